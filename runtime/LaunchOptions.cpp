@@ -1,0 +1,109 @@
+#include "runtime/LaunchOptions.h"
+
+#include <charconv>
+
+namespace runtime {
+namespace {
+
+template <class T>
+bool parseNumber(const std::string& text, T& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool parseSize(const std::string& text, int& w, int& h) {
+    auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    return parseNumber(text.substr(0, x), w) && parseNumber(text.substr(x + 1), h) && w > 0 &&
+           h > 0 && w <= 16384 && h <= 16384;
+}
+
+bool parseScreenshot(const std::string& text, Screenshot& shot) {
+    auto colon = text.find(':');
+    if (colon == std::string::npos || colon + 1 >= text.size()) return false;
+    shot.file = text.substr(colon + 1);
+    return parseNumber(text.substr(0, colon), shot.frame);
+}
+
+}  // namespace
+
+std::optional<LaunchOptions> LaunchOptions::parse(int argc, const char* const* argv,
+                                                  std::string& error) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return parse(args, error);
+}
+
+std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>& args,
+                                                  std::string& error) {
+    LaunchOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--virtual-time") {
+            o.virtualTime = true;
+        } else if (a == "--frames") {
+            if (!value(v)) return std::nullopt;
+            if (!parseNumber(v, o.frames) || o.frames < 0) {
+                error = "--frames expects a frame count, got '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--random-seed") {
+            if (!value(v)) return std::nullopt;
+            uint64_t seed = 0;
+            if (!parseNumber(v, seed)) {
+                error = "--random-seed expects a whole number, got '" + v + "'";
+                return std::nullopt;
+            }
+            o.randomSeed = seed;
+        } else if (a == "--window") {
+            if (!value(v)) return std::nullopt;
+            if (!parseSize(v, o.windowWidth, o.windowHeight)) {
+                error = "--window expects WIDTHxHEIGHT, got '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--log") {
+            if (!value(o.logFile)) return std::nullopt;
+        } else if (a == "--input") {
+            if (!value(o.inputFile)) return std::nullopt;
+        } else if (a == "--store-dir") {
+            if (!value(o.storeDir)) return std::nullopt;
+        } else if (a == "--screenshot") {
+            if (!value(v)) return std::nullopt;
+            Screenshot shot;
+            if (!parseScreenshot(v, shot)) {
+                error = "--screenshot expects FRAME:FILE.png, got '" + v + "'";
+                return std::nullopt;
+            }
+            o.screenshots.push_back(shot);
+        } else {
+            o.appArguments.push_back(a);
+        }
+    }
+    return o;
+}
+
+const char* LaunchOptions::usage() {
+    return "Options:\n"
+           "  --headless             no visible window (offscreen GL) and no audio device\n"
+           "  --frames N             exit after N frames\n"
+           "  --virtual-time         the clock advances exactly one frame per frame\n"
+           "  --random-seed N        make the unseeded random source reproducible\n"
+           "  --window WxH           window size in pixels (default 1024x768)\n"
+           "  --log FILE             also write the log to FILE\n"
+           "  --input FILE           play pointer and key events from a script\n"
+           "  --screenshot N:FILE    write frame N as PNG (repeatable)\n"
+           "  --store-dir DIR        keep the local store in DIR\n";
+}
+
+}  // namespace runtime

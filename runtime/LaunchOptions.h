@@ -1,0 +1,37 @@
+#pragma once
+// The options every program built on the runtime accepts. Options the
+// runtime does not know are passed on to the application untouched.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace runtime {
+
+struct Screenshot {
+    uint64_t frame = 0;
+    std::string file;
+};
+
+struct LaunchOptions {
+    bool headless = false;
+    int64_t frames = -1;  // exit after this many frames; -1 runs until asked to stop
+    bool virtualTime = false;
+    std::optional<uint64_t> randomSeed;
+    int windowWidth = 1024;
+    int windowHeight = 768;
+    std::string logFile;
+    std::string inputFile;
+    std::vector<Screenshot> screenshots;
+    std::string storeDir;
+    std::vector<std::string> appArguments;  // everything that is not a runtime option
+
+    // Parses argv[1..]. On a malformed runtime option returns nullopt and sets `error`.
+    static std::optional<LaunchOptions> parse(int argc, const char* const* argv, std::string& error);
+    static std::optional<LaunchOptions> parse(const std::vector<std::string>& args, std::string& error);
+    // The help text listing the options.
+    static const char* usage();
+};
+
+}  // namespace runtime

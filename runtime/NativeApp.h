@@ -1,0 +1,132 @@
+#pragma once
+// The application shell: the window with its GL context, the per-frame
+// event, the millisecond clock, the launch notification, life-cycle
+// notifications and the queue that brings worker results to the main thread.
+//
+// One instance per process (NativeApp::get()). Without start() it runs
+// frames with no window at all, which is how tests drive it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/EventDispatcher.h"
+#include "runtime/LaunchOptions.h"
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace runtime {
+
+class NativeApp : public EventDispatcher {
+public:
+    // Event types sent to the app object.
+    static constexpr const char* ENTER_FRAME = "enterFrame";
+    static constexpr const char* RESIZE = "resize";
+    static constexpr const char* ACTIVATE = "activate";
+    static constexpr const char* DEACTIVATE = "deactivate";
+    static constexpr const char* INVOKE = "invoke";
+    static constexpr const char* EXITING = "exiting";
+
+    static NativeApp& get();
+
+    // Opens SDL, the window and its OpenGL ES 3 context (offscreen when
+    // headless). Returns false, with the reason in the debug output, if that fails.
+    bool start(const LaunchOptions& options, const std::string& title);
+    // Runs frames until exit() or the --frames limit; returns the exit code.
+    int run();
+    // One frame: window events, queued deliveries, ENTER_FRAME, render passes, present.
+    void runFrame();
+    void exit(int code = 0);
+    bool exitRequested() const { return exitRequested_; }
+    int exitCode() const { return exitCode_; }
+
+    const LaunchOptions& options() const { return options_; }
+    const std::vector<std::string>& arguments() const { return options_.appArguments; }
+    std::string currentDirectory() const;
+    // Where the executable's data lives: next to it in the build tree,
+    // <prefix>/share/gulpo when installed under <prefix>/bin.
+    const std::string& installDirectory() const;
+    void setInstallDirectory(std::string dir) { installDirectory_ = std::move(dir); }
+    static std::string version();
+
+    // Window. Sizes are in window pixels.
+    int stageWidth() const { return stageWidth_; }
+    int stageHeight() const { return stageHeight_; }
+    void setStageSize(int width, int height);  // also sends RESIZE
+    double frameRate() const { return frameRate_; }
+    void setFrameRate(double fps);
+    double screenDPI() const { return screenDPI_; }
+    bool hasWindow() const { return window_ != nullptr; }
+    SDL_Window* window() const { return window_; }
+    bool headless() const { return options_.headless; }
+
+    // The millisecond clock: real time since start, or exactly one frame per
+    // frame under --virtual-time. Tests may install their own source.
+    int getTimer() const;
+    void setTimeSource(std::function<int()> source) { timeSource_ = std::move(source); }
+    uint64_t frameNumber() const { return frameNumber_; }
+
+    // The unseeded uniform random source, [0, 1); reproducible under --random-seed.
+    double random();
+    void seedRandom(uint64_t seed) { random_.seed(seed); }
+
+    // Thread-safe: runs `fn` on the main thread before the next frame event.
+    void post(std::function<void()> fn);
+    void deliverPosted();
+
+    // Hooks for runtime modules (input, GPU, display list, screenshots).
+    using SdlEventHook = std::function<void(const SDL_Event&)>;
+    void addSdlEventHook(SdlEventHook hook) { sdlHooks_.push_back(std::move(hook)); }
+    // Runs at the start of each frame, after window events and queued deliveries.
+    void addFrameStartHook(std::function<void()> hook) { frameStartHooks_.push_back(std::move(hook)); }
+    // Render passes draw the finished frame into the window in ascending order
+    // (GPU layers, then the display list); after them the frame-end hooks run
+    // (screenshots read the composited frame), then the frame is presented.
+    void addRenderPass(int order, std::function<void()> pass);
+    void addFrameEndHook(std::function<void()> hook) { frameEndHooks_.push_back(std::move(hook)); }
+
+    // Called by whoever catches an error that escaped an event handler.
+    static constexpr const char* UNCAUGHT_ERROR = "uncaughtError";
+
+private:
+    NativeApp();
+    void pollWindowEvents();
+    void handleWindowEvent(const SDL_Event& e);
+    void deliverInvoke();
+    void pace();
+    bool openWindow(const std::string& title);
+
+    LaunchOptions options_;
+    SDL_Window* window_ = nullptr;
+    void* glContext_ = nullptr;
+    int stageWidth_ = 1024;
+    int stageHeight_ = 768;
+    double frameRate_ = 60;
+    double screenDPI_ = 96;
+    bool exitRequested_ = false;
+    int exitCode_ = 0;
+    bool invokeDelivered_ = false;
+    uint64_t frameNumber_ = 0;
+    uint64_t startTicks_ = 0;
+    double nextFrameDue_ = 0;  // ms on the steady clock
+    std::function<int()> timeSource_;
+    mutable std::string installDirectory_;
+    std::mt19937_64 random_;
+
+    std::mutex postedMutex_;
+    std::vector<std::function<void()>> posted_;
+    std::vector<std::function<void()>> delivering_;
+
+    std::vector<SdlEventHook> sdlHooks_;
+    std::vector<std::function<void()>> frameStartHooks_;
+    std::vector<std::pair<int, std::function<void()>>> renderPasses_;
+    std::vector<std::function<void()>> frameEndHooks_;
+    Event enterFrameEvent_{ENTER_FRAME};
+};
+
+}  // namespace runtime

@@ -1,0 +1,83 @@
+#include "runtime/StackTrace.h"
+
+#include <backtrace.h>
+#include <cxxabi.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace runtime {
+namespace {
+
+std::string demangle(const char* symbol) {
+    int status = 0;
+    char* text = abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
+    if (status != 0 || !text) return symbol;
+    std::string result = text;
+    std::free(text);
+    return result;
+}
+
+// libbacktrace reads the program's own debug information, so frames of
+// static and inlined functions get names and lines too.
+backtrace_state* state() {
+    static backtrace_state* s = backtrace_create_state(nullptr, 1, nullptr, nullptr);
+    return s;
+}
+
+struct Collector {
+    std::vector<std::string> lines;
+    int skip = 0;
+    bool reachedMain = false;
+};
+
+std::string fallbackName(uintptr_t pc) {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(pc), &info) && info.dli_sname) return demangle(info.dli_sname);
+    return "??";
+}
+
+int onFrame(void* data, uintptr_t pc, const char* filename, int lineno, const char* function) {
+    auto* c = static_cast<Collector*>(data);
+    if (c->reachedMain) return 1;
+    if (c->skip > 0) {
+        --c->skip;
+        return 0;
+    }
+    std::string name = function ? demangle(function) : fallbackName(pc);
+    std::string line = "    at " + name;
+    if (filename) {
+        const char* base = std::strrchr(filename, '/');
+        line += " (" + std::string(base ? base + 1 : filename) + ":" + std::to_string(lineno) + ")";
+    }
+    c->lines.push_back(std::move(line));
+    // Below main lie only the C library's start-up frames.
+    if (name == "main") c->reachedMain = true;
+    return 0;
+}
+
+void onError(void*, const char*, int) {}
+
+}  // namespace
+
+std::vector<std::string> StackTrace::capture(int skip) {
+    Collector c;
+    c.skip = skip;
+    // skip = 1 leaves out capture() itself.
+    if (backtrace_state* s = state()) backtrace_full(s, 1, onFrame, onError, &c);
+    return c.lines;
+}
+
+std::string StackTrace::format(const std::string& header, const std::vector<std::string>& frames) {
+    std::string text = header;
+    for (const auto& frame : frames) {
+        text += '\n';
+        text += frame;
+    }
+    return text;
+}
+
+std::string StackTrace::current(int skip) { return format("Error", capture(skip + 1)); }
+
+}  // namespace runtime

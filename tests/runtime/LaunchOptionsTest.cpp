@@ -1,0 +1,45 @@
+#include "runtime/LaunchOptions.h"
+
+#include <gtest/gtest.h>
+
+using runtime::LaunchOptions;
+
+TEST(LaunchOptions, ParsesRuntimeOptionsAndPassesTheRestOn) {
+    std::string error;
+    auto o = LaunchOptions::parse({"--headless", "--frames", "120", "-level", "3", "--virtual-time",
+                                   "--random-seed", "42", "--window", "800x600", "--screenshot",
+                                   "10:a.png", "--screenshot", "20:b.png", "--log", "x.log"},
+                                  error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->headless);
+    EXPECT_TRUE(o->virtualTime);
+    EXPECT_EQ(o->frames, 120);
+    EXPECT_EQ(*o->randomSeed, 42u);
+    EXPECT_EQ(o->windowWidth, 800);
+    EXPECT_EQ(o->windowHeight, 600);
+    ASSERT_EQ(o->screenshots.size(), 2u);
+    EXPECT_EQ(o->screenshots[1].frame, 20u);
+    EXPECT_EQ(o->screenshots[1].file, "b.png");
+    EXPECT_EQ(o->logFile, "x.log");
+    EXPECT_EQ(o->appArguments, (std::vector<std::string>{"-level", "3"}));
+}
+
+TEST(LaunchOptions, MalformedValuesAreRejectedWithAReason) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    } cases[] = {
+        {{"--frames"}, "--frames needs a value"},
+        {{"--frames", "ten"}, "--frames expects"},
+        {{"--frames", "-3"}, "--frames expects"},
+        {{"--window", "800"}, "--window expects"},
+        {{"--window", "0x10"}, "--window expects"},
+        {{"--screenshot", "abc"}, "--screenshot expects"},
+        {{"--random-seed", "x1"}, "--random-seed expects"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(LaunchOptions::parse(c.args, error));
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    }
+}
