@@ -2,6 +2,7 @@
 // the right kind and named children, every SVG parses, the string tables
 // agree, the fonts cover their texts, and sound synthesis is repeatable.
 #include "AssetCatalog.h"
+#include "Process.h"
 #include "SoundSynth.h"
 #include "SvgPicture.h"
 
@@ -201,9 +202,15 @@ TEST(AssetSources, SoundsAreRepeatableTrimmedAndOfOneLoudness) {
         EXPECT_TRUE(std::abs(first.stats.rmsDb - target) < 0.5 || first.stats.peakDb > ceiling - 0.1) << name;
         EXPECT_GT(first.stats.seconds, 0.15) << name;
     }
-    // Trimmed: the first and last 10 ms already carry sound.
-    assets::SoundStats head = assets::SoundSynth::measure((a / "sounds.G.wav").string());
-    EXPECT_LT(head.seconds, 1.0);
+    // Trimmed: the first and last 20 ms already carry sound (untrimmed flite
+    // output starts and ends with about 0.2 s of silence).
+    for (const char* cut : {"0", "-0.02"}) {
+        assets::ProcessResult r =
+            assets::runChecked({"sox", (a / "sounds.G.wav").string(), "-n", "trim", cut, "0.02", "stats"});
+        size_t at = r.err.find("RMS lev dB");
+        ASSERT_NE(at, std::string::npos) << r.err;
+        EXPECT_GT(std::stod(r.err.substr(at + 10)), -45.0) << "silence left at " << cut;
+    }
     fs::remove_all(a);
     fs::remove_all(b);
     EXPECT_THROW(assets::SoundSynth(nlohmann::json::parse(R"({"sounds": [{"name": "x", "say": "hi", "voice": "nobody"}]})")),
