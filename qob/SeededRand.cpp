@@ -23,10 +23,14 @@ SeededRand::SeededRand(int32_t seed) {
 }
 
 void SeededRand::regenerate() {
+    // In place and in increasing order: steps past 227 read words already
+    // regenerated in this pass.
     for (int i = 0; i < 624; ++i) {
-        uint32_t y = (words_[i] & 1u) + (words_[(i + 1) % 624] & 0x7FFFFFFFu);
-        uint32_t z = words_[(i + 397) % 624] ^ (y >> 1);
-        words_[i] = (y & 1u) ? (z ^ 0x9908B0DFu) : z;
+        int next = i + 1 == 624 ? 0 : i + 1;
+        int far = i + 397 >= 624 ? i + 397 - 624 : i + 397;
+        uint32_t y = (words_[i] & 1u) + (words_[next] & 0x7FFFFFFFu);
+        uint32_t z = words_[far] ^ (y >> 1);
+        words_[i] = z ^ (0x9908B0DFu & (0u - (y & 1u)));
     }
 }
 
@@ -37,7 +41,7 @@ uint32_t SeededRand::rand() {
     t ^= (t << 7) & 0x9D2C5680u;
     t ^= (t << 15) & 0xEFC60000u;
     t ^= t >> 18;
-    index_ = (index_ + 1) % 624;
+    index_ = index_ + 1 == 624 ? 0 : index_ + 1;
     return t;
 }
 
