@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace qob {
 
@@ -16,5 +17,9 @@ inline uint32_t toUint32(double value) {
 }
 
 inline int32_t toInt32(double value) { return static_cast<int32_t>(toUint32(value)); }
+
+// The shortest text that reads back as the same number, laid out the way
+// ECMAScript prints numbers: "3", "0.1", "1e+21", "1e-7", "NaN", "-Infinity".
+std::string numberToString(double value);
 
 }  // namespace qob

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "qob/NumberConvert.h"
+
 namespace qob {
 
 Vector2D Vector2D::XAXIS(1, 0);
@@ -58,6 +60,10 @@ bool Vector2D::nearEquals(const Vector2D& toCompare, double tolerance) const {
 
 Vector2D Vector2D::interpolateTo(const Vector2D& dest, double factor) const {
     return Vector2D(x + (dest.x - x) * factor, y + (dest.y - y) * factor);
+}
+
+std::string Vector2D::toString() const {
+    return "Vector2D(" + numberToString(x) + "," + numberToString(y) + ")";
 }
 
 }  // namespace qob
