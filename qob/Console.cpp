@@ -1,0 +1,116 @@
+#include "qob/Console.h"
+
+#include "qob/QOBUtil.h"
+#include "runtime/DebugOutput.h"
+#include "runtime/Error.h"
+#include "runtime/StackTrace.h"
+
+namespace qob {
+
+uint32_t Console::InfoColor = 0x000000;
+uint32_t Console::WarningColor = 0x606000;
+uint32_t Console::ErrorColor = 0xFF0000;
+uint32_t Console::StackColor = 0x000000;
+uint32_t Console::InputColor = 0x0000FF;
+Console::Hook Console::LogHook;
+ConsoleLogView* Console::LogView = nullptr;
+
+namespace {
+
+bool inHook = false;
+
+std::string joinLines(const std::vector<std::string>& lines, size_t from) {
+    std::string text;
+    for (size_t i = from; i < lines.size(); ++i) {
+        if (i > from) text += '\n';
+        text += lines[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+uint32_t Console::colorOf(int level) {
+    switch (level) {
+        case WARNING:
+            return WarningColor;
+        case ERROR:
+            return ErrorColor;
+        default:
+            return InfoColor;
+    }
+}
+
+void Console::log(int level, const std::string& message) {
+    runtime::DebugOutput::write(message);
+    if (LogHook && !inHook) {
+        inHook = true;
+        try {
+            // A copy, so a hook that replaces itself stays alive for this call.
+            Hook hook = LogHook;
+            hook(level, message);
+        } catch (...) {
+        }
+        inHook = false;
+    }
+    if (LogView) {
+        LogView->appendLog(message, colorOf(level));
+        if (level == ERROR) LogView->showForError();
+    }
+}
+
+std::string Console::withCause(const std::string& text, const std::exception& e) {
+    if (auto* err = dynamic_cast<const runtime::Error*>(&e)) {
+        if (!err->getStackTrace().empty()) return text + "\n" + err->getStackTrace();
+        return text + "\nCaused by: " + err->toString();
+    }
+    return text + "\nCaused by: " + e.what();
+}
+
+std::string Console::withCause(const std::string& text, const std::exception_ptr& e) {
+    if (!e) return text;
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        return withCause(text, ex);
+    } catch (...) {
+        return text + "\nCaused by: unknown error";
+    }
+}
+
+void Console::info(const std::string& text) { log(INFO, text); }
+void Console::warning(const std::string& text) { log(WARNING, text); }
+
+[[gnu::noinline]] void Console::error(const std::string& text) {
+    // The trace's header line and this function's own frame are left out.
+    std::vector<std::string> lines = QOBUtil::split(runtime::StackTrace::current(0), "\n");
+    std::string message = text;
+    if (lines.size() > 2) message += "\n" + joinLines(lines, 2);
+    log(ERROR, message);
+}
+
+void Console::info(const std::string& text, const std::exception& e) { log(INFO, withCause(text, e)); }
+void Console::warning(const std::string& text, const std::exception& e) { log(WARNING, withCause(text, e)); }
+void Console::error(const std::string& text, const std::exception& e) { log(ERROR, withCause(text, e)); }
+
+void Console::info(const std::string& text, const runtime::Event& e) {
+    log(INFO, text + "\nCaused by: " + e.toString());
+}
+void Console::warning(const std::string& text, const runtime::Event& e) {
+    log(WARNING, text + "\nCaused by: " + e.toString());
+}
+void Console::error(const std::string& text, const runtime::Event& e) {
+    log(ERROR, text + "\nCaused by: " + e.toString());
+}
+
+void Console::error(const std::string& text, const std::exception_ptr& e) { log(ERROR, withCause(text, e)); }
+
+[[gnu::noinline]] void Console::stackTrace(int maxLines) {
+    // getStackTrace leaves out its own frame; the first line left is ours.
+    std::vector<std::string> lines = QOBUtil::getStackTrace(maxLines);
+    std::string text = joinLines(lines, 1);
+    runtime::DebugOutput::write(text);
+    if (LogView) LogView->appendLog(text, StackColor);
+}
+
+}  // namespace qob
