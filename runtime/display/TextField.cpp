@@ -95,6 +95,22 @@ TextField::TextField() : defaultFormat_(fullDefault()) {
 
 TextField::~TextField() { g_object_unref(layout_); }
 
+std::string TextField::resolveFontFamily(const std::string& family, bool bold, bool italic) {
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, family.c_str());
+    pango_font_description_set_absolute_size(d, 12 * PANGO_SCALE);
+    pango_font_description_set_weight(d, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(d, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    PangoFont* font = pango_font_map_load_font(pango_cairo_font_map_get_default(), sharedContext(), d);
+    pango_font_description_free(d);
+    if (!font) return "";
+    PangoFontDescription* got = pango_font_describe(font);
+    std::string name = pango_font_description_get_family(got) ? pango_font_description_get_family(got) : "";
+    pango_font_description_free(got);
+    g_object_unref(font);
+    return name;
+}
+
 uint32_t TextField::formatIndex(const TextFormat& full) {
     for (size_t i = 0; i < formats_.size(); ++i)
         if (formats_[i] == full) return static_cast<uint32_t>(i);

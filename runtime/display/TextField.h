@@ -32,6 +32,10 @@ public:
     TextField();
     ~TextField() override;
 
+    // The installed family that fontconfig picks for a family name ("Arial"
+    // gives a metric-compatible face such as "Liberation Sans").
+    static std::string resolveFontFamily(const std::string& family, bool bold = false, bool italic = false);
+
     std::string text() const;  // UTF-8
     void setText(const std::string& utf8);
     void appendText(const std::string& utf8);
