@@ -645,8 +645,21 @@ void TextField::renderContent(cairo_t* cr, const RenderOptions&) {
         }
         cairo_fill(cr);
     }
-    pango_cairo_update_layout(cr, layout_);
-    pango_cairo_show_layout(cr, layout_);
+    // No pango_cairo_update_layout: the shared context keeps fixed font options, so
+    // the layout is not set again on every redraw.
+    // Only the lines inside the box are drawn: a long log costs what it shows.
+    const double visibleTop = lines_[scrollV_ - 1].top, visibleBottom = visibleTop + height_;
+    PangoLayoutIter* it = pango_layout_get_iter(layout_);
+    do {
+        PangoRectangle r;
+        pango_layout_iter_get_line_extents(it, nullptr, &r);
+        double top = pango_units_to_double(r.y), bottom = top + pango_units_to_double(r.height);
+        if (bottom < visibleTop) continue;
+        if (top > visibleBottom) break;
+        cairo_move_to(cr, pango_units_to_double(r.x), pango_units_to_double(pango_layout_iter_get_baseline(it)));
+        pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(it));
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
     if (focused && type_ == TextFieldType::INPUT) {
         PangoRectangle r;
         pango_layout_index_to_pos(layout_, byteOfChar_[std::clamp(caret_, 0, length())], &r);
