@@ -1,0 +1,28 @@
+#pragma once
+// A few background threads for slow platform work (decoding, file reads).
+// Work runs off the main thread; its result is handed back on the main
+// thread between frames through NativeApp::post. User code never runs on
+// a worker.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace runtime {
+
+class WorkerPool {
+public:
+    struct Result {
+        std::shared_ptr<void> value;
+        std::string error;  // empty on success
+    };
+    using Work = std::function<Result()>;
+    using Done = std::function<void(Result)>;
+
+    static void run(Work work, Done done);
+    // Blocks until every queued job has run and its result has been posted
+    // (tests use it; the results still arrive through the main-thread queue).
+    static void drain();
+};
+
+}  // namespace runtime

@@ -1,0 +1,112 @@
+#include "runtime/image/ImageDecoder.h"
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+
+#include "runtime/Error.h"
+#include "runtime/WorkerPool.h"
+
+namespace runtime {
+namespace {
+
+BitmapDataPtr decodePNG(const uint8_t* bytes, size_t size) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes, size)) {
+        throw Error(std::string("Corrupt PNG image: ") + image.message);
+    }
+    // BGRA in memory is 0xAARRGGBB in a little-endian uint32; libpng's
+    // simplified API premultiplies for the linear "AF" formats only, so
+    // read straight alpha and premultiply ourselves.
+    image.format = PNG_FORMAT_BGRA;
+    auto bitmap = std::make_shared<BitmapData>(image.width, image.height, true, 0);
+    if (!png_image_finish_read(&image, nullptr, bitmap->pixels(), 0, nullptr)) {
+        std::string message = image.message;
+        png_image_free(&image);
+        throw Error("Corrupt PNG image: " + message);
+    }
+    uint32_t* p = bitmap->pixels();
+    for (size_t i = 0, n = size_t(bitmap->width()) * bitmap->height(); i < n; ++i) {
+        p[i] = BitmapData::premultiply(p[i]);
+    }
+    return bitmap;
+}
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    // Lives here, in memory reached through a pointer, so that its value is
+    // well defined when the error handler jumps back.
+    BitmapDataPtr bitmap;
+};
+
+void onJpegError(j_common_ptr info) {
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    (*info->err->format_message)(info, error->message);
+    std::longjmp(error->jump, 1);
+}
+
+BitmapDataPtr decodeJPEG(const uint8_t* bytes, size_t size) {
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = onJpegError;
+    error.message[0] = 0;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        throw Error(std::string("Corrupt JPEG image: ") + error.message);
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    error.bitmap = std::make_shared<BitmapData>(info.output_width, info.output_height, false, 0);
+    BitmapData& bitmap = *error.bitmap;
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW line = reinterpret_cast<JSAMPROW>(bitmap.pixels() +
+                                                   size_t(info.output_scanline) * bitmap.width());
+        jpeg_read_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return std::move(error.bitmap);
+}
+
+}  // namespace
+
+bool ImageDecoder::isPNG(const uint8_t* bytes, size_t size) {
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return size >= 8 && std::memcmp(bytes, signature, 8) == 0;
+}
+
+bool ImageDecoder::isJPEG(const uint8_t* bytes, size_t size) {
+    return size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+BitmapDataPtr ImageDecoder::decode(const uint8_t* bytes, size_t size) {
+    if (isPNG(bytes, size)) return decodePNG(bytes, size);
+    if (isJPEG(bytes, size)) return decodeJPEG(bytes, size);
+    throw Error("Unknown image format: neither PNG nor JPEG (" + std::to_string(size) + " bytes)");
+}
+
+void ImageDecoder::decodeAsync(std::vector<uint8_t> bytes, Done done) {
+    WorkerPool::run(
+        [bytes = std::move(bytes)]() -> WorkerPool::Result {
+            try {
+                return {decode(bytes), {}};
+            } catch (const std::exception& e) {
+                return {nullptr, e.what()};
+            }
+        },
+        [done = std::move(done)](WorkerPool::Result result) {
+            done(std::static_pointer_cast<BitmapData>(result.value), result.error);
+        });
+}
+
+}  // namespace runtime

@@ -1,0 +1,32 @@
+#pragma once
+// Decoding of encoded images (PNG through libpng, JPEG through
+// libjpeg-turbo) into premultiplied bitmaps, at once or on a worker thread.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/image/BitmapData.h"
+
+namespace runtime {
+
+class ImageDecoder {
+public:
+    // Decodes PNG or JPEG bytes. Raises runtime::Error with a message that
+    // says what was wrong (unknown format, truncated data, corrupt stream).
+    static BitmapDataPtr decode(const uint8_t* bytes, size_t size);
+    static BitmapDataPtr decode(const std::vector<uint8_t>& bytes) {
+        return decode(bytes.data(), bytes.size());
+    }
+
+    // Decodes on a worker thread; `done` runs on the main thread between
+    // frames (NativeApp::post) with the bitmap, or with none and the error text.
+    using Done = std::function<void(BitmapDataPtr bitmap, const std::string& error)>;
+    static void decodeAsync(std::vector<uint8_t> bytes, Done done);
+
+    static bool isPNG(const uint8_t* bytes, size_t size);
+    static bool isJPEG(const uint8_t* bytes, size_t size);
+};
+
+}  // namespace runtime

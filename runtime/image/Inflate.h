@@ -1,0 +1,20 @@
+#pragma once
+// Raw DEFLATE streams (RFC 1951, no zlib or gzip header), as stored for the
+// 32-bit pixels of "bgra" texture pages.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace runtime {
+
+class Inflate {
+public:
+    // Inflates exactly `expectedSize` bytes. Raises runtime::Error when the
+    // stream is corrupt or does not inflate to that size.
+    static std::vector<uint8_t> raw(const uint8_t* bytes, size_t size, size_t expectedSize);
+    // Compresses into a raw DEFLATE stream (the asset builder and tests use it).
+    static std::vector<uint8_t> deflateRaw(const uint8_t* bytes, size_t size, int level = 9);
+};
+
+}  // namespace runtime

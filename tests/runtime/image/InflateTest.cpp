@@ -1,0 +1,25 @@
+#include "runtime/image/Inflate.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/Error.h"
+
+using runtime::Inflate;
+
+TEST(Inflate, RoundTripsARawStream) {
+    std::vector<uint8_t> pixels(4096);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
+    auto packed = Inflate::deflateRaw(pixels.data(), pixels.size());
+    EXPECT_LT(packed.size(), pixels.size());
+    EXPECT_EQ(Inflate::raw(packed.data(), packed.size(), pixels.size()), pixels);
+}
+
+TEST(Inflate, WrongSizeOrCorruptStreamIsAnError) {
+    std::vector<uint8_t> pixels(100, 42);
+    auto packed = Inflate::deflateRaw(pixels.data(), pixels.size());
+    EXPECT_THROW(Inflate::raw(packed.data(), packed.size(), 99), runtime::Error);
+    EXPECT_THROW(Inflate::raw(packed.data(), packed.size(), 101), runtime::Error);
+    std::vector<uint8_t> garbage{0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_THROW(Inflate::raw(garbage.data(), garbage.size(), 100), runtime::Error);
+    EXPECT_THROW(Inflate::raw(packed.data(), packed.size() / 2, 100), runtime::Error);
+}
