@@ -10,6 +10,7 @@
 //   byte streams                 writeNullString/readNullString,
 //                                writeNullObject/readNullObject
 //   stack                        getStackTrace
+//   listeners                    addSafeListener, listenOnce
 // Helpers that work on framework values (look-ups with defaults, sorted keys,
 // array membership, clone, reflection dumps, listeners) follow further down.
 // Texts are UTF-8; "characters" are Unicode code points.
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "runtime/ByteArray.h"
+#include "runtime/EventDispatcher.h"
 
 namespace qob {
 
@@ -139,6 +141,17 @@ public:
     // The caller's call stack, one line per frame (the trace's header and
     // this function's frame left out); cut to maxLines when above 0.
     static std::vector<std::string> getStackTrace(int32_t maxLines = 0);
+
+    // --- listeners ------------------------------------------------------
+    // Registers `listener`, weakly by default: the caller keeps the pointer.
+    static void addSafeListener(runtime::EventDispatcher& source, const std::string& type,
+                                const runtime::EventListenerPtr& listener, bool useCapture = false,
+                                int priority = 0, bool useWeakReference = true);
+    // Registers a wrapper that, on the first event of the type, removes itself
+    // and then calls `listener`. Returns the wrapper (hold it when weak).
+    static runtime::EventListenerPtr listenOnce(runtime::EventDispatcher& source, const std::string& type,
+                                                runtime::EventListener listener, bool useCapture = false,
+                                                int priority = 0, bool useWeakReference = false);
 };
 
 }  // namespace qob
