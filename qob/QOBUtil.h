@@ -28,6 +28,13 @@
 #include "runtime/ByteArray.h"
 #include "runtime/EventDispatcher.h"
 
+namespace runtime {
+class DisplayObject;
+class Graphics;
+class Shape;
+class TextField;
+}  // namespace runtime
+
 namespace qob {
 
 // An object that writes itself to a byte stream and reads itself back.
@@ -152,6 +159,21 @@ public:
     static runtime::EventListenerPtr listenOnce(runtime::EventDispatcher& source, const std::string& type,
                                                 runtime::EventListener listener, bool useCapture = false,
                                                 int priority = 0, bool useWeakReference = false);
+
+    // --- display list ---------------------------------------------------
+    // A new shape holding one filled circle of that radius centred on its origin.
+    static std::shared_ptr<runtime::Shape> makeCalibrationPoint(double radius = 5,
+                                                                uint32_t color = 16776960);
+    // The ellipse centred at (x, y) with the two radii.
+    static void drawEllipse(runtime::Graphics& graphics, double x, double y, double xradius,
+                            double yradius);
+    // Turns the node's whole transform by rotationRads about its parent's origin
+    // (its position turns with it), instead of setting a rotation angle.
+    static void precisionRotate(runtime::DisplayObject& obj, double rotationRads);
+    // Bitmap caching on (with an identity cache transform) or off.
+    static void setCachedDisplay(runtime::DisplayObject& obj, bool cached = true);
+    // Sets the text and shrinks the font until it fits the field.
+    static void setText(runtime::TextField& texfield, const std::string& text);
 };
 
 }  // namespace qob
