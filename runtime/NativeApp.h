@@ -90,13 +90,16 @@ public:
     void addRenderPass(int order, std::function<void()> pass);
     void addFrameEndHook(std::function<void()> hook) { frameEndHooks_.push_back(std::move(hook)); }
 
-    // Called by whoever catches an error that escaped an event handler.
+    // The type of the notification of an error that escaped one of the
+    // runtime's event handlers (runtime/system/UncaughtErrors.h): the frame
+    // event, window events, hooks and queued deliveries are all guarded.
     static constexpr const char* UNCAUGHT_ERROR = "uncaughtError";
 
 private:
     NativeApp();
     void pollWindowEvents();
     void handleWindowEvent(const SDL_Event& e);
+    void dispatchWindowEvent(const SDL_Event& e);
     void deliverInvoke();
     void pace();
     bool openWindow(const std::string& title);
