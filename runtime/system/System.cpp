@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <vector>
 
 #include "runtime/DebugOutput.h"
 #include "runtime/NativeApp.h"
+#include "runtime/SystemLocale.h"
 #include "runtime/audio/AudioOutput.h"
 
 namespace runtime {
@@ -52,7 +54,7 @@ std::string System::capabilities() {
     const char* video = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
     pairs.emplace_back("video", video ? video : "none");
     pairs.emplace_back("audio", AudioOutput::get().description());
-    pairs.emplace_back("languages", joined(preferredLanguages(), ","));
+    pairs.emplace_back("languages", joined(SystemLocale::preferredLanguages(), ","));
     pairs.emplace_back("version", NativeApp::version());
     std::string out;
     for (const auto& [name, value] : pairs) out += (out.empty() ? "" : "&") + name + "=" + escape(value);
@@ -71,19 +73,6 @@ std::string System::gc() {
     const std::string text = "Nothing to collect: memory is freed as soon as its last owner releases it";
     DebugOutput::write(text);
     return text;
-}
-
-std::vector<std::string> System::preferredLanguages() {
-    std::vector<std::string> languages;
-    SDL_Locale* locales = SDL_GetPreferredLocales();
-    if (!locales) return languages;
-    for (const SDL_Locale* l = locales; l->language; ++l) {
-        std::string tag = l->language;
-        if (l->country) tag += std::string("-") + l->country;
-        languages.push_back(tag);
-    }
-    SDL_free(locales);
-    return languages;
 }
 
 }  // namespace runtime

@@ -1,10 +1,10 @@
 #pragma once
 // What the system tells about itself: a summary of its capabilities, the
-// memory in use, the preferred languages, and a forced garbage collection.
+// memory in use, and a forced garbage collection. (The preferred languages
+// are SystemLocale's.)
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace runtime {
 
@@ -20,8 +20,6 @@ public:
     // collect; freed heap pages are handed back to the system. Returns (and
     // writes to the debug output) a line that says so.
     static std::string gc();
-    // The user's preferred languages, most wanted first, as "en-GB" or "fr".
-    static std::vector<std::string> preferredLanguages();
 };
 
 }  // namespace runtime

@@ -37,14 +37,6 @@ TEST(SystemTest, GarbageCollectionSaysThereIsNothingToCollect) {
     EXPECT_TRUE(log.contains("Nothing to collect"));
 }
 
-TEST(SystemTest, PreferredLanguagesComeFromTheEnvironment) {
-    setenv("LANGUAGE", "fr_FR:en_GB:de", 1);
-    EXPECT_EQ(System::preferredLanguages(), (std::vector<std::string>{"fr-FR", "en-GB", "de"}));
-    unsetenv("LANGUAGE");
-    setenv("LANG", "pt_BR.UTF-8", 1);
-    EXPECT_EQ(System::preferredLanguages(), (std::vector<std::string>{"pt-BR"}));
-}
-
 TEST(SystemTest, ClipboardHoldsText) {
     ASSERT_TRUE(Clipboard::setText("display list\nline 2"));
     EXPECT_EQ(Clipboard::text(), "display list\nline 2");
