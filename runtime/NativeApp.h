@@ -95,13 +95,16 @@ public:
     // The window's display list (created on first use; composited after the GPU layers).
     Stage& stage();
 
-    // Called by whoever catches an error that escaped an event handler.
+    // The type of the notification of an error that escaped one of the
+    // runtime's event handlers (runtime/system/UncaughtErrors.h): the frame
+    // event, window events, hooks and queued deliveries are all guarded.
     static constexpr const char* UNCAUGHT_ERROR = "uncaughtError";
 
 private:
     NativeApp();
     void pollWindowEvents();
     void handleWindowEvent(const SDL_Event& e);
+    void dispatchWindowEvent(const SDL_Event& e);
     void deliverInvoke();
     void pace();
     bool openWindow(const std::string& title);
