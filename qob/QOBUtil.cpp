@@ -293,4 +293,27 @@ void QOBUtil::writeNullObject(const Externalizable* obj, runtime::ByteArray& out
     return lines;
 }
 
+// --- listeners ------------------------------------------------------------
+
+void QOBUtil::addSafeListener(runtime::EventDispatcher& source, const std::string& type,
+                              const runtime::EventListenerPtr& listener, bool useCapture, int priority,
+                              bool useWeakReference) {
+    source.addEventListener(type, listener, useCapture, priority, useWeakReference);
+}
+
+runtime::EventListenerPtr QOBUtil::listenOnce(runtime::EventDispatcher& source, const std::string& type,
+                                              runtime::EventListener listener, bool useCapture, int priority,
+                                              bool useWeakReference) {
+    auto wrapper = std::make_shared<runtime::EventListener>();
+    // The wrapper knows itself only weakly, so the dispatcher is its only owner.
+    std::weak_ptr<runtime::EventListener> self = wrapper;
+    runtime::EventDispatcher* from = &source;
+    *wrapper = [self, from, type, useCapture, listener = std::move(listener)](runtime::Event& e) {
+        if (auto me = self.lock()) from->removeEventListener(type, me, useCapture);
+        listener(e);
+    };
+    source.addEventListener(type, wrapper, useCapture, priority, useWeakReference);
+    return wrapper;
+}
+
 }  // namespace qob

@@ -10,6 +10,7 @@
 //   byte streams                 writeNullString/readNullString,
 //                                writeNullObject/readNullObject
 //   stack                        getStackTrace
+//   listeners                    addSafeListener, listenOnce
 // Helpers that work on framework values (look-ups with defaults, sorted keys,
 // array membership, clone, reflection dumps, listeners) follow further down.
 // Texts are UTF-8; "characters" are Unicode code points.
@@ -25,6 +26,14 @@
 #include <vector>
 
 #include "runtime/ByteArray.h"
+#include "runtime/EventDispatcher.h"
+
+namespace runtime {
+class DisplayObject;
+class Graphics;
+class Shape;
+class TextField;
+}  // namespace runtime
 
 namespace qob {
 
@@ -139,6 +148,32 @@ public:
     // The caller's call stack, one line per frame (the trace's header and
     // this function's frame left out); cut to maxLines when above 0.
     static std::vector<std::string> getStackTrace(int32_t maxLines = 0);
+
+    // --- listeners ------------------------------------------------------
+    // Registers `listener`, weakly by default: the caller keeps the pointer.
+    static void addSafeListener(runtime::EventDispatcher& source, const std::string& type,
+                                const runtime::EventListenerPtr& listener, bool useCapture = false,
+                                int priority = 0, bool useWeakReference = true);
+    // Registers a wrapper that, on the first event of the type, removes itself
+    // and then calls `listener`. Returns the wrapper (hold it when weak).
+    static runtime::EventListenerPtr listenOnce(runtime::EventDispatcher& source, const std::string& type,
+                                                runtime::EventListener listener, bool useCapture = false,
+                                                int priority = 0, bool useWeakReference = false);
+
+    // --- display list ---------------------------------------------------
+    // A new shape holding one filled circle of that radius centred on its origin.
+    static std::shared_ptr<runtime::Shape> makeCalibrationPoint(double radius = 5,
+                                                                uint32_t color = 16776960);
+    // The ellipse centred at (x, y) with the two radii.
+    static void drawEllipse(runtime::Graphics& graphics, double x, double y, double xradius,
+                            double yradius);
+    // Turns the node's whole transform by rotationRads about its parent's origin
+    // (its position turns with it), instead of setting a rotation angle.
+    static void precisionRotate(runtime::DisplayObject& obj, double rotationRads);
+    // Bitmap caching on (with an identity cache transform) or off.
+    static void setCachedDisplay(runtime::DisplayObject& obj, bool cached = true);
+    // Sets the text and shrinks the font until it fits the field.
+    static void setText(runtime::TextField& texfield, const std::string& text);
 };
 
 }  // namespace qob

@@ -98,7 +98,14 @@ void EventDispatcher::notify(Event& event, bool capturePhase) {
     if (found == listeners_.end()) return;
     ListenerList& list = found->second;
     event.currentTarget_ = this;
-    ++list.walking;
+    // Settles the list even when a listener throws, so that it stays usable.
+    struct Walk {
+        ListenerList& list;
+        explicit Walk(ListenerList& l) : list(l) { ++list.walking; }
+        ~Walk() {
+            if (--list.walking == 0) settle(list);
+        }
+    } walk(list);
     const size_t count = list.entries.size();
     for (size_t i = 0; i < count && !event.stoppedImmediately_; ++i) {
         Entry& e = list.entries[i];
@@ -111,7 +118,6 @@ void EventDispatcher::notify(Event& event, bool capturePhase) {
         }
         (*fn)(event);
     }
-    if (--list.walking == 0) settle(list);
 }
 
 bool EventDispatcher::dispatchEvent(Event& event) {
@@ -121,6 +127,10 @@ bool EventDispatcher::dispatchEvent(Event& event) {
     PathPool& pool = tPathPool;
     if (pool.paths.size() <= pool.depth) pool.paths.emplace_back();
     std::vector<EventDispatcher*>& path = pool.paths[pool.depth++];
+    struct Depth {
+        PathPool& pool;
+        ~Depth() { --pool.depth; }
+    } depth{pool};
     path.clear();
     for (EventDispatcher* p = eventParent(); p; p = p->eventParent()) path.push_back(p);
 
@@ -138,7 +148,6 @@ bool EventDispatcher::dispatchEvent(Event& event) {
             (*it)->notify(event, false);
         }
     }
-    --pool.depth;
     event.currentTarget_ = nullptr;
     event.phase_ = EventPhase::NONE;
     return !event.defaultPrevented_;

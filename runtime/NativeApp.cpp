@@ -13,6 +13,7 @@
 
 #include "runtime/DebugOutput.h"
 #include "runtime/InvokeEvent.h"
+#include "runtime/system/UncaughtErrors.h"
 
 namespace runtime {
 namespace {
@@ -142,7 +143,7 @@ void NativeApp::deliverPosted() {
         if (posted_.empty()) return;
         delivering_.swap(posted_);
     }
-    for (auto& fn : delivering_) fn();
+    for (auto& fn : delivering_) UncaughtErrors::guard(fn);
     delivering_.clear();
 }
 
@@ -161,6 +162,11 @@ void NativeApp::exit(int code) {
 }
 
 void NativeApp::handleWindowEvent(const SDL_Event& e) {
+    UncaughtErrors::guard([&] { dispatchWindowEvent(e); });
+    for (auto& hook : sdlHooks_) UncaughtErrors::guard([&] { hook(e); });
+}
+
+void NativeApp::dispatchWindowEvent(const SDL_Event& e) {
     if (e.type == SDL_QUIT) {
         exit(0);
     } else if (e.type == SDL_WINDOWEVENT) {
@@ -185,7 +191,6 @@ void NativeApp::handleWindowEvent(const SDL_Event& e) {
                 break;
         }
     }
-    for (auto& hook : sdlHooks_) hook(e);
 }
 
 void NativeApp::pollWindowEvents() {
@@ -199,24 +204,25 @@ void NativeApp::deliverInvoke() {
     if (invokeDelivered_ || !hasEventListener(INVOKE)) return;
     invokeDelivered_ = true;
     InvokeEvent invoke(options_.appArguments, currentDirectory());
-    dispatchEvent(invoke);
+    UncaughtErrors::guard([&] { dispatchEvent(invoke); });
 }
 
 void NativeApp::runFrame() {
     pollWindowEvents();
     deliverPosted();
     deliverInvoke();
-    for (auto& hook : frameStartHooks_) hook();
-    dispatchEvent(enterFrameEvent_);
+    for (auto& hook : frameStartHooks_) UncaughtErrors::guard(hook);
+    UncaughtErrors::guard([this] { dispatchEvent(enterFrameEvent_); });
     if (window_) {
-        if (renderPasses_.empty()) {
+        // The GPU layers (orders below 100) clear the frame themselves; without them it starts black.
+        if (renderPasses_.empty() || renderPasses_.front().first >= 100) {
             glViewport(0, 0, stageWidth_, stageHeight_);
             glClearColor(0, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT);
         }
-        for (auto& pass : renderPasses_) pass.second();
+        for (auto& pass : renderPasses_) UncaughtErrors::guard(pass.second);
     }
-    for (auto& hook : frameEndHooks_) hook();
+    for (auto& hook : frameEndHooks_) UncaughtErrors::guard(hook);
     if (window_) SDL_GL_SwapWindow(window_);
     ++frameNumber_;
     if (options_.frames >= 0 && frameNumber_ >= static_cast<uint64_t>(options_.frames)) exit(0);

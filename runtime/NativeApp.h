@@ -22,6 +22,8 @@ struct SDL_Window;
 
 namespace runtime {
 
+class Stage;
+
 class NativeApp : public EventDispatcher {
 public:
     // Event types sent to the app object.
@@ -90,13 +92,19 @@ public:
     void addRenderPass(int order, std::function<void()> pass);
     void addFrameEndHook(std::function<void()> hook) { frameEndHooks_.push_back(std::move(hook)); }
 
-    // Called by whoever catches an error that escaped an event handler.
+    // The window's display list (created on first use; composited after the GPU layers).
+    Stage& stage();
+
+    // The type of the notification of an error that escaped one of the
+    // runtime's event handlers (runtime/system/UncaughtErrors.h): the frame
+    // event, window events, hooks and queued deliveries are all guarded.
     static constexpr const char* UNCAUGHT_ERROR = "uncaughtError";
 
 private:
     NativeApp();
     void pollWindowEvents();
     void handleWindowEvent(const SDL_Event& e);
+    void dispatchWindowEvent(const SDL_Event& e);
     void deliverInvoke();
     void pace();
     bool openWindow(const std::string& title);
@@ -127,6 +135,7 @@ private:
     std::vector<std::pair<int, std::function<void()>>> renderPasses_;
     std::vector<std::function<void()>> frameEndHooks_;
     Event enterFrameEvent_{ENTER_FRAME};
+    std::shared_ptr<Stage> stage_;
 };
 
 }  // namespace runtime

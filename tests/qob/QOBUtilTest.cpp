@@ -276,3 +276,32 @@ TEST(QOBUtilStack, StartsAtTheCaller) {
     EXPECT_EQ(two[0], lines[0]);
     EXPECT_NE(two[1].find("StartsAtTheCaller"), std::string::npos) << two[1];
 }
+
+TEST(QOBUtilListeners, ListenOnceRunsOnce) {
+    runtime::EventDispatcher source;
+    int calls = 0;
+    std::string seenType;
+    QOBUtil::listenOnce(source, "ping", [&](runtime::Event& e) {
+        ++calls;
+        seenType = e.type();
+    });
+    runtime::Event ping("ping");
+    source.dispatchEvent(ping);
+    source.dispatchEvent(ping);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seenType, "ping");
+    EXPECT_FALSE(source.hasEventListener("ping"));
+}
+
+TEST(QOBUtilListeners, SafeListenerIsWeakByDefault) {
+    runtime::EventDispatcher source;
+    int calls = 0;
+    auto listener = runtime::makeListener([&](runtime::Event&) { ++calls; });
+    QOBUtil::addSafeListener(source, "ping", listener);
+    runtime::Event ping("ping");
+    source.dispatchEvent(ping);
+    listener.reset();  // the owner lets go: the registration goes with it
+    source.dispatchEvent(ping);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(source.hasEventListener("ping"));
+}

@@ -1,0 +1,179 @@
+#include "runtime/store/LocalStore.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "runtime/DebugOutput.h"
+#include "runtime/Error.h"
+#include "runtime/NativeApp.h"
+#include "runtime/files/Files.h"
+
+namespace fs = std::filesystem;
+
+namespace runtime {
+namespace {
+
+std::map<std::string, std::shared_ptr<LocalStore>>& openStores() {
+    static std::map<std::string, std::shared_ptr<LocalStore>> stores;
+    return stores;
+}
+
+// Writes all of `text` to a new file and syncs it. Returns an error text, empty on success.
+std::string writeSynced(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return std::strerror(errno);
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string err = std::strerror(errno);
+            ::close(fd);
+            return err;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        const std::string err = std::strerror(errno);
+        ::close(fd);
+        return err;
+    }
+    return ::close(fd) == 0 ? "" : std::strerror(errno);
+}
+
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::function<void(const std::string&)> LocalStore::beforeRename;
+
+std::string LocalStore::defaultFolder() {
+    const std::string& option = NativeApp::get().options().storeDir;
+    if (!option.empty()) return option;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg && fs::path(xdg).is_absolute()) return (fs::path(xdg) / "gulpo").string();
+    const char* home = std::getenv("HOME");
+    return (fs::path(home && *home ? home : ".") / ".local" / "share" / "gulpo").string();
+}
+
+std::string LocalStore::fileNameFor(const std::string& name) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : name) {
+        if (std::isalnum(c) || c == '-' || c == '_') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out + ".json";
+}
+
+std::shared_ptr<LocalStore> LocalStore::open(const std::string& name, const std::string& folder) {
+    if (name.empty()) throw ArgumentError("A local store needs a name");
+    const std::string dir = folder.empty() ? defaultFolder() : folder;
+    const std::string path = (fs::path(dir) / fileNameFor(name)).string();
+    auto& stores = openStores();
+    auto found = stores.find(path);
+    if (found != stores.end()) return found->second;
+    auto store = std::make_shared<LocalStore>(name, path);
+    store->load();
+    stores.emplace(path, store);
+    return store;
+}
+
+void LocalStore::closeAll() { openStores().clear(); }
+
+LocalStore::LocalStore(std::string name, std::string path) : name_(std::move(name)), path_(std::move(path)) {}
+
+void LocalStore::load() {
+    std::error_code ec;
+    if (!fs::exists(path_, ec)) return;
+    try {
+        nlohmann::json parsed = nlohmann::json::parse(Files::readText(path_));
+        if (!parsed.is_object()) {
+            moveAside("it does not hold an object of values");
+            return;
+        }
+        data_ = std::move(parsed);
+    } catch (const nlohmann::json::exception& e) {
+        moveAside(e.what());
+    } catch (const Error& e) {
+        moveAside(e.message());
+    }
+}
+
+void LocalStore::moveAside(const std::string& reason) {
+    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch()).count();
+    std::string aside = path_ + ".corrupt-" + std::to_string(stamp);
+    std::error_code ec;
+    for (int n = 1; fs::exists(aside, ec); ++n) aside = path_ + ".corrupt-" + std::to_string(stamp) + "-" + std::to_string(n);
+    fs::rename(path_, aside, ec);
+    if (ec) {
+        DebugOutput::write("Warning: local store \"" + name_ + "\" could not be read (" + reason +
+                           ") nor moved aside (" + ec.message() + "); it starts empty");
+        return;
+    }
+    DebugOutput::write("Warning: local store \"" + name_ + "\" could not be read (" + reason + "); the file was kept as " +
+                       aside + " and the store starts empty");
+}
+
+bool LocalStore::flush() {
+    const fs::path target(path_);
+    const std::string folder = target.parent_path().string();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        DebugOutput::write("Cannot write local store \"" + name_ + "\": cannot create " + folder + ": " + ec.message());
+        return false;
+    }
+    std::string text;
+    try {
+        text = data_.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+    } catch (const nlohmann::json::exception& e) {
+        DebugOutput::write("Cannot write local store \"" + name_ + "\": " + e.what());
+        return false;
+    }
+    const std::string temp = path_ + ".tmp-" + std::to_string(::getpid());
+    std::string error = writeSynced(temp, text + "\n");
+    if (error.empty()) {
+        try {
+            if (beforeRename) beforeRename(temp);
+            fs::rename(temp, target, ec);
+            if (ec) error = ec.message();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    }
+    if (!error.empty()) {
+        fs::remove(temp, ec);
+        DebugOutput::write("Cannot write local store \"" + name_ + "\" to " + path_ + ": " + error);
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}
+
+void LocalStore::clear() {
+    data_ = nlohmann::json::object();
+    std::error_code ec;
+    fs::remove(path_, ec);
+    syncFolder(fs::path(path_).parent_path().string());
+}
+
+}  // namespace runtime

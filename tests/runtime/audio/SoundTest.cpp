@@ -1,0 +1,102 @@
+#include "runtime/audio/Sound.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "runtime/Error.h"
+#include "runtime/audio/Mixer.h"
+#include "tests/support/Mp3Maker.h"
+
+using runtime::Mixer;
+using runtime::Sound;
+
+namespace {
+
+// Upward zero crossings of one channel of interleaved stereo.
+int crossings(const std::vector<float>& stereo, int channel) {
+    int n = 0;
+    for (size_t i = 2 + channel; i < stereo.size(); i += 2) {
+        if (stereo[i - 2] < 0 && stereo[i] >= 0) ++n;
+    }
+    return n;
+}
+
+float peak(const std::vector<float>& stereo, int channel) {
+    float p = 0;
+    for (size_t i = channel; i < stereo.size(); i += 2) p = std::max(p, std::fabs(stereo[i]));
+    return p;
+}
+
+}  // namespace
+
+TEST(SoundTest, DecodesMp3OfEitherChannelCountAndRate) {
+    struct Case { int channels, rate; };
+    for (const Case c : {Case{1, 44100}, Case{2, 44100}, Case{2, 22050}}) {
+        const auto pcm = testsupport::sine(0.5, 441, 0.5, c.channels, c.rate);
+        const auto mp3 = testsupport::encodeMp3(pcm, c.channels, c.rate);
+        const auto sound = Sound::fromMP3(mp3);
+        EXPECT_NEAR(sound->length(), 500, 2) << c.channels << "ch " << c.rate;
+        EXPECT_NEAR(crossings(sound->samples(), 0), 220, 2) << c.channels << "ch " << c.rate;
+        EXPECT_NEAR(crossings(sound->samples(), 1), 220, 2) << c.channels << "ch " << c.rate;
+        EXPECT_NEAR(peak(sound->samples(), 0), 0.5, 0.05) << c.channels << "ch " << c.rate;
+    }
+}
+
+TEST(SoundTest, BadMp3BytesGiveClearErrors) {
+    const auto mp3 = testsupport::encodeMp3(testsupport::sine(0.5, 441, 0.5, 2, 44100), 2, 44100);
+    struct Case { std::vector<uint8_t> bytes; const char* message; };
+    std::vector<uint8_t> noise(4000);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 7919 % 251);
+    const Case cases[] = {
+        {{}, "Sound data is empty"},
+        {std::vector<uint8_t>(mp3.begin(), mp3.begin() + mp3.size() / 2 + 7), "truncated"},
+        {noise, "not MP3"},
+        {std::vector<uint8_t>(300, 0xFF), "not MP3"},
+        {std::vector<uint8_t>{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "not MP3"},
+    };
+    for (const Case& c : cases) {
+        try {
+            Sound::fromMP3(c.bytes);
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const runtime::Error& e) {
+            EXPECT_NE(e.message().find(c.message), std::string::npos) << e.message();
+        }
+    }
+}
+
+TEST(SoundTest, PcmAtTheMixerRateIsKeptExactly) {
+    const std::vector<float> mono = {0.1f, -0.2f, 0.3f};
+    const auto m = Sound::fromPCM(mono.data(), 3, false, Mixer::RATE);
+    EXPECT_EQ(m->samples(), (std::vector<float>{0.1f, 0.1f, -0.2f, -0.2f, 0.3f, 0.3f}));
+    const std::vector<float> stereo = {0.1f, -0.2f, 0.3f, 0.4f};
+    const auto s = Sound::fromPCM(stereo.data(), 2, true, Mixer::RATE);
+    EXPECT_EQ(s->samples(), stereo);
+    EXPECT_NEAR(s->length(), 2000.0 / Mixer::RATE, 1e-9);
+}
+
+TEST(SoundTest, PcmAtAnotherRateIsResampled) {
+    // Mono 22050 Hz: twice the frames, the same pitch, both sides alike.
+    const auto mono = testsupport::sine(0.5, 441, 0.5, 1, 22050);
+    const auto m = Sound::fromPCM(mono.data(), mono.size(), false, 22050);
+    EXPECT_NEAR(m->length(), 500, 2);
+    EXPECT_NEAR(crossings(m->samples(), 0), 220, 2);
+    EXPECT_NEAR(peak(m->samples(), 0), 0.5, 0.02);
+    EXPECT_EQ(m->samples()[1000], m->samples()[1001]);
+
+    // Stereo 48000 Hz with only the left side sounding keeps the sides apart.
+    auto stereo = testsupport::sine(0.25, 1000, 0.5, 2, 48000);
+    for (size_t i = 1; i < stereo.size(); i += 2) stereo[i] = 0;
+    const auto s = Sound::fromPCMBytes(reinterpret_cast<const uint8_t*>(stereo.data()),
+                                       stereo.size() * sizeof(float), true, 48000);
+    EXPECT_NEAR(s->length(), 250, 2);
+    EXPECT_NEAR(crossings(s->samples(), 0), 250, 2);
+    EXPECT_LT(peak(s->samples(), 1), 0.01);
+}
+
+TEST(SoundTest, RejectsRatesThatCannotBeResampled) {
+    const float x = 0;
+    for (double rate : {0.0, -44100.0, double(NAN), double(INFINITY), 1e7}) {
+        EXPECT_THROW(Sound::fromPCM(&x, 1, false, rate), runtime::ArgumentError) << rate;
+    }
+}

@@ -1,0 +1,148 @@
+#include "runtime/store/LocalStore.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "runtime/Error.h"
+#include "runtime/files/Files.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using runtime::LocalStore;
+using nlohmann::json;
+
+namespace {
+
+class LocalStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("gulpo-store-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        LocalStore::closeAll();
+    }
+    void TearDown() override {
+        LocalStore::beforeRename = nullptr;
+        LocalStore::closeAll();
+        fs::remove_all(dir_);
+    }
+    std::shared_ptr<LocalStore> open(const std::string& name = "gvlgj19549j") {
+        return LocalStore::open(name, dir_.string());
+    }
+    // What a fresh start of the program would read.
+    json reopen(const std::string& name = "gvlgj19549j") {
+        LocalStore::closeAll();
+        return open(name)->data();
+    }
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(LocalStoreTest, EveryValueKindSurvivesAFlushAndARestart) {
+    const json values = {
+        {"int", 42}, {"negative", -7}, {"fraction", 0.1}, {"wholeDouble", 1.0}, {"huge", 1e300},
+        {"text", "h\u00e9llo \"quoted\"\n\ttab"}, {"empty", ""}, {"yes", true}, {"no", false}, {"nothing", nullptr},
+        {"list", json::array({1, "x", json::array({2.5}), json::object()})},
+        {"map", {{"inner", {{"levels", {0, 1, 2, 4}}}}}},
+    };
+    auto store = open();
+    store->data() = values;
+    ASSERT_TRUE(store->flush());
+    const json back = reopen();
+    EXPECT_EQ(back, values);
+    EXPECT_TRUE(back["int"].is_number_integer());
+    EXPECT_TRUE(back["wholeDouble"].is_number_float());
+    EXPECT_EQ(back["fraction"].get<double>(), 0.1);
+}
+
+TEST_F(LocalStoreTest, NothingIsWrittenBeforeAFlush) {
+    auto store = open();
+    EXPECT_EQ(open(), store);  // one store per name
+    store->data()["levels"] = {1, 0, 0};
+    EXPECT_FALSE(fs::exists(store->path()));
+    EXPECT_EQ(reopen(), json::object());
+}
+
+TEST_F(LocalStoreTest, AFlushInterruptedBeforeTheRenameLeavesTheOldContent) {
+    auto store = open();
+    store->data()["levels"] = {1, 0};
+    ASSERT_TRUE(store->flush());
+    // The process dies between writing the new file and putting it in place.
+    auto interruptedFlush = [&] {
+        store->data()["levels"] = {4, 4};
+        LocalStore::beforeRename = [](const std::string&) { _exit(3); };
+        store->flush();
+    };
+    EXPECT_EXIT(interruptedFlush(), ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(reopen()["levels"], json({1, 0}));
+}
+
+TEST_F(LocalStoreTest, AFailedFlushKeepsBothTheFileAndTheDataInMemory) {
+    auto store = open();
+    store->data()["levels"] = {1};
+    ASSERT_TRUE(store->flush());
+    store->data()["levels"] = {2};
+    LocalStore::beforeRename = [](const std::string&) { throw std::runtime_error("disk full"); };
+    testsupport::DebugCapture log;
+    EXPECT_FALSE(store->flush());
+    EXPECT_TRUE(log.contains("disk full"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temp file left
+    LocalStore::beforeRename = nullptr;
+    EXPECT_EQ(store->data()["levels"], json({2}));
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(reopen()["levels"], json({2}));
+}
+
+TEST_F(LocalStoreTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
+    const std::string damaged[] = {"{\"levels\": [1, 2", "[1, 2, 3]", std::string("\x00\xff\x13garbage", 10), ""};
+    for (const std::string& bytes : damaged) {
+        LocalStore::closeAll();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const fs::path file = dir_ / LocalStore::fileNameFor("save");
+        std::ofstream(file, std::ios::binary) << bytes;
+        testsupport::DebugCapture log;
+        auto store = open("save");
+        EXPECT_EQ(store->data(), json::object());
+        EXPECT_TRUE(log.contains("Warning: local store \"save\" could not be read")) << log.all();
+        EXPECT_FALSE(fs::exists(file));
+        int kept = 0;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            EXPECT_NE(entry.path().filename().string().find("save.json.corrupt-"), std::string::npos);
+            EXPECT_EQ(runtime::Files::readText(entry.path().string()), bytes);
+            ++kept;
+        }
+        EXPECT_EQ(kept, 1);
+        store->data()["fresh"] = true;  // and it works as a store again
+        ASSERT_TRUE(store->flush());
+        EXPECT_EQ(reopen("save")["fresh"], true);
+    }
+}
+
+TEST_F(LocalStoreTest, NamesCannotReachOutsideTheFolder) {
+    struct Case { const char* name; const char* file; };
+    const Case cases[] = {
+        {"gvlgj19549j", "gvlgj19549j.json"}, {"..", "%2E%2E.json"}, {"../x", "%2E%2E%2Fx.json"},
+        {"a/b", "a%2Fb.json"}, {"C:\\x", "C%3A%5Cx.json"}, {"100%", "100%25.json"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LocalStore::fileNameFor(c.name), c.file) << c.name;
+    auto store = open("../../escape");
+    store->data()["x"] = 1;
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(fs::path(store->path()).parent_path(), dir_);
+    EXPECT_THROW(open(""), runtime::ArgumentError);
+}
+
+TEST_F(LocalStoreTest, DefaultFolderFollowsXdgDataHome) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", "/var/tmp/xdg", 1);
+    EXPECT_EQ(LocalStore::defaultFolder(), "/var/tmp/xdg/gulpo");
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    EXPECT_EQ(LocalStore::defaultFolder(), std::string(std::getenv("HOME")) + "/.local/share/gulpo");
+    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+}
