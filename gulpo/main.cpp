@@ -1,6 +1,8 @@
-// The game's executable: starts the runtime shell and runs frames.
+// The game's executable: parses the launch options, opens the window,
+// creates the game's application object and runs frames until asked to stop.
 #include <cstdio>
 
+#include "gulpo/GulpoGame.h"
 #include "runtime/NativeApp.h"
 
 int main(int argc, char** argv) {
@@ -12,5 +14,6 @@ int main(int argc, char** argv) {
     }
     auto& app = runtime::NativeApp::get();
     if (!app.start(*options, "Gulpo")) return 1;
+    gulpo::GulpoGame game;
     return app.run();
 }

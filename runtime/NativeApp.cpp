@@ -207,6 +207,11 @@ void NativeApp::deliverInvoke() {
     UncaughtErrors::guard([&] { dispatchEvent(invoke); });
 }
 
+void NativeApp::invoke(const std::vector<std::string>& arguments, const std::string& currentDirectory) {
+    InvokeEvent event(arguments, currentDirectory);
+    dispatchEvent(event);
+}
+
 void NativeApp::runFrame() {
     pollWindowEvents();
     deliverPosted();

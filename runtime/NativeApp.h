@@ -44,6 +44,15 @@ public:
     // One frame: window events, queued deliveries, ENTER_FRAME, render passes, present.
     void runFrame();
     void exit(int code = 0);
+    // Forgets an exit request, for a process that runs several application
+    // objects one after another (tests).
+    void cancelExit() { exitRequested_ = false; exitCode_ = 0; }
+    // Sends a launch notification now: the application invoked again while
+    // it runs.
+    void invoke(const std::vector<std::string>& arguments, const std::string& currentDirectory);
+    // The next listener that asks gets the first launch notification again
+    // (a new application object in tests).
+    void resetLaunchNotification() { invokeDelivered_ = false; }
     bool exitRequested() const { return exitRequested_; }
     int exitCode() const { return exitCode_; }
 

@@ -1,0 +1,305 @@
+#include "qob/AppBase.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "qob/Error.h"
+#include "qob/SoundManager.h"
+#include "qob/Time.h"
+#include "runtime/NativeApp.h"
+#include "runtime/WorkerPool.h"
+#include "runtime/audio/GlobalSound.h"
+#include "tests/support/TestSupport.h"
+
+using qob::AppBase;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TestApp : public AppBase {
+public:
+    explicit TestApp(std::optional<std::string> domain = std::string("app#test")) : domain_(std::move(domain)) {}
+
+    std::vector<std::vector<std::string>> initCalls;
+    bool throwInInit = false;
+    // Per frame: 'A' or 'B' throws that error, anything else returns.
+    std::string script;
+    size_t frames = 0;
+    std::vector<double> clockAtFrame;
+    std::vector<int> widthsSeenOnResize;
+
+    void appInitialized(const std::vector<std::string>& args) override {
+        initCalls.push_back(args);
+        if (throwInInit) throw qob::Error("init failed");
+    }
+    void frameLoop() override {
+        clockAtFrame.push_back(qob::Time::Singleton->CurrTime);
+        char step = frames < script.size() ? script[frames] : '.';
+        ++frames;
+        if (step == 'A') throwA();
+        if (step == 'B') throwB();
+    }
+    void onResized() override { widthsSeenOnResize.push_back(ScreenWidth); }
+
+protected:
+    std::optional<std::string> securityDomain() const override { return domain_; }
+
+private:
+    [[gnu::noinline]] static void throwA() { throw qob::Error("A"); }
+    [[gnu::noinline]] static void throwB() { throw qob::RangeError("B"); }
+    std::optional<std::string> domain_;
+};
+
+class AppBaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("appbase-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        app.setInstallDirectory(dir.string());
+        app.setTimeSource([this] { return nowMs; });
+        app.resetLaunchNotification();
+    }
+    void TearDown() override {
+        app.setTimeSource(nullptr);
+        app.cancelExit();
+        fs::remove_all(dir);
+    }
+    void writeParams(const std::string& text) { std::ofstream(dir / "localParams.cfg") << text; }
+    // Runs frames, letting the parameters file arrive, until the app has started.
+    void start(TestApp& testApp) {
+        for (int i = 0; i < 5 && testApp.initCalls.empty(); ++i) {
+            frame();
+            runtime::WorkerPool::drain();
+        }
+        ASSERT_EQ(testApp.initCalls.size(), 1u);
+    }
+    void frame(int ms = 16) {
+        nowMs += ms;
+        app.runFrame();
+    }
+
+    runtime::NativeApp& app = runtime::NativeApp::get();
+    fs::path dir;
+    int nowMs = 1000;
+    testsupport::DebugCapture capture;
+};
+
+int countLinesStartingWith(const testsupport::DebugCapture& c, const std::string& prefix) {
+    int n = 0;
+    for (const auto& line : c.lines()) n += line.rfind(prefix, 0) == 0;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(AppBaseTest, StartsUpInOrderWithLocalParameters) {
+    writeParams("level=3&debug=1&name=Sam%20Lee\n");
+    TestApp testApp;
+    EXPECT_EQ(AppBase::TheApp, &testApp);
+    start(testApp);
+    EXPECT_EQ(AppBase::ServerHost, "localhost");
+    EXPECT_EQ(AppBase::Args->toString(), "Dict(debug:1, level:3, name:Sam Lee)");
+    EXPECT_TRUE(AppBase::Args->at("level").isText());
+    EXPECT_EQ(testApp.AppVersion, runtime::NativeApp::version() + " r519");
+    EXPECT_EQ(AppBase::CurrentDir, app.currentDirectory());
+    EXPECT_EQ(AppBase::NativeApp, &app);
+    EXPECT_EQ(testApp.initCalls[0], app.arguments());
+    ASSERT_NE(qob::Time::Singleton, nullptr);
+    EXPECT_EQ(qob::TweenClock::Default, qob::Time::Singleton);
+    EXPECT_TRUE(runtime::GlobalSound::ambientMode());
+    ASSERT_TRUE(qob::SoundManager::GlobalSound.has_value());
+    EXPECT_EQ(qob::SoundManager::GlobalSound->volume, 1.0);
+    EXPECT_EQ(AppBase::IdealFPS, 60);
+    EXPECT_EQ(AppBase::FPS, 60);
+    EXPECT_DOUBLE_EQ(AppBase::FrameDelta, 1.0 / 60);
+    EXPECT_EQ(AppBase::ScreenWidth, app.stageWidth());
+    EXPECT_EQ(AppBase::HalfScreenHeight, app.stageHeight() / 2);
+    EXPECT_TRUE(capture.lines().empty()) << capture.all();
+
+    // The frame loop runs after the clock has advanced.
+    size_t before = testApp.frames;
+    double clockBefore = qob::Time::Singleton->CurrTime;
+    frame();
+    EXPECT_EQ(testApp.frames, before + 1);
+    EXPECT_GT(testApp.clockAtFrame.back(), clockBefore);
+
+    // Invoked again while running: nothing changes.
+    app.invoke({"again"}, "/elsewhere");
+    frame();
+    EXPECT_EQ(testApp.initCalls.size(), 1u);
+    EXPECT_EQ(AppBase::CurrentDir, app.currentDirectory());
+}
+
+TEST_F(AppBaseTest, HostDetectionDecidesWhetherTheParametersFileIsRead) {
+    writeParams("level=3");
+    struct Case {
+        std::optional<std::string> domain;
+        const char* host;
+        bool readsFile;
+    } cases[] = {
+        {std::nullopt, "localhost", false},
+        {std::string("example.com"), "example.com", false},
+        {std::string("localhost"), "localhost", true},
+        {std::string("app#gulpo"), "localhost", true},
+    };
+    for (const auto& c : cases) {
+        app.resetLaunchNotification();
+        TestApp testApp(c.domain);
+        start(testApp);
+        EXPECT_EQ(AppBase::ServerHost, c.host);
+        EXPECT_EQ(AppBase::Args->contains("level"), c.readsFile) << c.host;
+    }
+}
+
+TEST_F(AppBaseTest, MissingOrUnreadableParametersFileIsSkippedSilently) {
+    TestApp missing;
+    start(missing);
+    EXPECT_TRUE(AppBase::Args->empty());
+
+    fs::create_directories(dir / "localParams.cfg");  // a directory cannot be read as a file
+    app.resetLaunchNotification();
+    TestApp unreadable;
+    start(unreadable);
+    EXPECT_TRUE(AppBase::Args->empty());
+    EXPECT_TRUE(capture.lines().empty()) << capture.all();
+}
+
+TEST_F(AppBaseTest, FailingAppInitializedStillStartsTheFrameLoop) {
+    TestApp testApp;
+    testApp.throwInInit = true;
+    start(testApp);
+    EXPECT_EQ(countLinesStartingWith(capture, "Error in appInitialized:\nError: init failed"), 1) << capture.all();
+    frame();
+    frame();
+    EXPECT_GE(testApp.frames, 2u);
+}
+
+TEST_F(AppBaseTest, FrameLoopErrorsAreCollapsed) {
+    struct Case {
+        std::string script;
+        int aLogged, bLogged;
+        std::string summary;
+    } cases[] = {
+        {std::string(120, 'A') + ".", 1, 0, "( +119 more just like it!)"},
+        {"ABB.", 1, 1, "( +1 more just like it!)"},
+        {"A.A.", 2, 0, ""},
+    };
+    for (const auto& c : cases) {
+        capture.clear();
+        app.resetLaunchNotification();
+        TestApp testApp;
+        start(testApp);
+        testApp.script = std::string(testApp.frames, '.') + c.script;
+        for (size_t i = 0; i < c.script.size(); ++i) frame();
+        EXPECT_EQ(countLinesStartingWith(capture, "Error in frame loop.\nError: A"), c.aLogged) << c.script;
+        EXPECT_EQ(countLinesStartingWith(capture, "Error in frame loop.\nRangeError: B"), c.bLogged) << c.script;
+        int summaries = countLinesStartingWith(capture, "( +");
+        EXPECT_EQ(summaries, c.summary.empty() ? 0 : 1) << capture.all();
+        if (!c.summary.empty()) {
+            EXPECT_TRUE(capture.contains(c.summary)) << capture.all();
+        }
+    }
+}
+
+TEST_F(AppBaseTest, FrameRateIsMeasuredEveryIdealFPSFrames) {
+    TestApp testApp;
+    start(testApp);
+    // Slow frames until the first measurement lands: a window has just ended.
+    for (int i = 0; i < 120 && AppBase::FPS == 60; ++i) frame(20);
+    const int32_t measured = AppBase::FPS;
+    ASSERT_NE(measured, 60);
+    for (int i = 0; i < 59; ++i) {
+        frame(10);
+        ASSERT_EQ(AppBase::FPS, measured) << i;
+    }
+    frame(10);
+    EXPECT_EQ(AppBase::FPS, 100);  // 60 frames of 10 ms
+    EXPECT_DOUBLE_EQ(AppBase::FrameDelta, 0.01);
+}
+
+TEST_F(AppBaseTest, ResizeRefreshesTheScreenBeforeOtherListeners) {
+    TestApp testApp;
+    start(testApp);
+    int seenByOthers = 0;
+    auto other = runtime::makeListener([&](runtime::Event&) { seenByOthers = AppBase::ScreenWidth; });
+    app.addEventListener(runtime::NativeApp::RESIZE, other);
+    int w = app.stageWidth(), h = app.stageHeight();
+    app.setStageSize(801, 601);
+    EXPECT_EQ(seenByOthers, 801);
+    EXPECT_EQ(testApp.widthsSeenOnResize, (std::vector<int>{801}));
+    EXPECT_EQ(AppBase::HalfScreenWidth, 400);
+    EXPECT_EQ(AppBase::HalfScreenHeight, 300);
+    app.removeEventListener(runtime::NativeApp::RESIZE, other);
+    app.setStageSize(w, h);
+}
+
+TEST(AppBaseParsers, StaticParserAlwaysConsumesTheNextArgument) {
+    qob::Dict options;
+    std::vector<std::string> positional;
+    AppBase::parseArgs({"one", "-a", "-b", "two", "-level", "3", "-last"}, options, positional);
+    EXPECT_EQ(options.at("a").toString(), "-b");
+    EXPECT_EQ(options.at("level").toString(), "3");
+    EXPECT_TRUE(options.contains("last"));
+    EXPECT_TRUE(options.at("last").isUndefined());
+    EXPECT_EQ(positional, (std::vector<std::string>{"one", "two"}));
+}
+
+TEST_F(AppBaseTest, InstanceParserNeverTakesADashArgumentAsValue) {
+    TestApp testApp;
+    auto parsed = testApp.parseArgs({"one", "-a", "-b", "two", "-c"});
+    EXPECT_EQ(parsed->toString(), "Dict(a:true, b:two, c:true, one:true)");
+    EXPECT_TRUE(parsed->at("b").isText());
+    EXPECT_TRUE(parsed->at("a").isBool());
+}
+
+TEST(AppBaseFiles, NamesAndExtensions) {
+    struct Case {
+        const char* file;
+        bool compound;
+        const char* extension;
+        const char* without;
+    } cases[] = {
+        {"a.tar.gz", false, "gz", "a.tar"},   {"a.tar.gz", true, "tar.gz", "a"},
+        {"dir.d/readme", false, "", "readme"}, {"/x/y/.hidden", false, "hidden", ""},
+        {"/x/y.z/file.png", true, "png", "file"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AppBase::getFileExtension(c.file, c.compound), c.extension) << c.file;
+        EXPECT_EQ(AppBase::getFileWithoutExtension(c.file, c.compound), c.without) << c.file;
+    }
+}
+
+TEST_F(AppBaseTest, ConfigFilesAndExit) {
+    TestApp testApp;
+    start(testApp);
+    AppBase::CurrentDir = dir.string();
+    std::ofstream(dir / "game.cfg") << "Speed = 3\n";
+    EXPECT_EQ(testApp.parseConfigFile("game.cfg")->toString(), "Dict(speed:3)");
+    capture.clear();
+    auto missing = testApp.parseConfigFile("nope.cfg");
+    EXPECT_TRUE(missing->empty());
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].rfind("Couldn't open config file nope.cfg\n", 0), 0u) << capture.all();
+
+    testApp.exit(3);
+    EXPECT_TRUE(app.exitRequested());
+    EXPECT_EQ(app.exitCode(), 3);
+}
+
+TEST(SoundManagerTest, GlobalVolumeIsInstalledAtOnce) {
+    testsupport::DebugCapture capture;
+    qob::SoundManager::GlobalSound.reset();
+    qob::SoundManager::setGlobalVolume(0.5);  // before init: logged, nothing changes
+    EXPECT_FALSE(qob::SoundManager::GlobalSound.has_value());
+    EXPECT_TRUE(capture.contains("before SoundManager.init"));
+    qob::SoundManager::init();
+    EXPECT_EQ(runtime::GlobalSound::current().volume, 1.0);
+    qob::SoundManager::setGlobalVolume(0.25);
+    EXPECT_EQ(runtime::GlobalSound::current().volume, 0.25);
+    EXPECT_EQ(runtime::GlobalSound::current().pan, 0.0);
+    qob::SoundManager::setGlobalVolume(3);
+    EXPECT_EQ(runtime::GlobalSound::current().volume, 1.0);
+}
