@@ -1,0 +1,63 @@
+// One update of the framework clock with 100 frame listeners and 100
+// repeating timed callbacks: ns per update, and the heap allocations per
+// steady-state update (counted by replacing operator new), which must be 0.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "qob/Time.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+// GCC pairs std::free with the replaced operator new below and warns.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+static void BM_ClockUpdate(benchmark::State& state) {
+    qob::Time clock;
+    double sink = 0;
+    std::vector<qob::FrameListener> listeners;
+    for (int i = 0; i < 100; ++i) {
+        listeners.push_back(qob::makeFrameListener([&sink](qob::TimeEvent& e) { sink += e.UpdateDelta; }));
+        clock.frameListen(listeners.back());
+    }
+    std::vector<qob::Callback> callbacks;
+    for (int i = 0; i < 100; ++i) {
+        callbacks.push_back(qob::makeCallback([&sink] { sink += 1; }));
+        // Delays of one to five steps: every update runs some of them.
+        clock.callAfter(callbacks.back(), (i % 5 + 1) / 60.0, 0);
+    }
+    auto onEvent = runtime::makeListener([&sink](runtime::Event&) { sink += 0.5; });
+    clock.addEventListener(qob::TimeEvent::UPDATE, onEvent);
+    qob::Callback nextFrame;
+    nextFrame = qob::makeCallback([&] { clock.callInNextFrame(nextFrame); });
+    clock.callInNextFrame(nextFrame);
+
+    for (int i = 0; i < 120; ++i) clock.frameUpdate();  // reach the steady state
+
+    long before = allocations.load();
+    long updates = 0;
+    for (auto _ : state) {
+        clock.frameUpdate();
+        ++updates;
+    }
+    long allocated = allocations.load() - before;
+    benchmark::DoNotOptimize(sink);
+    state.counters["allocations_per_update"] =
+        benchmark::Counter(updates ? static_cast<double>(allocated) / updates : 0);
+    clock.NextFrameCallbacks.clear();
+}
+BENCHMARK(BM_ClockUpdate);
+
+BENCHMARK_MAIN();
