@@ -19,7 +19,8 @@ function(gulpo_library name)
 endfunction()
 
 # gulpo_tests(folder LIBS ...): one test executable per *Test.cpp file under
-# tests/<folder>, each registered with CTest test by test.
+# tests/<folder>, each registered with CTest test by test. Tests run headless
+# (offscreen video, dummy audio) whether started by CTest or by hand.
 function(gulpo_tests folder)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*Test.cpp)
@@ -28,10 +29,10 @@ function(gulpo_tests folder)
         string(REGEX REPLACE "\\.cpp$" "" exe ${rel})
         string(REPLACE "/" "_" exe "test_${exe}")
         add_executable(${exe} ${file})
-        target_link_libraries(${exe} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+        # testsupport brings main(), which also sets up the headless environment.
+        target_link_libraries(${exe} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gmock)
         gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
-            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-            PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;GULPO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     endforeach()
 endfunction()
 

@@ -217,7 +217,8 @@ void NativeApp::runFrame() {
     for (auto& hook : frameStartHooks_) hook();
     dispatchEvent(enterFrameEvent_);
     if (window_) {
-        if (renderPasses_.empty()) {
+        // The GPU layers (orders below 100) clear the frame themselves; without them it starts black.
+        if (renderPasses_.empty() || renderPasses_.front().first >= 100) {
             glViewport(0, 0, stageWidth_, stageHeight_);
             glClearColor(0, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT);

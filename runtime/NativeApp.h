@@ -22,6 +22,8 @@ struct SDL_Window;
 
 namespace runtime {
 
+class Stage;
+
 class NativeApp : public EventDispatcher {
 public:
     // Event types sent to the app object.
@@ -90,6 +92,9 @@ public:
     void addRenderPass(int order, std::function<void()> pass);
     void addFrameEndHook(std::function<void()> hook) { frameEndHooks_.push_back(std::move(hook)); }
 
+    // The window's display list (created on first use; composited after the GPU layers).
+    Stage& stage();
+
     // Called by whoever catches an error that escaped an event handler.
     static constexpr const char* UNCAUGHT_ERROR = "uncaughtError";
 
@@ -127,6 +132,7 @@ private:
     std::vector<std::pair<int, std::function<void()>>> renderPasses_;
     std::vector<std::function<void()>> frameEndHooks_;
     Event enterFrameEvent_{ENTER_FRAME};
+    std::shared_ptr<Stage> stage_;
 };
 
 }  // namespace runtime

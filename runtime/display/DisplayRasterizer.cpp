@@ -1,0 +1,103 @@
+#include "runtime/display/DisplayRasterizer.h"
+
+#include <cairo.h>
+
+#include "runtime/DebugOutput.h"
+
+namespace runtime {
+
+namespace {
+
+cairo_surface_t* surfaceOf(BitmapData& b) {
+    return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(b.pixels()),
+                                               b.transparent() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                               b.width(), b.height(), b.width() * 4);
+}
+
+cairo_t* begin(BitmapData& target, const Matrix& m, const Rectangle* clip, cairo_surface_t*& s) {
+    s = surfaceOf(target);
+    cairo_t* cr = cairo_create(s);
+    if (clip) {
+        cairo_rectangle(cr, clip->x, clip->y, clip->width, clip->height);
+        cairo_clip(cr);
+    }
+    cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
+    cairo_transform(cr, &cm);
+    return cr;
+}
+
+void finish(BitmapData& target, cairo_t* cr, cairo_surface_t* s) {
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    cairo_surface_destroy(s);
+    if (!target.transparent()) {
+        // RGB24 leaves the top byte undefined; opaque bitmaps keep it at 0xFF.
+        uint32_t* p = target.pixels();
+        for (size_t i = 0, n = target.byteSize() / 4; i < n; ++i) p[i] |= 0xFF000000u;
+    }
+}
+
+}  // namespace
+
+void DisplayRasterizer::applyQuality(cairo_t* cr, StageQuality q) {
+    cairo_set_antialias(cr, q == StageQuality::LOW      ? CAIRO_ANTIALIAS_NONE
+                            : q == StageQuality::MEDIUM ? CAIRO_ANTIALIAS_FAST
+                            : q == StageQuality::HIGH   ? CAIRO_ANTIALIAS_GOOD
+                                                        : CAIRO_ANTIALIAS_BEST);
+}
+
+void DisplayRasterizer::transformGroup(cairo_t* cr, const ColorTransform& ct) {
+    cairo_surface_t* s = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return;
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        for (int x = 0; x < w; ++x) row[x] = ct.apply(row[x]);
+    }
+    cairo_surface_mark_dirty(s);
+}
+
+void DisplayRasterizer::draw(BitmapData& target, DisplayObject& source, const Matrix& matrix,
+                             const ColorTransform* ct, bool smoothing, StageQuality quality, const Rectangle* clip) {
+    if (target.disposed() || target.width() == 0 || target.height() == 0) {
+        DebugOutput::write("Cannot draw into a disposed or empty bitmap");
+        return;
+    }
+    cairo_surface_t* s;
+    cairo_t* cr = begin(target, matrix, clip, s);
+    applyQuality(cr, quality);
+    RenderOptions options;
+    options.smoothing = smoothing;
+    options.quality = quality;
+    const bool group = ct && !ct->isIdentity();
+    if (group) cairo_push_group(cr);
+    source.renderContent(cr, options);
+    if (group) {
+        if (!ct->isAlphaOnly()) transformGroup(cr, *ct);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, ct->isAlphaOnly() ? std::clamp(ct->alphaMultiplier, 0.0, 1.0) : 1.0);
+    }
+    finish(target, cr, s);
+}
+
+void DisplayRasterizer::draw(BitmapData& target, const BitmapData& source, const Matrix& matrix, bool smoothing,
+                             const Rectangle* clip) {
+    if (target.disposed() || source.disposed() || target.width() == 0 || source.width() == 0) {
+        DebugOutput::write("Cannot draw a disposed or empty bitmap");
+        return;
+    }
+    cairo_surface_t* s;
+    cairo_t* cr = begin(target, matrix, clip, s);
+    cairo_surface_t* src = surfaceOf(const_cast<BitmapData&>(source));
+    cairo_set_source_surface(cr, src, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), smoothing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, 0, 0, source.width(), source.height());
+    cairo_fill(cr);
+    cairo_surface_destroy(src);
+    finish(target, cr, s);
+}
+
+}  // namespace runtime

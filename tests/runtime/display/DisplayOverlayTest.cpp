@@ -1,0 +1,54 @@
+// The display list composited over a GPU frame in the headless window,
+// read back from the framebuffer.
+
+#include <gtest/gtest.h>
+
+#include <epoxy/gl.h>
+
+#include "runtime/NativeApp.h"
+#include "runtime/display/Shape.h"
+#include "runtime/display/Stage.h"
+
+using namespace runtime;
+
+TEST(DisplayOverlay, DrawnOverTheGpuLayersWithPremultipliedBlending) {
+    LaunchOptions options;
+    options.headless = true;
+    NativeApp& app = NativeApp::get();
+    ASSERT_TRUE(app.start(options, "overlay test"));
+    // A stand-in GPU layer at order 0: clears the frame to blue.
+    app.addRenderPass(0, [&] {
+        glViewport(0, 0, app.stageWidth(), app.stageHeight());
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    });
+    auto opaque = std::make_shared<Shape>();
+    opaque->graphics().beginFill(0xFF0000);
+    opaque->graphics().drawRect(0, 0, 20, 20);
+    auto half = std::make_shared<Shape>();
+    half->graphics().beginFill(0x00FF00, 0.5);
+    half->graphics().drawRect(40, 0, 20, 20);
+    app.stage().addChild(opaque);
+    app.stage().addChild(half);
+
+    // Frame-end hooks run after every render pass, before the frame is presented.
+    std::vector<uint8_t> px(4 * 3);
+    app.addFrameEndHook([&] {
+        int h = app.stageHeight();
+        for (int i = 0; i < 3; ++i) {
+            int x = i == 0 ? 10 : i == 1 ? 50 : 100;
+            glReadPixels(x, h - 1 - 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &px[4 * i]);
+        }
+    });
+    uint64_t before = app.stage().redrawCount();
+    app.runFrame();
+    EXPECT_EQ((std::vector<uint8_t>(px.begin(), px.begin() + 3)), (std::vector<uint8_t>{255, 0, 0}));
+    EXPECT_NEAR(px[4], 0, 1);  // half green over blue
+    EXPECT_NEAR(px[5], 128, 2);
+    EXPECT_NEAR(px[6], 127, 2);
+    EXPECT_EQ((std::vector<uint8_t>(px.begin() + 8, px.begin() + 11)), (std::vector<uint8_t>{0, 0, 255}));
+    // A clean tree is composited again without being redrawn.
+    app.runFrame();
+    EXPECT_EQ(app.stage().redrawCount(), before + 1);
+    EXPECT_EQ(px[0], 255);
+}

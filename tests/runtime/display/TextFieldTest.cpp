@@ -1,0 +1,185 @@
+// Text metrics (wrapping, auto-size, scroll maxima, character bounds),
+// formats, the restriction pattern and keyboard editing.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "runtime/display/TextField.h"
+#include "runtime/input/KeyboardEvent.h"
+
+using namespace runtime;
+
+namespace {
+
+TextFormat arial(double size) { return TextFormat("Arial", size, 0); }
+
+std::string lines(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "line " + std::to_string(i) + "\n";
+    s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+TEST(TextField, ArialResolvesToAMetricCompatibleFont) {
+    std::string family = TextField::resolveFontFamily("Arial");
+    EXPECT_TRUE(family == "Liberation Sans" || family == "Arial" || family == "Arimo") << family;
+    EXPECT_EQ(TextField::resolveFontFamily("Arial", true), family);
+}
+
+TEST(TextField, AutoSizeFromTheLeftFitsTheText) {
+    TextField t;
+    t.setDefaultTextFormat(arial(20));
+    t.setAutoSize(TextFieldAutoSize::LEFT);
+    t.setX(10);
+    t.setText("Hello");
+    EXPECT_GT(t.textWidth(), 30);
+    EXPECT_EQ(t.boxWidth(), t.textWidth() + 4);
+    EXPECT_EQ(t.boxHeight(), t.textHeight() + 4);
+    EXPECT_EQ(t.x(), 10);
+    double five = t.textWidth();
+    t.setText("Hello Hello");
+    EXPECT_GT(t.textWidth(), 2 * five);
+    // Bold text is wider.
+    TextFormat bold;
+    bold.bold = true;
+    double plain = t.textWidth();
+    t.setTextFormat(bold);
+    EXPECT_GT(t.textWidth(), plain);
+}
+
+TEST(TextField, WordWrapBreaksAtTheBoxAndScrollMaximaFollow) {
+    TextField t;
+    t.setDefaultTextFormat(arial(12));
+    t.setMultiline(true);
+    t.setWordWrap(true);
+    t.setBoxWidth(80);
+    t.setBoxHeight(40);
+    t.setText("the quick brown fox jumps over the lazy dog again and again");
+    EXPECT_GT(t.numLines(), 3);
+    EXPECT_LE(t.textWidth(), 76);
+    EXPECT_EQ(t.maxScrollH(), 0);
+    int visible = t.bottomScrollV();
+    EXPECT_GE(visible, 1);
+    EXPECT_EQ(t.maxScrollV(), t.numLines() - visible + 1);
+    t.setScrollV(100);
+    EXPECT_EQ(t.scrollV(), t.maxScrollV());
+    EXPECT_EQ(t.bottomScrollV(), t.numLines());
+
+    // Without wrap a long line scrolls sideways; multi-line text scrolls down.
+    TextField wide;
+    wide.setDefaultTextFormat(arial(12));
+    wide.setBoxWidth(50);
+    wide.setBoxHeight(20);
+    wide.setText("a rather long single line of text");
+    EXPECT_EQ(wide.maxScrollH(), static_cast<int>(std::ceil(wide.textWidth() - 46)));
+    EXPECT_EQ(wide.maxScrollV(), 1);
+    TextField tall;
+    tall.setDefaultTextFormat(arial(12));
+    tall.setMultiline(true);
+    tall.setBoxHeight(20);
+    tall.setText(lines(10));
+    EXPECT_EQ(tall.numLines(), 10);
+    EXPECT_EQ(tall.maxScrollV(), 10);  // one line fits in 16 pixels
+}
+
+TEST(TextField, SingleLineFieldsKeepBreaksOnOneLine) {
+    TextField t;
+    t.setText("a\nb");
+    EXPECT_EQ(t.numLines(), 1);
+    t.setMultiline(true);
+    EXPECT_EQ(t.numLines(), 2);
+    EXPECT_EQ(t.text(), "a\rb");
+}
+
+TEST(TextField, CharacterBoundariesAndIndices) {
+    TextField t;
+    t.setDefaultTextFormat(arial(16));
+    t.setMultiline(true);
+    t.setAutoSize(TextFieldAutoSize::LEFT);
+    t.setText("AB\nCD");
+    auto a = t.getCharBoundaries(0), b = t.getCharBoundaries(1), c = t.getCharBoundaries(3);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_NEAR(a->x, 2, 0.5);  // the 2-pixel gutter
+    EXPECT_NEAR(b->x, a->right(), 0.5);
+    EXPECT_GT(c->y, a->y + 10);
+    EXPECT_FALSE(t.getCharBoundaries(5));
+    EXPECT_FALSE(t.getCharBoundaries(-1));
+    EXPECT_EQ(t.getCharIndexAtPoint(b->x + 1, b->y + 2), 1);
+    EXPECT_EQ(t.getCharIndexAtPoint(c->x + 1, c->y + 2), 3);
+    EXPECT_EQ(t.getLineIndexOfChar(4), 1);
+    EXPECT_EQ(t.getLineOffset(1), 3);
+}
+
+TEST(TextField, RangeFormatsAreKeptPerCharacter) {
+    TextField t;
+    t.setDefaultTextFormat(arial(12));
+    t.setText("red green");
+    TextFormat red;
+    red.color = 0xFF0000;
+    t.setTextFormat(red, 0, 3);
+    EXPECT_EQ(t.getTextFormat(0, 3).color, 0xFF0000u);
+    EXPECT_EQ(t.getTextFormat(4, 9).color, 0u);
+    EXPECT_FALSE(t.getTextFormat().color.has_value());  // mixed
+    EXPECT_EQ(t.getTextFormat().size, 12.0);
+    t.appendText(" more");
+    EXPECT_EQ(t.getTextFormat(10, 14).color, 0u);  // appended text takes the default format
+}
+
+TEST(TextField, RestrictPatterns) {
+    TextField t;
+    struct Case {
+        const char* pattern;
+        char32_t c;
+        bool allowed;
+    } cases[] = {
+        {"^`", U'`', false}, {"^`", U'a', true},   {"a-z", U'q', true},  {"a-z", U'Q', false},
+        {"0-9^5", U'5', false}, {"0-9^5", U'6', true}, {"\\-", U'-', true}, {"", U'a', false},
+    };
+    for (const auto& c : cases) {
+        t.setRestrict(std::string(c.pattern));
+        EXPECT_EQ(t.isCharAllowed(c.c), c.allowed) << c.pattern << " " << static_cast<char>(c.c);
+    }
+    t.setRestrict(std::nullopt);
+    EXPECT_TRUE(t.isCharAllowed(U'`'));
+}
+
+TEST(TextField, KeyboardEditing) {
+    TextField t;
+    t.setType(TextFieldType::INPUT);
+    t.setRestrict(std::string("^`"));
+    int changes = 0;
+    auto onChange = makeListener([&](Event&) { ++changes; });
+    t.addEventListener(TextField::CHANGE, onChange);
+    auto key = [&](uint32_t charCode, uint32_t keyCode, bool shift = false) {
+        KeyboardEvent e(KeyboardEvent::KEY_DOWN, charCode, keyCode);
+        e.shiftKey = shift;
+        t.applyKey(e);
+    };
+    for (char c : std::string("ab`c")) key(c, 0);
+    EXPECT_EQ(t.text(), "abc");
+    key(0, 37);           // left
+    key(0, 8);            // backspace removes the b
+    EXPECT_EQ(t.text(), "ac");
+    EXPECT_EQ(t.caretIndex(), 1);
+    key(0, 35);           // end
+    key(0, 37, true);     // select the c
+    key('Z', 0);          // typing replaces the selection
+    EXPECT_EQ(t.text(), "aZ");
+    key(0, 36);           // home
+    key(0, 46);           // delete
+    EXPECT_EQ(t.text(), "Z");
+    key(0, 13);           // Enter does nothing in a single-line field
+    EXPECT_EQ(t.text(), "Z");
+    EXPECT_EQ(changes, 6);  // a, b, c, backspace, Z, delete
+    t.setMaxChars(2);
+    key('x', 0);
+    key('y', 0);
+    EXPECT_EQ(t.text(), "xZ");
+    // Dynamic text is not editable.
+    t.setType(TextFieldType::DYNAMIC);
+    key('q', 0);
+    EXPECT_EQ(t.text(), "xZ");
+}
