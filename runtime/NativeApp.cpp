@@ -13,6 +13,9 @@
 
 #include "runtime/DebugOutput.h"
 #include "runtime/InvokeEvent.h"
+#include "runtime/ScreenCapture.h"
+#include "runtime/input/Input.h"
+#include "runtime/input/InputScript.h"
 #include "runtime/system/UncaughtErrors.h"
 
 namespace runtime {
@@ -46,7 +49,12 @@ bool NativeApp::start(const LaunchOptions& options, const std::string& title) {
     }
     startTicks_ = steadyMillis();
     nextFrameDue_ = static_cast<double>(startTicks_);
-    return openWindow(title);
+    const bool opened = openWindow(title);
+    // Input, the --input script and the --screenshot frames ride on the hooks.
+    Input::get().install();
+    if (!options.inputFile.empty()) InputScript::load(options.inputFile).installOnApp();
+    ScreenCapture::install(options.screenshots);
+    return opened;
 }
 
 bool NativeApp::openWindow(const std::string& title) {
