@@ -13,6 +13,7 @@
 
 #include "runtime/DebugOutput.h"
 #include "runtime/InvokeEvent.h"
+#include "runtime/SanitizerSupport.h"
 #include "runtime/ScreenCapture.h"
 #include "runtime/input/Input.h"
 #include "runtime/input/InputScript.h"
@@ -87,6 +88,7 @@ bool NativeApp::openWindow(const std::string& title) {
         return false;
     }
     SDL_GL_MakeCurrent(window_, glContext_);
+    SanitizerSupport::pinGraphicsDrivers();
     SDL_GL_SetSwapInterval(0);  // frames are paced by the loop itself
     SDL_GL_GetDrawableSize(window_, &stageWidth_, &stageHeight_);
     float ddpi = 0;
