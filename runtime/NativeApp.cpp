@@ -13,6 +13,10 @@
 
 #include "runtime/DebugOutput.h"
 #include "runtime/InvokeEvent.h"
+#include "runtime/SanitizerSupport.h"
+#include "runtime/ScreenCapture.h"
+#include "runtime/input/Input.h"
+#include "runtime/input/InputScript.h"
 #include "runtime/system/UncaughtErrors.h"
 
 namespace runtime {
@@ -46,7 +50,12 @@ bool NativeApp::start(const LaunchOptions& options, const std::string& title) {
     }
     startTicks_ = steadyMillis();
     nextFrameDue_ = static_cast<double>(startTicks_);
-    return openWindow(title);
+    const bool opened = openWindow(title);
+    // Input, the --input script and the --screenshot frames ride on the hooks.
+    Input::get().install();
+    if (!options.inputFile.empty()) InputScript::load(options.inputFile).installOnApp();
+    ScreenCapture::install(options.screenshots);
+    return opened;
 }
 
 bool NativeApp::openWindow(const std::string& title) {
@@ -79,6 +88,7 @@ bool NativeApp::openWindow(const std::string& title) {
         return false;
     }
     SDL_GL_MakeCurrent(window_, glContext_);
+    SanitizerSupport::pinGraphicsDrivers();
     SDL_GL_SetSwapInterval(0);  // frames are paced by the loop itself
     SDL_GL_GetDrawableSize(window_, &stageWidth_, &stageHeight_);
     float ddpi = 0;

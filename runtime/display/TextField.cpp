@@ -673,10 +673,3 @@ void TextField::renderContent(cairo_t* cr, const RenderOptions&) {
 }
 
 }  // namespace runtime
-
-// The font stack (fontconfig, Pango, HarfBuzz, GLib) keeps its caches for the
-// life of the process; the sanitizer build's leak checker reads this list.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libharfbuzz.so\n"
-           "leak:libglib-2.0.so\nleak:libgobject-2.0.so\n";
-}

@@ -1,0 +1,99 @@
+// Input routing plus drawing of 1000 solid quads per frame on the headless
+// context: CPU ns per quad per frame (main-thread CPU time, so the GPU
+// driver's own rasteriser threads are not counted), and the heap
+// allocations per steady-state frame (counted by replacing operator new;
+// C allocations inside the GL driver are not seen), which must stay 0.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "kivo/display/KivoObjectContainer.h"
+#include "kivo/display/KivoQuad.h"
+#include "kivo/display/KivoStage.h"
+#include "runtime/NativeApp.h"
+#include "runtime/input/Input.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kQuads = 1000;
+
+static void BM_RouteAndDraw1000Quads(benchmark::State& state) {
+    runtime::NativeApp& app = runtime::NativeApp::get();
+    if (!app.hasWindow()) {
+        runtime::LaunchOptions options;
+        options.headless = true;
+        options.windowWidth = 320;
+        options.windowHeight = 240;
+        if (!app.start(options, "bench")) {
+            state.SkipWithError("no headless window");
+            return;
+        }
+    }
+    kivo::KivoStage::ContextPtr context;
+    auto stage = std::make_shared<kivo::KivoStage>(app, [&](const auto& c) { context = c; });
+    app.runFrame();
+    if (!context) {
+        state.SkipWithError("no GPU context");
+        return;
+    }
+    // Rotated, tinted, half of them translucent, in nested rows: 25 rows of 40.
+    std::vector<kivo::KivoQuadPtr> quads;
+    for (int row = 0; row < 25; ++row) {
+        auto line = std::make_shared<kivo::KivoObjectContainer>();
+        line->setY(row * 9);
+        stage->addChild(line);
+        for (int i = 0; i < kQuads / 25; ++i) {
+            auto q = std::make_shared<kivo::KivoQuad>(6, 6, 0x3080FF);
+            q->setX(i * 8);
+            q->setRotation((row * 40 + i) % 90);
+            q->alpha = i % 2 ? 0.5 : 1;
+            q->setTint(0xFFE0C0);
+            line->addChild(q);
+            quads.push_back(q);
+        }
+    }
+    runtime::Input& input = runtime::Input::get();
+    double x = 0;
+    auto frame = [&] {
+        x = x > 300 ? 0 : x + 3;
+        input.mouseMove(x, 100);  // a hover walk: OVER and OUT every few frames
+        app.runFrame();           // routing at priority 1000, then compositing
+        stage->draw();
+    };
+    for (int i = 0; i < 200; ++i) frame();  // warm up: every buffer and list at its steady size
+    long allocs = 0;
+    long frames = 0;
+    for (auto _ : state) {
+        const long before = allocations.load();
+        frame();
+        allocs += allocations.load() - before;
+        ++frames;
+    }
+    state.counters["ns_per_quad"] = benchmark::Counter(static_cast<double>(kQuads * frames),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / frames : 0;
+    stage.reset();
+}
+BENCHMARK(BM_RouteAndDraw1000Quads)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

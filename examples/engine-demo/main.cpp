@@ -1,0 +1,130 @@
+// engine-demo: what the engine draws so far. Coloured quads, a spinning
+// one, alpha-blended overlapping quads, a mirrored and tinted nested
+// container, and a button quad that reacts to the pointer (hover lights it,
+// press darkens it, each click moves a marker along).
+//
+//   engine-demo                                    a window
+//   engine-demo --headless --frames 30 --screenshot 30:demo.png
+//   engine-demo --headless --input clicks.txt --frames 60 --screenshot 60:after.png
+//
+// Runs on the runtime's app shell directly; the stage is made once the
+// first frame has run, as an application's start-up hook would.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kivo/display/KivoObjectContainer.h"
+#include "kivo/display/KivoQuad.h"
+#include "kivo/display/KivoStage.h"
+#include "runtime/DebugOutput.h"
+#include "runtime/LaunchOptions.h"
+#include "runtime/NativeApp.h"
+
+using namespace kivo;
+
+namespace {
+
+struct Demo {
+    std::shared_ptr<KivoStage> stage;
+    std::shared_ptr<KivoQuad> spinner;
+    std::shared_ptr<KivoQuad> button;
+    std::shared_ptr<KivoQuad> marker;
+    std::vector<runtime::EventListenerPtr> listeners;
+    int clicks = 0;
+
+    KivoQuadPtr quad(KivoObjectContainer& parent, double x, double y, uint32_t w, uint32_t h, uint32_t color) {
+        auto q = std::make_shared<KivoQuad>(w, h, color);
+        q->setX(x);
+        q->setY(y);
+        parent.addChild(q);
+        return q;
+    }
+
+    void build() {
+        KivoStage& s = *stage;
+        s.setBackgroundColor(0x1E6FA8);  // sea blue
+        // A row of solid colours.
+        const uint32_t colours[] = {0xE53935, 0xFDD835, 0x43A047, 0xFB8C00, 0x8E24AA};
+        for (int i = 0; i < 5; ++i) quad(s, 40 + i * 110, 40, 90, 90, colours[i]);
+
+        // Alpha blending: three translucent quads overlapping.
+        quad(s, 60, 200, 160, 160, 0xFFFFFF)->alpha = 0.6;
+        quad(s, 140, 260, 160, 160, 0x000000)->alpha = 0.4;
+        quad(s, 100, 320, 160, 160, 0xFF4081)->alpha = 0.5;
+
+        // A spinning quad, pivot at its centre.
+        spinner = quad(s, 480, 300, 120, 120, 0xFFFFFF);
+        spinner->setOffsetX(60);
+        spinner->setOffsetY(60);
+        spinner->setTint(0x80FF80);
+
+        // Nested containers: an outer one mirrored and scaled, an inner tinted one.
+        auto outer = std::make_shared<KivoObjectContainer>();
+        outer->setX(900);
+        outer->setY(200);
+        outer->setScaleX(-1.5);
+        s.addChild(outer);
+        quad(*outer, 0, 0, 100, 60, 0xFFFFFF);
+        auto inner = std::make_shared<KivoObjectContainer>();
+        inner->setY(80);
+        inner->setTint(0xFF8080);
+        inner->setRotation(-10);
+        outer->addChild(inner);
+        quad(*inner, 0, 0, 100, 60, 0xFFFFFF);
+        quad(*inner, 20, 20, 60, 20, 0x202020)->setHighlight(0x004080);
+
+        // The interactive quad.
+        button = quad(s, 680, 500, 240, 120, 0xFFB300);
+        marker = quad(s, 680, 640, 20, 20, 0xFFFFFF);
+        auto on = [this](const char* type, auto fn) {
+            listeners.push_back(runtime::makeListener(fn));
+            button->addEventListener(type, listeners.back());
+        };
+        on(TouchEvent::OVER, [this](runtime::Event&) { button->setHighlight(0x303030); });
+        on(TouchEvent::OUT, [this](runtime::Event&) {
+            button->setHighlight(0);
+            button->setShade(1);
+        });
+        on(TouchEvent::DOWN, [this](runtime::Event&) { button->setShade(0.7); });
+        on(TouchEvent::UP, [this](runtime::Event&) { button->setShade(1); });
+        on(TouchEvent::CLICK, [this](runtime::Event&) {
+            ++clicks;
+            marker->setX(680 + (clicks % 12) * 20);
+            runtime::DebugOutput::write("engine-demo: click " + std::to_string(clicks));
+        });
+    }
+
+    void frame() {
+        if (!stage || !stage->Context) return;
+        spinner->setRotation(spinner->rotation() + 2);
+        stage->draw();
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto options = runtime::LaunchOptions::parse(argc, argv, error);
+    if (!options) {
+        std::fprintf(stderr, "%s\n%s", error.c_str(), runtime::LaunchOptions::usage());
+        return 2;
+    }
+    runtime::NativeApp& app = runtime::NativeApp::get();
+    if (!app.start(*options, "engine demo")) return 1;
+    Demo demo;
+    demo.stage = std::make_shared<KivoStage>(app, [&](const KivoStage::ContextPtr& context) {
+        if (!context) {
+            runtime::DebugOutput::write("engine-demo: no GPU context");
+            app.exit(1);
+            return;
+        }
+        demo.build();
+    });
+    auto onFrame = runtime::makeListener([&](runtime::Event&) { demo.frame(); });
+    app.addEventListener(runtime::NativeApp::ENTER_FRAME, onFrame);
+    const int code = app.run();
+    demo.stage.reset();
+    return code;
+}

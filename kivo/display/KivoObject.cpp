@@ -1,0 +1,211 @@
+#include "kivo/display/KivoObject.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "kivo/KivoUtils.h"
+#include "kivo/display/KivoObjectContainer.h"
+#include "kivo/display/KivoStage.h"
+
+namespace kivo {
+
+uint32_t KivoObject::IDCounter = 1;
+
+KivoObject::KivoObject() : ID("Object" + std::to_string(IDCounter++)) {}
+
+KivoObject::~KivoObject() {
+    if (_stage) _stage->forgetHovered(this);
+}
+
+// ---- transform ---------------------------------------------------------------
+
+void KivoObject::setX(double v) {
+    if (v == _x) return;
+    _x = v;
+    LocalTransformDirty = true;
+}
+
+void KivoObject::setY(double v) {
+    if (v == _y) return;
+    _y = v;
+    LocalTransformDirty = true;
+}
+
+void KivoObject::setScaleX(double v) {
+    if (v == _scaleX) return;
+    _scaleX = v;
+    LocalTransformDirty = true;
+    canRender = _scaleX != 0 && _scaleY != 0;
+}
+
+void KivoObject::setScaleY(double v) {
+    if (v == _scaleY) return;
+    _scaleY = v;
+    LocalTransformDirty = true;
+    canRender = _scaleX != 0 && _scaleY != 0;
+}
+
+void KivoObject::setRotation(double degrees) {
+    while (degrees > 180) degrees -= 360;
+    while (degrees < -180) degrees += 360;
+    if (degrees == _rotation) return;
+    _rotation = degrees;
+    LocalTransformDirty = true;
+}
+
+void KivoObject::setOffsetX(double v) {
+    if (v == _offsetX) return;
+    _offsetX = v;
+    LocalTransformDirty = true;
+}
+
+void KivoObject::setOffsetY(double v) {
+    if (v == _offsetY) return;
+    _offsetY = v;
+    LocalTransformDirty = true;
+}
+
+// Object space to parent space: subtract the offset, scale, rotate, translate.
+void KivoObject::rebuildTransforms() {
+    Matrix3D local, inverse;
+    if (_x != 0 || _y != 0) {
+        local.prepend(Matrix3D::translation(_x, _y));
+    }
+    if (_rotation != 0) local.prepend(Matrix3D::rotationZ(_rotation));
+    if (_scaleX != 1 || _scaleY != 1) local.prepend(Matrix3D::scale(_scaleX, _scaleY));
+    if (_offsetX != 0 || _offsetY != 0) local.prepend(Matrix3D::translation(-_offsetX, -_offsetY));
+
+    if (_offsetX != 0 || _offsetY != 0) inverse.prepend(Matrix3D::translation(_offsetX, _offsetY));
+    if (_scaleX != 1 || _scaleY != 1) inverse.prepend(Matrix3D::scale(1 / _scaleX, 1 / _scaleY));
+    if (_rotation != 0) inverse.prepend(Matrix3D::rotationZ(-_rotation));
+    if (_x != 0 || _y != 0) inverse.prepend(Matrix3D::translation(-_x, -_y));
+    LocalTransform = local;
+    InverseLocalTransform = inverse;
+    LocalTransformDirty = false;
+}
+
+const Matrix3D& KivoObject::getLocalTransform() {
+    if (LocalTransformDirty) rebuildTransforms();
+    return LocalTransform;
+}
+
+const Matrix3D& KivoObject::getInverseLocalTransform() {
+    if (LocalTransformDirty) rebuildTransforms();
+    return InverseLocalTransform;
+}
+
+Matrix3D KivoObject::getTransform(const Matrix3D& modelView) { return modelView * getLocalTransform(); }
+
+Matrix3D KivoObject::getLocalToGlobalTransform() {
+    Matrix3D m = getLocalTransform();
+    for (KivoObject* p = _parent; p; p = p->_parent) m = p->getLocalTransform() * m;
+    return m;
+}
+
+Matrix3D KivoObject::getGlobalToLocalTransform() {
+    Matrix3D m = getInverseLocalTransform();
+    for (KivoObject* p = _parent; p; p = p->_parent) m = m * p->getInverseLocalTransform();
+    return m;
+}
+
+Point KivoObject::localToGlobal(std::optional<Point> point) {
+    Point p = point.value_or(Point{});
+    p = getLocalTransform().transformPoint(p.x, p.y);
+    for (KivoObject* a = _parent; a && a->_parent; a = a->_parent) {
+        p = a->getLocalTransform().transformPoint(p.x, p.y);
+    }
+    return p;
+}
+
+Point KivoObject::globalToLocal(const Point& point) {
+    // Mirror of localToGlobal: every object below the topmost ancestor, from
+    // the top down, this object's own inverse last (also for a lone object).
+    std::vector<KivoObject*> chain;
+    chain.push_back(this);
+    for (KivoObject* a = _parent; a && a->_parent; a = a->_parent) chain.push_back(a);
+    Point p = point;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        p = (*it)->getInverseLocalTransform().transformPoint(p.x, p.y);
+    }
+    return p;
+}
+
+std::optional<Rectangle> KivoObject::getBounds(KivoObject* targetSpace) {
+    std::optional<Rectangle> local = getLocalBounds();
+    if (targetSpace == this || !local) return local;
+    Matrix3D m = getLocalToGlobalTransform();
+    if (targetSpace) m = targetSpace->getGlobalToLocalTransform() * m;
+    return KivoUtils::transformRect(m, *local);
+}
+
+// ---- colour ------------------------------------------------------------------
+
+void KivoObject::setTint(uint32_t rgb) {
+    TintRaw = rgb;
+    ColorMultRed = ((rgb >> 16) & 0xFF) / 255.0;
+    ColorMultGreen = ((rgb >> 8) & 0xFF) / 255.0;
+    ColorMultBlue = (rgb & 0xFF) / 255.0;
+}
+
+void KivoObject::setShade(double value) {
+    value = std::clamp(value, 0.0, 1.0);
+    ColorMultRed = ColorMultGreen = ColorMultBlue = value;
+    const uint32_t grey = static_cast<uint32_t>(value * 255);
+    TintRaw = grey << 16 | grey << 8 | grey;
+}
+
+void KivoObject::setHighlight(uint32_t rgb) {
+    AddColorRaw = rgb;
+    ColorAddRed = ((rgb >> 16) & 0xFF) / 255.0;
+    ColorAddGreen = ((rgb >> 8) & 0xFF) / 255.0;
+    ColorAddBlue = (rgb & 0xFF) / 255.0;
+}
+
+// ---- stage attachment ------------------------------------------------------------
+
+void KivoObject::setStage(KivoStage* stage, bool rebind) {
+    KivoStage* old = _stage;
+    if (stage == old && !rebind) return;
+    if (old || rebind) dispose(rebind);
+    if (old && old != stage) old->forgetHovered(this);
+    _stage = stage;
+    if (stage) bind();
+    if (stage && !old) addedToStage();
+    else if (old && !rebind) removedFromStage(old);
+}
+
+// ---- listeners -------------------------------------------------------------------
+
+void KivoObject::addEventListener(const std::string& type, const runtime::EventListenerPtr& listener,
+                                  bool useCapture, int priority, bool useWeakReference) {
+    if (!Dispatcher) Dispatcher = std::make_unique<runtime::EventDispatcher>();
+    Dispatcher->addEventListener(type, listener, useCapture, priority, useWeakReference);
+}
+
+void KivoObject::removeEventListener(const std::string& type, const runtime::EventListenerPtr& listener,
+                                     bool useCapture) {
+    if (Dispatcher) Dispatcher->removeEventListener(type, listener, useCapture);
+}
+
+bool KivoObject::hasEventListener(const std::string& type) const {
+    return Dispatcher && Dispatcher->hasEventListener(type);
+}
+
+bool KivoObject::willTrigger(const std::string& type) const { return Dispatcher && Dispatcher->willTrigger(type); }
+
+bool KivoObject::dispatchEvent(runtime::Event& event) {
+    if (!Dispatcher || !_stage) return false;
+    Dispatcher->dispatchEvent(event);
+    return true;
+}
+
+void KivoObject::weakListen(const std::string& type, const runtime::EventListenerPtr& listener) {
+    addEventListener(type, listener, false, 0, true);
+}
+
+void KivoObject::clearEasers() {
+    runtime::Event clear("ClearEasers");
+    dispatchEvent(clear);
+}
+
+}  // namespace kivo

@@ -1,0 +1,47 @@
+#pragma once
+// A scene-graph node with an ordered child list (first drawn first). It
+// owns its children, draws them with accumulated colour, hit-tests them
+// front to back and delivers pointer events along the hit path.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kivo/display/KivoObject.h"
+
+namespace kivo {
+
+class KivoObjectContainer : public KivoObject {
+public:
+    KivoObjectContainer() = default;
+    ~KivoObjectContainer() override;
+
+    int numChildren() const { return static_cast<int>(Children.size()); }
+    KivoObjectPtr addChild(const KivoObjectPtr& child);
+    KivoObjectPtr addChildAt(const KivoObjectPtr& child, int index);
+    KivoObjectPtr adoptChild(const KivoObjectPtr& child, int index = -1);
+    KivoObjectPtr removeChild(KivoObject* child);
+    KivoObjectPtr removeChildAt(int index);
+    void removeChildren();
+    KivoObjectPtr getChildAt(int index) const;
+    int getChildIndex(const KivoObject* child) const;
+    void setChildIndex(KivoObject* child, int index);
+    void swapChildren(KivoObject* a, KivoObject* b);
+    void swapChildrenAt(int i, int j);
+    KivoObject* findChild(const std::string& id);
+
+    void render(const Matrix3D& modelView, double orientation) override;
+    bool touchTest(TouchInfo& info, double localX, double localY) override;
+    std::optional<Rectangle> getLocalBounds() override;
+
+protected:
+    friend class KivoStage;
+    void setStage(KivoStage* stage, bool rebind = false) override;
+    KivoObjectContainer* asContainer() override { return this; }
+
+    std::vector<KivoObjectPtr> Children;
+};
+
+using KivoObjectContainerPtr = std::shared_ptr<KivoObjectContainer>;
+
+}  // namespace kivo

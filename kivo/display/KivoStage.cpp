@@ -1,0 +1,358 @@
+// KivoStage: construction, context arrival and recovery, viewport and
+// model-view, input recording, per-frame routing, drawing and capture.
+#include "kivo/display/KivoStage.h"
+
+#include <algorithm>
+
+#include "kivo/KivoProgram.h"
+#include "runtime/Error.h"
+#include "runtime/NativeApp.h"
+#include "runtime/gpu/GpuContext.h"
+#include "runtime/gpu/GpuErrorEvent.h"
+#include "runtime/gpu/GpuLayer.h"
+#include "runtime/input/Input.h"
+#include "runtime/input/MouseEvent.h"
+#include "runtime/input/TouchEvent.h"
+
+namespace kivo {
+
+std::array<KivoStage*, 4> KivoStage::Stages{};
+
+// ---- construction --------------------------------------------------------------
+
+KivoStage::KivoStage(runtime::NativeApp& window, ReadyHandler onReady, std::optional<Rectangle> viewPort,
+                     int antiAlias, bool depthAndStencil, uint32_t stageID)
+    : onReady_(std::move(onReady)) {
+    if (stageID >= Stages.size()) throw runtime::RangeError("Stage id must be 0 to 3");
+    runtime::GpuLayer& layer = runtime::GpuLayer::layer(static_cast<int>(stageID));
+    if (layer.context() && !layer.context()->disposed()) {
+        // The layer is taken: hand out its context, stay unprepared.
+        if (onReady_) onReady_(layer.context());
+        return;
+    }
+    prepared_ = true;
+    KivoProgram::init();
+    MainStage = &window;
+    StageID = stageID;
+    _stage = this;
+    AntiAlias = antiAlias;
+    DepthAndStencil = depthAndStencil;
+    Stages[StageID] = this;
+    ViewPort = viewPort.value_or(Rectangle{0, 0, double(window.stageWidth()), double(window.stageHeight())});
+    layer.setPosition(ViewPort.x, ViewPort.y);
+    ColorMultVector = {1, 1, 1, 1};
+    ColorAddVector = {0, 0, 0, 0};
+    resetModelView();
+
+    StageEventContainer = std::make_shared<KivoObjectContainer>();
+    StageEventContainer->_stage = this;
+    // Holds the stage without owning it, and without becoming its parent.
+    StageEventContainer->Children.push_back(KivoObjectPtr(KivoObjectPtr(), this));
+
+    MouseDown = std::make_unique<TouchEvent>(TouchEvent::DOWN, true);
+    MouseMove = std::make_unique<TouchEvent>(TouchEvent::MOVE);
+    MouseDrag = std::make_unique<TouchEvent>(TouchEvent::DRAG, true);
+    MouseOver = std::make_unique<TouchEvent>(TouchEvent::OVER);
+    MouseOut = std::make_unique<TouchEvent>(TouchEvent::OUT);
+    MouseUp = std::make_unique<TouchEvent>(TouchEvent::UP);
+    MouseClick = std::make_unique<TouchEvent>(TouchEvent::CLICK);
+    LastHovered.reserve(64);
+    CurrentlyHovered.reserve(64);
+
+    contextListener_ = runtime::makeListener([this](runtime::Event& e) { onContext(e); });
+    errorListener_ = runtime::makeListener([this](runtime::Event& e) { onContextError(e); });
+    layer.addEventListener(runtime::GpuLayer::CONTEXT_CREATE, contextListener_);
+    layer.addEventListener(runtime::GpuErrorEvent::ERROR, errorListener_);
+    layer.requestContext();
+
+    frameListener_ = runtime::makeListener([this](runtime::Event&) { route(); });
+    window.addEventListener(runtime::NativeApp::ENTER_FRAME, frameListener_, false, 1000);
+
+    listensToTouch_ = runtime::Input::get().maxTouchPoints() >= 1;
+    if (listensToTouch_) {
+        auto touch = [this](runtime::TouchEvent& e) { onTouchEvent(e); };
+        pointerDown_ = runtime::makeListenerFor<runtime::TouchEvent>(touch);
+        pointerUp_ = pointerMove_ = pointerDown_;
+        window.addEventListener(runtime::TouchEvent::TOUCH_BEGIN, pointerDown_);
+        window.addEventListener(runtime::TouchEvent::TOUCH_END, pointerUp_);
+        window.addEventListener(runtime::TouchEvent::TOUCH_MOVE, pointerMove_);
+    } else {
+        auto mouse = [this](runtime::MouseEvent& e) { onMouseEvent(e); };
+        pointerDown_ = runtime::makeListenerFor<runtime::MouseEvent>(mouse);
+        pointerUp_ = pointerMove_ = pointerDown_;
+        window.addEventListener(runtime::MouseEvent::MOUSE_DOWN, pointerDown_);
+        window.addEventListener(runtime::MouseEvent::MOUSE_UP, pointerUp_);
+        window.addEventListener(runtime::MouseEvent::MOUSE_MOVE, pointerMove_);
+    }
+    setMaxTouches(1);
+}
+
+KivoStage::~KivoStage() {
+    if (!prepared_) return;
+    removeChildren();  // releases the tree's GPU resources while the context lives
+    runtime::NativeApp& window = *MainStage;
+    window.removeEventListener(runtime::NativeApp::ENTER_FRAME, frameListener_);
+    window.removeEventListener(runtime::NativeApp::RESIZE, resizeListener_);
+    for (const char* type : {runtime::TouchEvent::TOUCH_BEGIN, runtime::TouchEvent::TOUCH_END,
+                             runtime::TouchEvent::TOUCH_MOVE, runtime::MouseEvent::MOUSE_DOWN,
+                             runtime::MouseEvent::MOUSE_UP, runtime::MouseEvent::MOUSE_MOVE}) {
+        window.removeEventListener(type, pointerDown_);
+    }
+    runtime::GpuLayer& layer = runtime::GpuLayer::layer(static_cast<int>(StageID));
+    layer.removeEventListener(runtime::GpuLayer::CONTEXT_CREATE, contextListener_);
+    layer.removeEventListener(runtime::GpuErrorEvent::ERROR, errorListener_);
+    KivoProgram::dispose(*this);
+    layer.releaseContext();
+    Context.reset();
+    StageEventContainer->Children.clear();
+    StageEventContainer->_stage = nullptr;
+    StageEventContainer.reset();
+    if (Stages[StageID] == this) Stages[StageID] = nullptr;
+    _stage = nullptr;
+}
+
+// ---- context -----------------------------------------------------------------
+
+void KivoStage::applyContextSettings() {
+    Context->setErrorChecking(ErrorChecking);
+    Context->configureBackBuffer(std::max(1, static_cast<int>(ViewPort.width)),
+                                 std::max(1, static_cast<int>(ViewPort.height)), AntiAlias, DepthAndStencil);
+    Context->setCulling(runtime::TriangleFace::BACK);
+}
+
+void KivoStage::onContext(runtime::Event&) {
+    Context = runtime::GpuLayer::layer(static_cast<int>(StageID)).context();
+    applyContextSettings();
+    if (!hadContext_) {
+        hadContext_ = true;
+        if (onReady_) onReady_(Context);
+        return;
+    }
+    recoverContext();
+}
+
+void KivoStage::onContextError(runtime::Event&) {
+    if (!hadContext_ && onReady_) onReady_(nullptr);
+}
+
+// Pages and effects first, then the objects that draw with them.
+void KivoStage::recoverContext() {
+    KivoProgram::dispose(*this);
+    for (auto* set : {&AllTextures, &AllParticles}) {
+        std::vector<std::weak_ptr<KivoStageResource>> items = *set;
+        for (auto& weak : items) {
+            if (auto resource = weak.lock()) resource->rebind(*this);
+        }
+    }
+    setStage(this, true);
+}
+
+void KivoStage::loseContext() {
+    if (!Context) throw runtime::Error("Stage has no GPU context");
+    Context->dispose();
+}
+
+void KivoStage::setErrorChecking(bool errorChecking) {
+    if (!Context) throw runtime::Error("Stage has no GPU context");
+    ErrorChecking = errorChecking;
+    Context->setErrorChecking(errorChecking);
+}
+
+void KivoStage::addTo(std::vector<std::weak_ptr<KivoStageResource>>& set,
+                      const std::shared_ptr<KivoStageResource>& resource) {
+    set.erase(std::remove_if(set.begin(), set.end(), [](const auto& w) { return w.expired(); }), set.end());
+    for (auto& w : set) {
+        if (w.lock() == resource) return;
+    }
+    set.push_back(resource);
+}
+
+void KivoStage::removeFrom(std::vector<std::weak_ptr<KivoStageResource>>& set, const KivoStageResource* resource) {
+    set.erase(std::remove_if(set.begin(), set.end(),
+                             [&](const auto& w) { return w.expired() || w.lock().get() == resource; }),
+              set.end());
+}
+
+// ---- viewport ----------------------------------------------------------------
+
+void KivoStage::setViewport(std::optional<Rectangle> viewPort) {
+    if (!Context) throw runtime::Error("Stage has no GPU context");
+    ViewPort = viewPort.value_or(Rectangle{0, 0, double(MainStage->stageWidth()), double(MainStage->stageHeight())});
+    resetModelView();
+    Context->configureBackBuffer(std::max(1, static_cast<int>(ViewPort.width)),
+                                 std::max(1, static_cast<int>(ViewPort.height)), AntiAlias, DepthAndStencil);
+}
+
+void KivoStage::setAutoResize(bool autoResize) {
+    if (autoResize == AutoResize) return;
+    AutoResize = autoResize;
+    if (autoResize) {
+        resizeListener_ = runtime::makeListener([this](runtime::Event&) { setViewport(); });
+        MainStage->addEventListener(runtime::NativeApp::RESIZE, resizeListener_);
+    } else {
+        MainStage->removeEventListener(runtime::NativeApp::RESIZE, resizeListener_);
+        resizeListener_.reset();
+    }
+}
+
+void KivoStage::resetModelView() {
+    const double w = ViewPort.width, h = ViewPort.height;
+    ModelView = Matrix3D::scale(2 / w, -2 / h, 1) * Matrix3D::translation(-w / 2, -h / 2, 0);
+}
+
+int KivoStage::setMaxTouches(int maxTouches) {
+    int count = std::max(maxTouches, runtime::Input::get().maxTouchPoints());
+    if (count <= 0) count = 1;
+    Touches.assign(static_cast<size_t>(count), TouchInfo{});
+    return count;
+}
+
+void KivoStage::setBackgroundColor(uint32_t rgb) {
+    BackgroundRed = ((rgb >> 16) & 0xFF) / 255.0;
+    BackgroundGreen = ((rgb >> 8) & 0xFF) / 255.0;
+    BackgroundBlue = (rgb & 0xFF) / 255.0;
+    BackgroundAlpha = 1;
+}
+
+// ---- input -------------------------------------------------------------------
+
+void KivoStage::onMouseEvent(runtime::MouseEvent& event) {
+    const std::string& type = event.type();
+    PointerKind kind = type == runtime::MouseEvent::MOUSE_DOWN ? PointerKind::DOWN
+                       : type == runtime::MouseEvent::MOUSE_UP ? PointerKind::UP
+                                                               : PointerKind::MOVE;
+    record(kind, event.stageX, event.stageY, false, event.buttonDown);
+}
+
+void KivoStage::onTouchEvent(runtime::TouchEvent& event) {
+    const std::string& type = event.type();
+    PointerKind kind = type == runtime::TouchEvent::TOUCH_BEGIN ? PointerKind::DOWN
+                       : type == runtime::TouchEvent::TOUCH_END ? PointerKind::UP
+                                                                : PointerKind::MOVE;
+    record(kind, event.stageX, event.stageY, true, true);
+}
+
+void KivoStage::record(PointerKind kind, double windowX, double windowY, bool touch, bool buttonDown) {
+    if (!interactive || !visible || Touches.empty()) return;
+    TouchInfo& info = Touches[0];
+    const double px = windowX - ViewPort.x;
+    const double py = windowY - ViewPort.y;
+    const double w = ViewPort.width, h = ViewPort.height;
+    if (!touch) {
+        if (!(px >= 0 && px < w && py >= 0 && py < h)) {
+            info.Active = false;
+            return;
+        }
+    } else if (!(px >= 0 && px <= w && py >= 0 && py <= h)) {
+        return;
+    }
+    info.Active = true;
+    info.StageX = px;
+    info.StageY = py;
+    const Point p = getInverseLocalTransform().transformPoint(px, py);
+    const uint32_t now = static_cast<uint32_t>(MainStage->getTimer());
+    switch (kind) {
+        case PointerKind::DOWN:
+            info.setEvent(MouseDown.get(), p.x, p.y);
+            info.DownTime = now;
+            info.DownX = p.x;
+            info.DownY = p.y;
+            break;
+        case PointerKind::UP:
+            info.setEvent(MouseUp.get(), p.x, p.y);
+            if (info.DownTime > 0 && now - info.DownTime < ClickTimer) {
+                info.ClickEvent = MouseClick.get();
+                MouseClick->stageX = p.x;
+                MouseClick->stageY = p.y;
+            }
+            info.DownTime = 0;
+            if (touch) info.Deactivate = true;
+            break;
+        case PointerKind::MOVE: {
+            const double dx = p.x - info.DownX, dy = p.y - info.DownY;
+            if (info.DownTime > 0 && dx * dx + dy * dy > ClickDistanceSqr) info.DownTime = 0;
+            if (info.CurrEvent) {
+                info.CurrEvent->stageX = p.x;
+                info.CurrEvent->stageY = p.y;
+            } else {
+                info.setEvent(touch || buttonDown ? MouseDrag.get() : MouseMove.get(), p.x, p.y);
+            }
+            break;
+        }
+    }
+}
+
+// ---- routing -------------------------------------------------------------------
+
+void KivoStage::markHovered(KivoObject* object) {
+    if (std::find(CurrentlyHovered.begin(), CurrentlyHovered.end(), object) == CurrentlyHovered.end()) {
+        CurrentlyHovered.push_back(object);
+    }
+}
+
+bool KivoStage::wasHovered(KivoObject* object) const {
+    return std::find(LastHovered.begin(), LastHovered.end(), object) != LastHovered.end();
+}
+
+void KivoStage::unmarkLastHovered(KivoObject* object) {
+    std::replace(LastHovered.begin(), LastHovered.end(), object, static_cast<KivoObject*>(nullptr));
+}
+
+void KivoStage::forgetHovered(KivoObject* object) {
+    std::replace(LastHovered.begin(), LastHovered.end(), object, static_cast<KivoObject*>(nullptr));
+    std::replace(CurrentlyHovered.begin(), CurrentlyHovered.end(), object, static_cast<KivoObject*>(nullptr));
+}
+
+void KivoStage::route() {
+    std::swap(LastHovered, CurrentlyHovered);
+    CurrentlyHovered.clear();
+    for (size_t i = 0; i < Touches.size(); ++i) {
+        TouchInfo& info = Touches[i];
+        if (!info.Active) continue;
+        StageEventContainer->touchTest(info, info.StageX, info.StageY);
+        info.CurrEvent = nullptr;
+        info.ClickEvent = nullptr;
+        info.Stopped = false;
+        if (info.Deactivate) {
+            info.Deactivate = false;
+            info.Active = false;
+        }
+    }
+    // Listeners of OUT may destroy objects; forgetHovered then blanks their entries.
+    for (size_t i = 0; i < LastHovered.size(); ++i) {
+        KivoObject* object = LastHovered[i];
+        if (!object) continue;
+        object->_waitingMouseUp = false;
+        object->dispatchEvent(*MouseOut);
+    }
+}
+
+bool KivoStage::touchTest(TouchInfo& info, double localX, double localY) {
+    KivoObjectContainer::touchTest(info, localX, localY);
+    return true;
+}
+
+std::optional<Rectangle> KivoStage::getLocalBounds() { return Rectangle{0, 0, ViewPort.width, ViewPort.height}; }
+
+// ---- drawing -------------------------------------------------------------------
+
+void KivoStage::renderTree() {
+    if (!Context) throw runtime::Error("Stage has no GPU context");
+    Context->clear(BackgroundRed, BackgroundGreen, BackgroundBlue, BackgroundAlpha);
+    render(getTransform(ModelView), 1);
+}
+
+void KivoStage::draw() {
+    renderTree();
+    Context->present();
+}
+
+runtime::BitmapDataPtr KivoStage::screenCapture() {
+    renderTree();
+    auto bitmap = std::make_shared<runtime::BitmapData>(static_cast<int>(ViewPort.width),
+                                                        static_cast<int>(ViewPort.height), false, 0xFF000000u);
+    Context->drawToBitmapData(*bitmap);
+    return bitmap;
+}
+
+}  // namespace kivo

@@ -1,0 +1,121 @@
+#pragma once
+// The root of the scene graph: gets a GPU context from a runtime GPU layer,
+// maps stage pixels to clip space, records pointer input and routes it once
+// per frame (priority 1000, ahead of the application's frame work), rebuilds
+// every GPU resource after a lost context, and draws the tree.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "kivo/TouchInfo.h"
+#include "kivo/display/KivoObjectContainer.h"
+#include "kivo/events/TouchEvent.h"
+#include "runtime/Event.h"
+#include "runtime/image/BitmapData.h"
+
+namespace runtime {
+class GpuContext;
+class MouseEvent;
+class NativeApp;
+class TouchEvent;
+}  // namespace runtime
+
+namespace kivo {
+
+// Something bound on a stage that must rebuild its GPU resources after a
+// context loss: texture pages and particle effects register here.
+class KivoStageResource {
+public:
+    virtual ~KivoStageResource() = default;
+    // dispose(StageID, true), then bind(stage) again.
+    virtual void rebind(KivoStage& stage) = 0;
+};
+
+class KivoStage : public KivoObjectContainer {
+public:
+    using ContextPtr = std::shared_ptr<runtime::GpuContext>;
+    using ReadyHandler = std::function<void(const ContextPtr&)>;
+
+    static std::array<KivoStage*, 4> Stages;
+
+    KivoStage(runtime::NativeApp& window, ReadyHandler onReady, std::optional<Rectangle> viewPort = std::nullopt,
+              int antiAlias = 0, bool depthAndStencil = false, uint32_t stageID = 0);
+    ~KivoStage() override;
+
+    runtime::NativeApp* MainStage = nullptr;
+    uint32_t StageID = 0;
+    ContextPtr Context;
+    uint32_t ClickTimer = 2000;
+    double ClickDistanceSqr = 1600;
+    double BackgroundRed = 0;
+    double BackgroundGreen = 0;
+    double BackgroundBlue = 0;
+    double BackgroundAlpha = 1;
+    Matrix3D ModelView;
+    Rectangle ViewPort;
+    int AntiAlias = 0;
+    bool DepthAndStencil = false;
+    std::vector<std::weak_ptr<KivoStageResource>> AllTextures;
+    std::vector<std::weak_ptr<KivoStageResource>> AllParticles;
+    bool ErrorChecking = false;
+    bool AutoResize = false;
+
+    void setViewport(std::optional<Rectangle> viewPort = std::nullopt);
+    void setAutoResize(bool autoResize);
+    void resetModelView();
+    int setMaxTouches(int maxTouches);
+    void setErrorChecking(bool errorChecking);
+    void loseContext();
+    void onMouseEvent(runtime::MouseEvent& event);
+    void onTouchEvent(runtime::TouchEvent& event);
+    void draw();
+    void setBackgroundColor(uint32_t rgb);
+    runtime::BitmapDataPtr screenCapture();
+
+    bool touchTest(TouchInfo& info, double localX, double localY) override;
+    std::optional<Rectangle> getLocalBounds() override;
+
+    // Weak-keyed registration of pages and effects (added once each).
+    static void addTo(std::vector<std::weak_ptr<KivoStageResource>>& set,
+                      const std::shared_ptr<KivoStageResource>& resource);
+    static void removeFrom(std::vector<std::weak_ptr<KivoStageResource>>& set, const KivoStageResource* resource);
+
+protected:
+    friend class KivoObject;
+    friend class KivoObjectContainer;
+
+    // Engine-internal: the shared events, the pointer records, the hovered sets.
+    std::unique_ptr<TouchEvent> MouseDown, MouseMove, MouseDrag, MouseOver, MouseOut, MouseUp, MouseClick;
+    std::vector<TouchInfo> Touches;
+    std::vector<KivoObject*> LastHovered;
+    std::vector<KivoObject*> CurrentlyHovered;
+
+    void markHovered(KivoObject* object);
+    bool wasHovered(KivoObject* object) const;
+    void unmarkLastHovered(KivoObject* object);
+    void forgetHovered(KivoObject* object);
+
+private:
+    enum class PointerKind { DOWN, UP, MOVE };
+    void onContext(runtime::Event& event);
+    void onContextError(runtime::Event& event);
+    void recoverContext();
+    void applyContextSettings();
+    void route();
+    void record(PointerKind kind, double windowX, double windowY, bool touch, bool buttonDown);
+    void renderTree();
+
+    ReadyHandler onReady_;
+    bool prepared_ = false;
+    bool hadContext_ = false;
+    std::shared_ptr<KivoObjectContainer> StageEventContainer;
+    runtime::EventListenerPtr contextListener_, errorListener_, frameListener_, resizeListener_;
+    runtime::EventListenerPtr pointerDown_, pointerUp_, pointerMove_;
+    bool listensToTouch_ = false;
+};
+
+}  // namespace kivo

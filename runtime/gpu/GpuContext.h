@@ -1,0 +1,145 @@
+#pragma once
+// A GPU context of one GPU layer: its back buffer (a framebuffer object
+// with optional multisampling and depth/stencil), the resources made in it,
+// the draw state and the draw, clear, present and read-back operations.
+//
+// Every context of the process shares the window's one GL context; each
+// keeps its own vertex-array object, samplers and wanted state and applies
+// them when it draws. Disposing a context deletes every GL object it made;
+// its resources then report !valid() and raise when used.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/gpu/GpuTypes.h"
+
+namespace runtime {
+
+class BitmapData;
+class GpuIndexBuffer;
+class GpuLayer;
+class GpuProgram;
+class GpuResource;
+class GpuTexture;
+class GpuVertexBuffer;
+
+class GpuContext {
+public:
+    static constexpr int VERTEX_REGISTERS = 128;
+    static constexpr int FRAGMENT_REGISTERS = 64;
+    static constexpr int MAX_BACK_BUFFER = 8192;
+
+    // Made by GpuLayer; `layer` is told when the context is disposed.
+    GpuContext(GpuLayer* layer, int id);
+    ~GpuContext();
+    GpuContext(const GpuContext&) = delete;
+    GpuContext& operator=(const GpuContext&) = delete;
+
+    int id() const { return id_; }
+    bool disposed() const { return disposed_; }
+    // "OpenGL ES 3.2 Mesa ... (llvmpipe ...)" or similar.
+    std::string driverInfo() const;
+    // Frees every resource of this context. The layer that made it then
+    // reports a new context on a later frame.
+    void dispose();
+
+    // With error checking on, each call checks the GL error state and raises
+    // runtime::Error naming the call.
+    bool errorChecking() const { return errorChecking_; }
+    void setErrorChecking(bool on) { errorChecking_ = on; }
+
+    // antiAlias 0 = none, otherwise the multisample count wanted (clamped to
+    // what the driver offers).
+    void configureBackBuffer(int width, int height, int antiAlias, bool depthAndStencil);
+    int backBufferWidth() const { return width_; }
+    int backBufferHeight() const { return height_; }
+    int samples() const { return samples_; }
+    bool hasDepthAndStencil() const { return depthAndStencil_; }
+
+    void clear(double red = 0, double green = 0, double blue = 0, double alpha = 1, double depth = 1,
+               unsigned stencil = 0, unsigned mask = CLEAR_ALL);
+    // Makes the back buffer's current picture the one the layer shows.
+    void present();
+    bool hasPresented() const { return presented_; }
+    // Copies the back buffer (not the presented picture) into `bitmap`, top
+    // row first; the part of the bitmap outside the back buffer is untouched.
+    // An opaque bitmap gets alpha 0xFF everywhere.
+    void drawToBitmapData(BitmapData& bitmap);
+
+    std::shared_ptr<GpuVertexBuffer> createVertexBuffer(int numVertices, int data32PerVertex);
+    std::shared_ptr<GpuIndexBuffer> createIndexBuffer(int numIndices);
+    std::shared_ptr<GpuTexture> createTexture(int width, int height, TextureFormat format,
+                                              bool renderTarget = false);
+    std::shared_ptr<GpuProgram> createProgram();
+
+    void setProgram(GpuProgram* program);
+    // Copies numRegisters vec4 registers (4 floats each) from `data`.
+    void setProgramConstants(ProgramType type, int firstRegister, const float* data, int numRegisters);
+    // Attribute `index` reads `floats` (1 to 4) floats from bufferOffset of
+    // each vertex; a null buffer switches the attribute off.
+    void setVertexBufferAt(int index, GpuVertexBuffer* buffer, int bufferOffset = 0, int floats = 4);
+    void setTextureAt(int slot, GpuTexture* texture);
+    void setSamplerStateAt(int slot, TextureWrap wrap, TextureFilter filter, MipFilter mip);
+    // ONE / ZERO switches blending off.
+    void setBlendFactors(BlendFactor source, BlendFactor destination);
+    void setCulling(TriangleFace face);
+    // Draws numTriangles triangles (all from firstIndex to the end when -1).
+    void drawTriangles(GpuIndexBuffer& indices, int firstIndex = 0, int numTriangles = -1);
+
+    // The texture the layer composites (the last presented picture); 0 when none.
+    uint32_t displayTexture() const { return displayTexture_; }
+
+    // For the compositor and the frame start: forget what GL state is bound,
+    // so that the next draw of any context binds all it needs.
+    static void invalidateStateCache();
+    // True while the window's GL context exists (false after shutdown).
+    static bool glAvailable();
+
+private:
+    friend class GpuResource;
+    friend class GpuLayer;
+    void registerResource(GpuResource* resource);
+    void unregisterResource(GpuResource* resource);
+    void requireUsable(const char* operation) const;
+    void requireBackBuffer(const char* operation) const;
+    void makeCurrent();
+    void applyDrawState();
+    void check(const char* operation) const;
+    void releaseBackBuffer();
+
+    GpuLayer* layer_;
+    int id_;
+    bool disposed_ = false;
+    bool errorChecking_ = false;
+    std::vector<GpuResource*> resources_;
+
+    int width_ = 0;
+    int height_ = 0;
+    int samples_ = 0;
+    bool depthAndStencil_ = false;
+    bool presented_ = false;
+    uint32_t renderFbo_ = 0;
+    uint32_t colorRb_ = 0;
+    uint32_t depthRb_ = 0;
+    uint32_t displayFbo_ = 0;
+    uint32_t displayTexture_ = 0;
+    uint32_t resolveFbo_ = 0;  // read-back of a multisampled back buffer
+    uint32_t resolveRb_ = 0;
+    uint32_t vao_ = 0;
+    std::array<uint32_t, 8> samplers_{};
+    std::vector<uint8_t> readback_;
+
+    // Wanted draw state, applied at each draw.
+    GpuProgram* program_ = nullptr;
+    std::array<GpuTexture*, 8> textures_{};
+    bool blend_ = false;
+    uint32_t blendSrc_ = 1, blendDst_ = 0;
+    TriangleFace culling_ = TriangleFace::NONE;
+    std::array<float, VERTEX_REGISTERS * 4> vertexConstants_{};
+    std::array<float, FRAGMENT_REGISTERS * 4> fragmentConstants_{};
+};
+
+}  // namespace runtime

@@ -1,0 +1,28 @@
+#pragma once
+// A buffer of 16-bit vertex indices; three per triangle.
+
+#include <cstdint>
+
+#include "runtime/gpu/GpuResource.h"
+
+namespace runtime {
+
+class GpuIndexBuffer : public GpuResource {
+public:
+    GpuIndexBuffer(GpuContext& context, int numIndices);
+    ~GpuIndexBuffer() override;
+
+    int numIndices() const { return numIndices_; }
+    // Copies `count` indices from `data` to the buffer starting at startOffset.
+    void uploadFromVector(const uint16_t* data, int startOffset, int count);
+    uint32_t glName() const { return name_; }
+
+protected:
+    void releaseGl() override;
+
+private:
+    int numIndices_;
+    uint32_t name_ = 0;
+};
+
+}  // namespace runtime

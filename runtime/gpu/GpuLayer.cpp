@@ -1,0 +1,171 @@
+// GpuLayer: the four layers, context delivery at frame start, and the
+// compositing of presented pictures onto the window.
+#include "runtime/gpu/GpuLayer.h"
+
+#include <epoxy/gl.h>
+
+#include <array>
+
+#include "runtime/Error.h"
+#include "runtime/NativeApp.h"
+#include "runtime/gpu/GpuContext.h"
+#include "runtime/gpu/GpuErrorEvent.h"
+
+namespace runtime {
+namespace {
+
+// Draws a layer texture as one quad, premultiplied over what is below.
+struct Compositor {
+    GLuint program = 0;
+    GLuint vao = 0;
+    GLint rect = -1;
+
+    bool ready() {
+        if (program) return true;
+        const char* vs =
+            "#version 300 es\n"
+            "uniform vec4 rect;\n"
+            "out vec2 uv;\n"
+            "void main() {\n"
+            "  vec2 c = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
+            "  uv = c;\n"
+            "  gl_Position = vec4(mix(rect.x, rect.z, c.x), mix(rect.y, rect.w, c.y), 0.0, 1.0);\n"
+            "}\n";
+        const char* fs =
+            "#version 300 es\n"
+            "precision mediump float;\n"
+            "uniform sampler2D tex;\n"
+            "in vec2 uv;\n"
+            "out vec4 color;\n"
+            "void main() { color = texture(tex, uv); }\n";
+        GLuint v = glCreateShader(GL_VERTEX_SHADER);
+        glShaderSource(v, 1, &vs, nullptr);
+        glCompileShader(v);
+        GLuint f = glCreateShader(GL_FRAGMENT_SHADER);
+        glShaderSource(f, 1, &fs, nullptr);
+        glCompileShader(f);
+        program = glCreateProgram();
+        glAttachShader(program, v);
+        glAttachShader(program, f);
+        glLinkProgram(program);
+        glDeleteShader(v);
+        glDeleteShader(f);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            glDeleteProgram(program);
+            program = 0;
+            return false;
+        }
+        rect = glGetUniformLocation(program, "rect");
+        glUseProgram(program);
+        glUniform1i(glGetUniformLocation(program, "tex"), 0);
+        glGenVertexArrays(1, &vao);
+        return true;
+    }
+};
+Compositor gCompositor;
+bool gHooksInstalled = false;
+// Frame starts seen; a request is answered at the first frame start after it.
+uint64_t gFrameStarts = 0;
+
+}  // namespace
+
+GpuLayer& GpuLayer::layer(int index) {
+    static std::array<GpuLayer*, COUNT> layers = {new GpuLayer(0), new GpuLayer(1), new GpuLayer(2),
+                                                  new GpuLayer(3)};
+    if (index < 0 || index >= COUNT) throw RangeError("GPU layer " + std::to_string(index) + " does not exist");
+    if (!gHooksInstalled) installHooks();
+    return *layers[static_cast<size_t>(index)];
+}
+
+void GpuLayer::installHooks() {
+    gHooksInstalled = true;
+    NativeApp& app = NativeApp::get();
+    app.addFrameStartHook([] {
+        ++gFrameStarts;
+        GpuContext::invalidateStateCache();
+        for (int i = 0; i < COUNT; ++i) layer(i).deliverPending();
+    });
+    for (int i = 0; i < COUNT; ++i) {
+        app.addRenderPass(i, [i] { layer(i).composite(); });
+    }
+}
+
+void GpuLayer::requestContext() {
+    pending_ = true;
+    pendingSince_ = gFrameStarts;
+}
+
+void GpuLayer::releaseContext() {
+    pending_ = false;
+    if (!context_) return;
+    context_->layer_ = nullptr;
+    context_->dispose();
+    context_.reset();
+}
+
+void GpuLayer::contextDisposed(GpuContext* context) {
+    if (context != context_.get()) return;
+    // The disposed context stays visible through context() until its
+    // replacement is reported, so nobody holds a dangling pointer meanwhile.
+    requestContext();
+}
+
+void GpuLayer::deliverPending() {
+    NativeApp& app = NativeApp::get();
+    if (!pending_ || gFrameStarts <= pendingSince_) return;
+    pending_ = false;
+    if (!app.hasWindow() || !GpuContext::glAvailable()) {
+        GpuErrorEvent error("No GPU context could be made: the window has no OpenGL ES 3 context", 3702);
+        dispatchEvent(error);
+        return;
+    }
+    if (!context_ || context_->disposed()) {
+        if (context_) context_->layer_ = nullptr;
+        context_ = std::make_shared<GpuContext>(this, nextContextId_++);
+    }
+    Event created(CONTEXT_CREATE);
+    dispatchEvent(created);
+}
+
+void GpuLayer::composite() {
+    NativeApp& app = NativeApp::get();
+    const int w = app.stageWidth();
+    const int h = app.stageHeight();
+    GpuContext::invalidateStateCache();
+    if (index_ == 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, w, h);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (!visible_ || !context_ || context_->disposed() || !context_->hasPresented()) return;
+    if (!gCompositor.ready() || w <= 0 || h <= 0) return;
+    const double lw = context_->backBufferWidth();
+    const double lh = context_->backBufferHeight();
+    const float left = static_cast<float>(2 * x_ / w - 1);
+    const float right = static_cast<float>(2 * (x_ + lw) / w - 1);
+    const float top = static_cast<float>(1 - 2 * y_ / h);
+    const float bottom = static_cast<float>(1 - 2 * (y_ + lh) / h);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, w, h);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(gCompositor.program);
+    glUniform4f(gCompositor.rect, left, bottom, right, top);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, context_->displayTexture());
+    glBindSampler(0, 0);
+    glBindVertexArray(gCompositor.vao);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GpuContext::invalidateStateCache();
+}
+
+}  // namespace runtime

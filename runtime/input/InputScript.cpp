@@ -1,0 +1,164 @@
+#include "runtime/input/InputScript.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "runtime/DebugOutput.h"
+#include "runtime/NativeApp.h"
+#include "runtime/input/Input.h"
+
+namespace runtime {
+namespace {
+
+bool toNumber(const std::string& word, double& out) {
+    const char* end = word.data() + word.size();
+    auto [ptr, ec] = std::from_chars(word.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+bool toUnsigned(const std::string& word, uint64_t& out) {
+    const char* end = word.data() + word.size();
+    auto [ptr, ec] = std::from_chars(word.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+struct KindName {
+    const char* name;
+    InputScript::Kind kind;
+};
+constexpr KindName kKinds[] = {
+    {"down", InputScript::Kind::DOWN},          {"move", InputScript::Kind::MOVE},
+    {"up", InputScript::Kind::UP},              {"enter", InputScript::Kind::ENTER},
+    {"leave", InputScript::Kind::LEAVE},        {"touch-begin", InputScript::Kind::TOUCH_BEGIN},
+    {"touch-move", InputScript::Kind::TOUCH_MOVE}, {"touch-end", InputScript::Kind::TOUCH_END},
+    {"key", InputScript::Kind::KEY},            {"keydown", InputScript::Kind::KEY_DOWN},
+    {"keyup", InputScript::Kind::KEY_UP},
+};
+
+// Fills `step` from the words after the frame; returns the reason on failure.
+std::string parseStep(const std::vector<std::string>& w, InputScript::Step& step) {
+    const KindName* kind = nullptr;
+    for (const KindName& k : kKinds) {
+        if (w[1] == k.name) kind = &k;
+    }
+    if (!kind) return "unknown event '" + w[1] + "'";
+    step.kind = kind->kind;
+    using K = InputScript::Kind;
+    switch (step.kind) {
+        case K::ENTER:
+        case K::LEAVE:
+            if (w.size() != 2) return "'" + w[1] + "' takes no values";
+            return "";
+        case K::DOWN:
+        case K::MOVE:
+        case K::UP:
+        case K::TOUCH_BEGIN:
+        case K::TOUCH_MOVE:
+        case K::TOUCH_END: {
+            const bool touch = step.kind == K::TOUCH_BEGIN || step.kind == K::TOUCH_MOVE || step.kind == K::TOUCH_END;
+            if (w.size() < 4 || w.size() > (touch ? 5u : 4u)) {
+                return std::string("expected '") + w[1] + " <x> <y>" + (touch ? " [id]'" : "'");
+            }
+            if (!toNumber(w[2], step.x) || !toNumber(w[3], step.y)) return "position is not a number";
+            if (w.size() == 5) {
+                uint64_t id = 0;
+                if (!toUnsigned(w[4], id) || id > 1000000) return "touch id is not a small whole number";
+                step.id = static_cast<int>(id);
+            }
+            return "";
+        }
+        case K::KEY:
+        case K::KEY_DOWN:
+        case K::KEY_UP: {
+            if (w.size() < 3 || w.size() > 4) return "expected '" + w[1] + " <keyCode> [char]'";
+            uint64_t code = 0;
+            if (!toUnsigned(w[2], code) || code > 255) return "key code is not a number from 0 to 255";
+            step.keyCode = static_cast<uint32_t>(code);
+            step.charCode = Input::charCodeOfKey(step.keyCode, false);
+            if (w.size() == 4) {
+                uint64_t ch = 0;
+                if (w[3].size() == 1) step.charCode = static_cast<unsigned char>(w[3][0]);
+                else if (toUnsigned(w[3], ch) && ch <= 0x10FFFF) step.charCode = static_cast<uint32_t>(ch);
+                else return "char is neither one character nor a character code";
+            }
+            return "";
+        }
+    }
+    return "unknown event";
+}
+
+}  // namespace
+
+InputScript InputScript::parse(const std::string& text, const std::string& source) {
+    InputScript script;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        std::string content = line.substr(0, line.find('#'));
+        std::istringstream words(content);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty()) continue;
+        Step step;
+        std::string problem;
+        if (w.size() < 2) problem = "expected '<frame> <event> ...'";
+        else if (!toUnsigned(w[0], step.frame) || step.frame == 0) problem = "frame is not a number from 1 up";
+        else problem = parseStep(w, step);
+        if (!problem.empty()) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            DebugOutput::write(source + " line " + std::to_string(number) + ": " + problem + ": " + line);
+            continue;
+        }
+        script.steps_.push_back(step);
+    }
+    std::stable_sort(script.steps_.begin(), script.steps_.end(),
+                     [](const Step& a, const Step& b) { return a.frame < b.frame; });
+    return script;
+}
+
+InputScript InputScript::load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        DebugOutput::write("Cannot read the input script " + path);
+        return {};
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse(text.str(), path);
+}
+
+void InputScript::play(uint64_t frame) {
+    Input& in = Input::get();
+    while (next_ < steps_.size() && steps_[next_].frame < frame) ++next_;  // frames already gone
+    for (; next_ < steps_.size() && steps_[next_].frame == frame; ++next_) {
+        const Step& s = steps_[next_];
+        switch (s.kind) {
+            case Kind::DOWN: in.mouseDown(s.x, s.y); break;
+            case Kind::MOVE: in.mouseMove(s.x, s.y); break;
+            case Kind::UP: in.mouseUp(s.x, s.y); break;
+            case Kind::ENTER: in.mouseEnter(); break;
+            case Kind::LEAVE: in.mouseLeave(); break;
+            case Kind::TOUCH_BEGIN: in.touchBegin(s.id, s.x, s.y); break;
+            case Kind::TOUCH_MOVE: in.touchMove(s.id, s.x, s.y); break;
+            case Kind::TOUCH_END: in.touchEnd(s.id, s.x, s.y); break;
+            case Kind::KEY:
+                in.keyDown(s.keyCode, s.charCode);
+                in.keyUp(s.keyCode, s.charCode);
+                break;
+            case Kind::KEY_DOWN: in.keyDown(s.keyCode, s.charCode); break;
+            case Kind::KEY_UP: in.keyUp(s.keyCode, s.charCode); break;
+        }
+    }
+}
+
+void InputScript::installOnApp() {
+    auto script = std::make_shared<InputScript>(std::move(*this));
+    NativeApp::get().addFrameStartHook([script] { script->play(NativeApp::get().frameNumber() + 1); });
+}
+
+}  // namespace runtime

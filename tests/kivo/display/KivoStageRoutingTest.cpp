@@ -1,0 +1,162 @@
+// Pointer routing as a table of scenarios. Scene: container C holding quad
+// B (0,0)-(40,40) at the back and quad A (20,20)-(60,60) in front, on the
+// 64x64 stage S. Each frame's actions run before the frame; each row lists
+// the deliveries of that frame, filtered to the event types of interest.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "kivo/display/KivoObjectContainer.h"
+#include "tests/kivo/StageFixture.h"
+
+using namespace kivo;
+
+namespace {
+
+struct Scenario {
+    const char* name;
+    int touchPoints;                      // > 0: a touch device
+    bool frontStopsClicks;                // A.stopClicks
+    std::vector<const char*> types;       // the types logged
+    std::vector<std::string> frames;      // actions: "t=N", "down x y", "up x y", "move x y"
+    std::vector<std::string> expected;    // deliveries per frame
+};
+
+std::string shortType(const std::string& t) { return t.substr(3); }  // "KTEDown" -> "Down"
+
+class Routing : public kivotest::StageFixture, public ::testing::WithParamInterface<Scenario> {
+protected:
+    void SetUp() override {}
+};
+
+TEST_P(Routing, Delivers) {
+    const Scenario& s = GetParam();
+    makeStage(s.touchPoints);
+    auto c = std::make_shared<KivoObjectContainer>();
+    stage->addChild(c);
+    auto b = quad(0, 0, 40, 40, 0x0000FF, c.get());
+    auto a = quad(20, 20, 40, 40, 0xFF0000, c.get());
+    a->stopClicks = s.frontStopsClicks;
+    std::string log;
+    std::vector<runtime::EventListenerPtr> keep;
+    std::pair<KivoObject*, const char*> named[] = {{a.get(), "A"}, {b.get(), "B"}, {c.get(), "C"}, {stage.get(), "S"}};
+    for (auto [object, name] : named) {
+        for (const char* type : s.types) {
+            keep.push_back(runtime::makeListener([&log, name = std::string(name)](runtime::Event& e) {
+                log += (log.empty() ? "" : " ") + name + "." + shortType(e.type());
+            }));
+            object->addEventListener(type, keep.back());
+        }
+    }
+    runtime::Input& in = runtime::Input::get();
+    const bool touch = s.touchPoints > 0;
+    for (size_t f = 0; f < s.frames.size(); ++f) {
+        std::istringstream actions(s.frames[f]);
+        for (std::string word; actions >> word;) {
+            if (word.rfind("t=", 0) == 0) {
+                now = std::stoi(word.substr(2));
+                continue;
+            }
+            double x = 0, y = 0;
+            actions >> x >> y;
+            if (word == "down") touch ? in.touchBegin(0, x, y) : in.mouseDown(x, y);
+            else if (word == "up") touch ? in.touchEnd(0, x, y) : in.mouseUp(x, y);
+            else if (word == "move") touch ? in.touchMove(0, x, y) : in.mouseMove(x, y);
+        }
+        log.clear();
+        frame();
+        ASSERT_LT(f, s.expected.size());
+        EXPECT_EQ(log, s.expected[f]) << s.name << ", frame " << f + 1;
+    }
+    if (in.buttonDown()) in.mouseUp(-1, -1);
+}
+
+const char* kPress[] = {TouchEvent::DOWN, TouchEvent::UP, TouchEvent::CLICK};
+const char* kHover[] = {TouchEvent::OVER, TouchEvent::OUT};
+const char* kAll[] = {TouchEvent::OVER, TouchEvent::OUT, TouchEvent::DOWN, TouchEvent::UP,
+                      TouchEvent::CLICK, TouchEvent::MOVE, TouchEvent::DRAG};
+std::vector<const char*> types(const char* const* begin, size_t n) { return {begin, begin + n}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, Routing,
+    ::testing::Values(
+        Scenario{"overlapping children: front first, container after its children, stage last", 0, false,
+                 types(kAll, 7), {"move 30 30", "down 30 30"},
+                 {"A.Over A.Move B.Over B.Move C.Over C.Move S.Over S.Move", "A.Down B.Down C.Down S.Down"}},
+        Scenario{"stopClicks: only the front object hears it", 0, true, types(kAll, 7), {"down 30 30"},
+                 {"A.Over A.Down"}},
+        Scenario{"click within the time limit", 0, false, types(kPress, 3), {"t=1000 down 50 50", "t=2999 up 50 50"},
+                 {"A.Down C.Down S.Down", "A.Up A.Click C.Up C.Click S.Up S.Click"}},
+        Scenario{"no click at exactly the time limit", 0, false, types(kPress, 3),
+                 {"t=1000 down 50 50", "t=3000 up 50 50"}, {"A.Down C.Down S.Down", "A.Up C.Up S.Up"}},
+        Scenario{"moving 41 and back cancels the click", 0, false, types(kPress, 3),
+                 {"down 5 5", "move 46 5", "move 5 5", "up 5 5"}, {"B.Down C.Down S.Down", "", "", "B.Up C.Up S.Up"}},
+        Scenario{"moving exactly 40 keeps the click (B and C were left meanwhile)", 0, false, types(kPress, 3),
+                 {"down 5 5", "move 45 5", "up 5 5"}, {"B.Down C.Down S.Down", "", "B.Up C.Up S.Up S.Click"}},
+        Scenario{"press and release in one frame: only UP", 0, false, types(kPress, 3), {"down 50 50 up 50 50"},
+                 {"A.Up C.Up S.Up"}},
+        Scenario{"release over another object: no click there", 0, false, types(kPress, 3),
+                 {"down 10 10", "up 50 50"}, {"B.Down C.Down S.Down", "A.Up C.Up C.Click S.Up S.Click"}},
+        Scenario{"OUT at the end of the first frame not hit", 0, false, types(kHover, 2),
+                 {"move 50 50", "move 50 51", "move 5 62"}, {"A.Over C.Over S.Over", "", "A.Out C.Out"}},
+        Scenario{"leaving cancels the pending click", 0, false, types(kAll + 1, 4),
+                 {"down 50 50", "move 50 61", "move 50 50", "up 50 50"},
+                 {"A.Down C.Down S.Down", "A.Out C.Out", "", "A.Up C.Up S.Up S.Click"}},
+        Scenario{"mouse at x = width is outside and deactivates the record", 0, false, types(kAll, 7),
+                 {"move 10 10", "down 64 10", "move 64 10"}, {"B.Over B.Move C.Over C.Move S.Over S.Move",
+                                                            "B.Out C.Out S.Out", ""}},
+        Scenario{"touch at x = width is inside", 1, false, types(kPress, 3), {"down 64 10", "up 64 10"},
+                 {"S.Down", "S.Up S.Click"}},
+        Scenario{"touch outside keeps the record as it was", 1, false, types(kPress, 3),
+                 {"down 10 10", "up 70 10", "up 10 10"}, {"B.Down C.Down S.Down", "", "B.Up B.Click C.Up C.Click S.Up S.Click"}},
+        Scenario{"a touch record ends with its release", 1, false, types(kAll, 7),
+                 {"down 10 10", "up 10 10", ""}, {"B.Over B.Down C.Over C.Down S.Over S.Down",
+                                                  "B.Up B.Click C.Up C.Click S.Up S.Click", "B.Out C.Out S.Out"}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+}  // namespace
+
+using KivoStageInput = kivotest::StageFixture;
+
+TEST_F(KivoStageInput, InvisibleOrInertStageIgnoresInput) {
+    int downs = 0;
+    auto listener = runtime::makeListener([&](runtime::Event&) { ++downs; });
+    stage->addEventListener(TouchEvent::DOWN, listener);
+    stage->interactive = false;
+    runtime::Input::get().mouseDown(10, 10);
+    frame();
+    stage->interactive = true;
+    runtime::Input::get().mouseUp(10, 10);
+    runtime::Input::get().mouseDown(10, 10);
+    frame();
+    runtime::Input::get().mouseUp(10, 10);
+    EXPECT_EQ(downs, 1);
+}
+
+TEST_F(KivoStageInput, EventsCarryStageAndLocalPositions) {
+    auto q = quad(20, 10, 30, 30, 0xFFFFFF);
+    q->setScaleX(2);
+    stage->draw();  // hit tests use the transform last drawn
+    double localX = -1, stageX = -1;
+    bool down = false;
+    auto listener = runtime::makeListenerFor<TouchEvent>([&](TouchEvent& e) {
+        localX = e.localX;
+        stageX = e.stageX;
+        down = e.down;
+    });
+    q->addEventListener(TouchEvent::DOWN, listener);
+    runtime::Input::get().mouseDown(40, 15);
+    frame();
+    runtime::Input::get().mouseUp(40, 15);
+    EXPECT_DOUBLE_EQ(stageX, 40);
+    EXPECT_DOUBLE_EQ(localX, 10);
+    EXPECT_TRUE(down);
+}
+
+TEST_F(KivoStageInput, MaxTouchesTakesTheDevicesCount) {
+    runtime::Input::get().setMaxTouchPoints(5);
+    EXPECT_EQ(stage->setMaxTouches(1), 5);
+    runtime::Input::get().setMaxTouchPoints(0);
+    EXPECT_EQ(stage->setMaxTouches(0), 1);
+    EXPECT_EQ(stage->setMaxTouches(3), 3);
+}
