@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "kivo/texture/TextureLoader.h"
 #include "runtime/image/BitmapData.h"
 
 namespace runtime {
@@ -18,7 +19,6 @@ class DisplayObject;
 
 namespace kivo {
 
-class TextureLoader;
 class TextureBytes;
 struct TextureSource;
 
@@ -43,6 +43,12 @@ struct TextureSource {
         requires std::is_base_of_v<runtime::DisplayObject, D>
     TextureSource(std::shared_ptr<D> object) {
         if (object) value = std::shared_ptr<runtime::DisplayObject>(std::move(object));
+    }
+    // Loaders of any derived type.
+    template <typename L>
+        requires std::is_base_of_v<TextureLoader, L> && (!std::is_same_v<L, TextureLoader>)
+    TextureSource(std::shared_ptr<L> loader) {
+        if (loader) value = std::shared_ptr<TextureLoader>(std::move(loader));
     }
     TextureSource(const char* path) : value(std::string(path)) {}
 
