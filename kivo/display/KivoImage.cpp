@@ -3,6 +3,7 @@
 #include "kivo/display/KivoImage.h"
 
 #include "kivo/KivoProgram.h"
+#include "kivo/display/KivoBatch.h"
 #include "kivo/display/KivoStage.h"
 #include "kivo/texture/KivoTexturePage.h"
 #include "runtime/gpu/GpuContext.h"
@@ -76,42 +77,63 @@ void KivoImage::pickProgram() {
 void KivoImage::render(const Matrix3D& modelView, double orientation) {
     KivoTextureBinding* binding = TextureBinding.get();
     if (!binding || !binding->MyTexture || !binding->Indexes || !Texture) return;
-    runtime::GpuContext& context = *_stage->Context;
     const KivoTexturePage& page = *Texture->Page;
     auto& mult = ColorMultVector;
     auto& add = ColorAddVector;
     const double a = mult[3] + add[3];
-    if (page.SourceTransparent || a != 1) context.setBlendFactors(page.BlendSource, runtime::BlendFactor::ONE_MINUS_SOURCE_ALPHA);
-    else context.setBlendFactors(runtime::BlendFactor::ONE, runtime::BlendFactor::ZERO);
-    context.setCulling(orientation * _scaleX * _scaleY > 0 ? runtime::TriangleFace::BACK
-                                                            : runtime::TriangleFace::FRONT);
-    for (int i = 0; i < 3; ++i) {
-        mult[static_cast<size_t>(i)] *= a;
-        add[static_cast<size_t>(i)] *= a;
+    KivoBatch::State state;
+    state.texture = binding->MyTexture.get();
+    state.filter = Smoothing ? runtime::TextureFilter::LINEAR : runtime::TextureFilter::NEAREST;
+    if (page.SourceTransparent || a != 1) {
+        state.source = page.BlendSource;
+        state.destination = runtime::BlendFactor::ONE_MINUS_SOURCE_ALPHA;
+    }
+    state.culling = orientation * _scaleX * _scaleY > 0 ? runtime::TriangleFace::BACK : runtime::TriangleFace::FRONT;
+    for (size_t i = 0; i < 3; ++i) {
+        mult[i] *= a;
+        add[i] *= a;
     }
     pickProgram();
-    context.setSamplerStateAt(0, runtime::TextureWrap::CLAMP,
-                              Smoothing ? runtime::TextureFilter::LINEAR : runtime::TextureFilter::NEAREST,
-                              runtime::MipFilter::MIPNONE);
-    context.setProgram(Program);
-    context.setTextureAt(0, binding->MyTexture.get());
-    context.setVertexBufferAt(0, binding->Vertexes.get(), 0, 2);
-    context.setVertexBufferAt(1, binding->Vertexes.get(), 2, 2);
     const float colours[8] = {float(mult[0]), float(mult[1]), float(mult[2]), float(mult[3]),
                               float(add[0]),  float(add[1]),  float(add[2]),  float(add[3])};
-    context.setProgramConstants(runtime::ProgramType::FRAGMENT, 0, colours, 2);
-    float registers[16];
-    if (Use9Slice && Texture->SliceRect) {
-        drawSlices(modelView, registers);
+    const bool slices = Use9Slice && Texture->SliceRect;
+    if (KivoBatch::Enabled) {
+        KivoBatch& batch = KivoBatch::of(*_stage);
+        if (slices) {
+            drawSlices(modelView, colours, &batch, state);
+            return;
+        }
+        const KivoTexture& t = *Texture;
+        const float corners[4] = {float(t.OffsetX), float(t.OffsetY), float(t.OffsetX + double(t.Width)),
+                                  float(t.OffsetY + double(t.Height))};
+        const float uv[4] = {float(t.MinU), float(t.MinV), float(t.MaxU), float(t.MaxV)};
+        batch.addQuad(state, modelView, corners, uv, colours, colours + 4);
         return;
     }
+    if (_stage->Batch) _stage->Batch->flush();
+    runtime::GpuContext& context = *_stage->Context;
+    context.setBlendFactors(state.source, state.destination);
+    context.setCulling(state.culling);
+    context.setSamplerStateAt(0, runtime::TextureWrap::CLAMP, state.filter, runtime::MipFilter::MIPNONE);
+    context.setProgram(Program);
+    context.setTextureAt(0, state.texture);
+    context.setVertexBufferAt(0, binding->Vertexes.get(), 0, 2);
+    context.setVertexBufferAt(1, binding->Vertexes.get(), 2, 2);
+    context.setProgramConstants(runtime::ProgramType::FRAGMENT, 0, colours, 2);
+    if (slices) {
+        drawSlices(modelView, colours, nullptr, state);
+        return;
+    }
+    float registers[16];
     modelView.toRegisters(registers);
     context.setProgramConstants(runtime::ProgramType::VERTEX, 0, registers, 4);
     context.drawTriangles(*binding->Indexes, Texture->TriangleIndex, 2);
 }
 
-void KivoImage::drawSlices(const Matrix3D& modelView, float* registers) {
-    runtime::GpuContext& context = *_stage->Context;
+// Slices are laid out in unscaled units at the scaled size: the object's
+// own scale is taken out and the middle row and column stretch instead.
+void KivoImage::drawSlices(const Matrix3D& modelView, const float* colours, KivoBatch* batch,
+                           const KivoBatch::State& state) {
     const KivoTexture& t = *Texture;
     const Rectangle& sr = *t.SliceRect;
     const double sx = _scaleX, sy = _scaleY;
@@ -128,9 +150,16 @@ void KivoImage::drawSlices(const Matrix3D& modelView, float* registers) {
         if ((col == 1 && stretchW <= 0) || (row == 1 && stretchH <= 0)) continue;
         const KivoTexture* slice = t.SliceTextures[static_cast<size_t>(i)];
         if (!slice) continue;
-        // M x translate x scale, written out: the scale applies first.
-        Matrix3D s = m * Matrix3D::translation(xs[col], ys[row]) * Matrix3D::scale(kx[col], ky[row]);
-        s.toRegisters(registers);
+        const Matrix3D placed = m * Matrix3D::translation(xs[col], ys[row]) * Matrix3D::scale(kx[col], ky[row]);
+        if (batch) {
+            const float corners[4] = {0, 0, float(slice->Width), float(slice->Height)};
+            const float uv[4] = {float(slice->MinU), float(slice->MinV), float(slice->MaxU), float(slice->MaxV)};
+            batch->addQuad(state, placed, corners, uv, colours, colours + 4);
+            continue;
+        }
+        float registers[16];
+        placed.toRegisters(registers);
+        runtime::GpuContext& context = *_stage->Context;
         context.setProgramConstants(runtime::ProgramType::VERTEX, 0, registers, 4);
         context.drawTriangles(*TextureBinding->Indexes, slice->TriangleIndex, 2);
     }

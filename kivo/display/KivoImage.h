@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "kivo/display/KivoBatch.h"
 #include "kivo/display/KivoObject.h"
 #include "kivo/texture/KivoTexture.h"
 #include "kivo/texture/KivoTextureBinding.h"
@@ -60,7 +61,7 @@ public:
 
 private:
     void pickProgram();
-    void drawSlices(const Matrix3D& modelView, float* registers);
+    void drawSlices(const Matrix3D& modelView, const float* colours, KivoBatch* batch, const KivoBatch::State& state);
 
     KivoTextureBindingPtr TextureBinding;
     runtime::GpuProgram* Program = nullptr;

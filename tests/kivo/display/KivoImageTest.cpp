@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "kivo/KivoProgram.h"
+#include "kivo/display/KivoBatch.h"
 #include "kivo/display/KivoImage.h"
 #include "kivo/texture/KivoTexturePage.h"
 #include "kivo/texture/MemoryTextureLoader.h"
@@ -70,7 +71,21 @@ protected:
     }
 };
 
-TEST_F(KivoImageTest, FourTexturedProgramsDrawTheirColours) {
+// Both draw paths: batched runs and one call per image from the page's buffers.
+class KivoImagePaths : public KivoImageTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        KivoImageTest::SetUp();
+        KivoBatch::Enabled = GetParam();
+    }
+    void TearDown() override {
+        KivoBatch::Enabled = true;
+        KivoImageTest::TearDown();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Batched, KivoImagePaths, testing::Bool());
+
+TEST_P(KivoImagePaths, FourTexturedProgramsDrawTheirColours) {
     auto p = std::make_shared<KivoTexturePage>(halfRed(), Rectangle{0, 0, 4, 4}, true, 1);
     auto texture = p->add("t", 0, 0, 4, 4);
     struct Case {
@@ -102,7 +117,7 @@ TEST_F(KivoImageTest, FourTexturedProgramsDrawTheirColours) {
     }
 }
 
-TEST_F(KivoImageTest, MirroredImagesStayVisibleAndSizesFollowScale) {
+TEST_P(KivoImagePaths, MirroredImagesStayVisibleAndSizesFollowScale) {
     auto p = std::make_shared<KivoTexturePage>(halfRed(), Rectangle{0, 0, 4, 4}, true, 1);
     auto image = show(p->add("t", 0, 0, 4, 4, -2, 0), 32, 8, 8);  // registration point in the middle
     image->setScaleX(-8);  // the red half now lies right of x 32
@@ -118,7 +133,7 @@ TEST_F(KivoImageTest, MirroredImagesStayVisibleAndSizesFollowScale) {
     EXPECT_EQ(*image->getLocalBounds(), (Rectangle{-2, 0, 4, 4}));
 }
 
-TEST_F(KivoImageTest, NineSliceAtSmallAndLargeScales) {
+TEST_P(KivoImagePaths, NineSliceAtSmallAndLargeScales) {
     auto p = std::make_shared<KivoTexturePage>(frame10(), Rectangle{0, 0, 16, 16}, true, 1);
     auto texture = p->add("f", 0, 0, 10, 10, 0, 0, Rectangle{2, 2, 6, 6});
     auto big = show(texture, 4, 4, 3);  // 30 x 30: corners 2, edges stretched by 26/6
