@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iomanip>
 #include <sstream>
 #include <stdexcept>
 
@@ -18,6 +19,13 @@ std::string fmt(double v) {
     std::ostringstream s;
     s.precision(6);
     s << v;
+    return s.str();
+}
+
+// A time for sox's trim, never in exponent form.
+std::string seconds(double v) {
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(5) << v;
     return s.str();
 }
 
@@ -139,12 +147,25 @@ SoundResult SoundSynth::synthesize(const std::string& name, const std::string& o
     if (s.contains("say")) speak(s, shaped, work);
     else generate(s, shaped, work);
 
-    // Trim silence at both ends (reverse, trim the start again, reverse back).
+    // Trim silence at both ends, keeping a few milliseconds around the sound so
+    // that soft onsets (plosive bursts) and decays (final fricatives) survive.
     const json trim = manifest_.value("trim", json::object());
     std::string level = trim.value("threshold", std::string("0.5%"));
     std::string hold = fmt(trim.value("hold", 0.01));
+    const double keepBefore = trim.value("keepBefore", 0.0), keepAfter = trim.value("keepAfter", 0.0);
+    const std::string lead = work + "/lead.wav", core = work + "/core.wav";
     std::vector<std::string> sox = soxBase();
-    append(sox, {shaped, trimmed, "silence", "1", hold, level, "reverse", "silence", "1", hold, level, "reverse"});
+    append(sox, {shaped, lead, "silence", "1", hold, level});
+    runChecked(sox);
+    sox = soxBase();
+    append(sox, {lead, core, "reverse", "silence", "1", hold, level, "reverse"});
+    runChecked(sox);
+    const double whole = measure(shaped).seconds, afterLead = measure(lead).seconds;
+    const double leadCut = whole - afterLead, tailCut = afterLead - measure(core).seconds;
+    const double start = std::max(0.0, leadCut - keepBefore);
+    const double end = std::min(whole, whole - tailCut + keepAfter);
+    sox = soxBase();
+    append(sox, {shaped, trimmed, "trim", seconds(start), "=" + seconds(end)});
     runChecked(sox);
     SoundStats before = measure(trimmed);
     if (before.seconds <= 0 || !std::isfinite(before.rmsDb))
