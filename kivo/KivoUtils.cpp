@@ -1,6 +1,7 @@
 // KivoUtils: sizing helpers, colour vectors, rectangle transforms and the
 // rasterising of any texture source into a page bitmap.
 #include "kivo/KivoUtils.h"
+#include "qob/Console.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +75,7 @@ void KivoUtils::loadBitmapFromURL(const std::string& url, BitmapResult onResult)
         },
         [onResult = std::move(onResult)](runtime::WorkerPool::Result result) {
             if (!result.error.empty() || !result.value) {
-                runtime::DebugOutput::write("Error loading texture image: " + result.error);
+                qob::Console::error("Error loading texture image: " + result.error);
                 onResult(nullptr);
                 return;
             }
@@ -147,7 +148,7 @@ void drawStep(Drawable thing, const Rectangle& bounds, bool transparent, double 
 void KivoUtils::anythingToTextureBitmap(const TextureSource& source, const Rectangle& bounds, bool transparent,
                                         double scale, BitmapResult onResult, std::optional<std::string> quality) {
     if (source.isNone()) {
-        runtime::DebugOutput::write("Tried to make bitmap from null source");
+        qob::Console::error("Tried to make bitmap from null source");
         onResult(nullptr);
         return;
     }
@@ -181,7 +182,7 @@ void KivoUtils::anythingToTextureBitmap(const TextureSource& source, const Recta
         (*bytes)->loadBitmap([draw](runtime::BitmapDataPtr bitmap) { draw({std::move(bitmap), nullptr, true}); },
                              false);
     } else {
-        runtime::DebugOutput::write("Texture with unknown source: " + resolved.toString());
+        qob::Console::error("Texture with unknown source: " + resolved.toString());
     }
 }
 

@@ -1,10 +1,10 @@
 #include "kivo/texture/KivoTexture.h"
+#include "qob/Console.h"
 
 #include <cmath>
 
 #include "kivo/KivoUtils.h"
 #include "kivo/texture/KivoTexturePage.h"
-#include "runtime/DebugOutput.h"
 #include "runtime/display/DisplayObject.h"
 #include "runtime/display/TextField.h"
 
@@ -52,7 +52,7 @@ KivoTexturePtr KivoTexture::fromAnything(const TextureSource& source, const Rect
                                          double pixelDensity, int32_t offsetX, int32_t offsetY,
                                          std::optional<std::string> quality) {
     if (source.isNone()) {
-        runtime::DebugOutput::write("Tried to make texture from null source");
+        qob::Console::error("Tried to make texture from null source");
         return nullptr;
     }
     auto page = std::make_shared<KivoTexturePage>(source, bounds, transparent, pixelDensity);
@@ -65,7 +65,7 @@ KivoTexturePtr KivoTexture::fromDisplayObject(const std::shared_ptr<runtime::Dis
                                               std::optional<Rectangle> bounds, double padding,
                                               std::optional<std::string> quality) {
     if (!obj) {
-        runtime::DebugOutput::write("Tried to make texture from null display object");
+        qob::Console::error("Tried to make texture from null display object");
         return nullptr;
     }
     Rectangle area;

@@ -4,13 +4,13 @@
 //   - binding on a stage: shared buffers and the pixel load
 //   - release, pixel refresh, rebind after a lost context
 #include "kivo/texture/KivoTexturePage.h"
+#include "qob/Console.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "kivo/KivoUtils.h"
 #include "kivo/texture/TextureLoader.h"
-#include "runtime/DebugOutput.h"
 #include "runtime/Error.h"
 #include "runtime/display/DisplayObjectContainer.h"
 #include "runtime/gpu/GpuContext.h"
@@ -37,7 +37,7 @@ KivoTexturePage::KivoTexturePage(kivo::TextureSource source, const Rectangle& bo
       ScaleMode(scaleMode),
       SourceQuality(KivoUtils::DefaultRenderQuality) {
     if (TextureSource.isNone()) {
-        runtime::DebugOutput::write("Tried to make texture page from null source");
+        qob::Console::error("Tried to make texture page from null source");
         usable_ = false;
         return;
     }
@@ -106,7 +106,7 @@ KivoTexturePtr KivoTexturePage::find(const std::string& name) {
 
 KivoTexturePtr KivoTexturePage::get(const std::string& name) {
     KivoTexturePtr texture = find(name);
-    if (!texture) runtime::DebugOutput::write("Missing texture: " + name);
+    if (!texture) qob::Console::warning("Missing texture: " + name);
     return texture;
 }
 
@@ -123,7 +123,7 @@ KivoTexturePagePtr KivoTexturePage::fromDisplayObject(const kivo::TextureSource&
     const auto* display = resolved.get<std::shared_ptr<runtime::DisplayObject>>();
     auto* container = display ? dynamic_cast<runtime::DisplayObjectContainer*>(display->get()) : nullptr;
     if (!container) {
-        runtime::DebugOutput::write("Tried to make texture page from null display object");
+        qob::Console::error("Tried to make texture page from null display object");
         return nullptr;
     }
     const runtime::Rectangle own = container->getBounds(container);
@@ -194,7 +194,7 @@ void KivoTexturePage::uploadBitmap(KivoTextureBinding& binding, runtime::GpuCont
         }
         binding.MyTexture->uploadFromBitmapData(bitmap);
     } catch (const std::exception& e) {
-        runtime::DebugOutput::write(std::string("Error loading texture image: ") + e.what());
+        qob::Console::error(std::string("Error loading texture image: ") + e.what());
         if (binding.MyTexture) binding.MyTexture->dispose();
         binding.MyTexture.reset();
     }

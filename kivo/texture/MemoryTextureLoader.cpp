@@ -1,13 +1,13 @@
 #include "kivo/texture/MemoryTextureLoader.h"
+#include "qob/Console.h"
 
-#include "runtime/DebugOutput.h"
 #include "runtime/Error.h"
 
 namespace kivo {
 
 std::optional<std::vector<uint8_t>> MemoryTextureLoader::getBytes() {
     const size_t total = SourceBytes ? SourceBytes->size() : 0;
-    runtime::DebugOutput::write("Getting " + std::to_string(SourceLength) +
+    qob::Console::info("Getting " + std::to_string(SourceLength) +
                                 " bytes from memory array at offset: " + std::to_string(SourceOffset) +
                                 " total len: " + std::to_string(total));
     if (uint64_t(SourceOffset) + SourceLength > total) {

@@ -1,6 +1,6 @@
 #include "kivo/texture/TextureBytes.h"
+#include "qob/Console.h"
 
-#include "runtime/DebugOutput.h"
 #include "runtime/image/ImageDecoder.h"
 
 namespace kivo {
@@ -9,7 +9,7 @@ void TextureBytes::bitmapDataFromBytes(std::vector<uint8_t> bytes, Result onResu
     runtime::ImageDecoder::decodeAsync(std::move(bytes), [onResult = std::move(onResult)](
                                                              runtime::BitmapDataPtr bitmap, const std::string& error) {
         if (!bitmap) {
-            runtime::DebugOutput::write("Error loading texture image: " + error);
+            qob::Console::error("Error loading texture image: " + error);
             onResult(nullptr);
             return;
         }

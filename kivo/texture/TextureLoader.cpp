@@ -1,6 +1,6 @@
 #include "kivo/texture/TextureLoader.h"
+#include "qob/Console.h"
 
-#include "runtime/DebugOutput.h"
 #include "runtime/Error.h"
 #include "runtime/gpu/GpuContext.h"
 #include "runtime/gpu/GpuTexture.h"
@@ -24,7 +24,7 @@ void TextureLoader::bind(runtime::GpuContext& context, const Complete& onComplet
             texture->uploadCompressed(bytes->data(), bytes->size());
         }
     } catch (const std::exception& e) {
-        runtime::DebugOutput::write(std::string("Error loading texture image: ") + e.what());
+        qob::Console::error(std::string("Error loading texture image: ") + e.what());
         if (texture) texture->dispose();
         texture.reset();
     }
