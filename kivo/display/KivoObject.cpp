@@ -6,6 +6,7 @@
 #include "kivo/KivoUtils.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "kivo/display/KivoStage.h"
+#include "qob/NumberConvert.h"
 
 namespace kivo {
 
@@ -206,6 +207,68 @@ void KivoObject::weakListen(const std::string& type, const runtime::EventListene
 void KivoObject::clearEasers() {
     runtime::Event clear("ClearEasers");
     dispatchEvent(clear);
+}
+
+}  // namespace kivo
+
+namespace kivo {
+namespace {
+
+// The numeric fields a tween may read and write directly.
+double* colorField(KivoObject& o, std::string_view name) {
+    if (name == "alpha") return &o.alpha;
+    if (name == "ColorMultRed") return &o.ColorMultRed;
+    if (name == "ColorMultGreen") return &o.ColorMultGreen;
+    if (name == "ColorMultBlue") return &o.ColorMultBlue;
+    if (name == "ColorAddAlpha") return &o.ColorAddAlpha;
+    if (name == "ColorAddRed") return &o.ColorAddRed;
+    if (name == "ColorAddGreen") return &o.ColorAddGreen;
+    if (name == "ColorAddBlue") return &o.ColorAddBlue;
+    return nullptr;
+}
+
+}  // namespace
+
+bool KivoObject::getNumericProperty(std::string_view name, double& value) const {
+    if (name == "x") value = _x;
+    else if (name == "y") value = _y;
+    else if (name == "scaleX") value = _scaleX;
+    else if (name == "scaleY") value = _scaleY;
+    else if (name == "rotation") value = _rotation;
+    else if (name == "offsetX") value = _offsetX;
+    else if (name == "offsetY") value = _offsetY;
+    else if (name == "tint") value = TintRaw;
+    else if (name == "highlight") value = AddColorRaw;
+    else if (double* field = colorField(const_cast<KivoObject&>(*this), name)) value = *field;
+    else return false;
+    return true;
+}
+
+bool KivoObject::setNumericProperty(std::string_view name, double value) {
+    if (name == "x") setX(value);
+    else if (name == "y") setY(value);
+    else if (name == "scaleX") setScaleX(value);
+    else if (name == "scaleY") setScaleY(value);
+    else if (name == "rotation") setRotation(value);
+    else if (name == "offsetX") setOffsetX(value);
+    else if (name == "offsetY") setOffsetY(value);
+    else if (name == "tint") setTint(qob::toUint32(value));
+    else if (name == "highlight") setHighlight(qob::toUint32(value));
+    else if (name == "shade") setShade(value);
+    else if (double* field = colorField(*this, name)) *field = value;
+    else return false;
+    return true;
+}
+
+bool KivoObject::removeFromParent() {
+    if (!_parent) return false;
+    _parent->removeChild(this);
+    return true;
+}
+
+runtime::EventDispatcher* KivoObject::tweenEvents() {
+    if (!Dispatcher) Dispatcher = std::make_unique<runtime::EventDispatcher>();
+    return Dispatcher.get();
 }
 
 }  // namespace kivo

@@ -7,6 +7,7 @@
 // setStage, the accumulated colour vectors, the pending-click flag) are
 // protected and reached by the engine's own classes through friendship.
 
+#include "qob/Tweenable.h"
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -23,7 +24,8 @@ class KivoObjectContainer;
 class KivoStage;
 class TouchInfo;
 
-class KivoObject {
+// Objects are tweenable: their numeric display properties can be eased by name.
+class KivoObject : public qob::Tweenable {
 public:
     static uint32_t IDCounter;  // the next object's number
 
@@ -94,6 +96,14 @@ public:
     bool dispatchEvent(runtime::Event& event);
     void weakListen(const std::string& type, const runtime::EventListenerPtr& listener);
     void clearEasers();
+
+    // Tweening: x, y, scaleX, scaleY, rotation, offsetX, offsetY, alpha,
+    // tint, highlight, the colour multipliers and additions; shade is set-only.
+    bool getNumericProperty(std::string_view name, double& value) const override;
+    bool setNumericProperty(std::string_view name, double value) override;
+    bool isOnStage() const override { return _stage != nullptr; }
+    bool removeFromParent() override;
+    runtime::EventDispatcher* tweenEvents() override;
 
     // Overridden by drawables.
     virtual void addedToStage() {}
