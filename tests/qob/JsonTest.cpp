@@ -94,4 +94,5 @@ TEST(Json, Stringify) {
     Value loop = Value::array();
     loop.asArray()->push_back(Value::array({loop}));
     EXPECT_THROW(Json::stringify(loop), qob::TypeError);
+    loop.asArray()->clear();  // shared cycles are broken by their owner
 }

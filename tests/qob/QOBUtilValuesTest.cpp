@@ -117,6 +117,8 @@ TEST(QOBUtilValues, CloneKeepsCyclesAndParents) {
     ASSERT_TRUE(copy.isArray());
     EXPECT_NE(copy.asArray().get(), loop.asArray().get());
     EXPECT_TRUE((*copy.asArray())[1].strictEquals(copy));  // the cycle closes on the copy
+    loop.asArray()->clear();  // shared cycles are broken by their owner
+    copy.asArray()->clear();
 
     // Nested dictionaries whose parent is their container: the copies point at the copy.
     auto outside = Dict::create();
@@ -239,6 +241,7 @@ TEST(QOBUtilReflection, DumpOfCyclesAndObjectKeys) {
               "  [\"child\"] : qob::Dict#2\n"
               "    __Parent__ : -> qob::Dict#1\n"
               "  [\"self\"] : -> qob::Dict#1");
+    root->remove("self");  // shared cycles are broken by their owner
     // The value under a key is described before the key itself.
     Value key = Value::array(), value = Value::array();
     auto byObject = Dict::create();
