@@ -11,6 +11,7 @@
 #include "qob/NumberConvert.h"
 #include "qob/SoundManager.h"
 #include "qob/Time.h"
+#include "runtime/display/TextField.h"
 #include "runtime/InvokeEvent.h"
 #include "runtime/NativeApp.h"
 #include "runtime/URLVariables.h"
@@ -186,6 +187,7 @@ void AppBase::onFrame() {
         FrameDelta = (now - LastFrameTime) / (IdealFPS * 1000.0);
         FPS = toInt32(1 / FrameDelta);
         LastFrameTime = now;
+        if (FPSDisplay) FPSDisplay->setText(std::to_string(FPS));
     }
     // Not guarded: the clock guards its own callbacks.
     if (Time::Singleton) Time::Singleton->frameUpdate();

@@ -33,6 +33,8 @@
 namespace runtime {
 class NativeApp;
 class InvokeEvent;
+class Sprite;
+class TextField;
 }  // namespace runtime
 
 namespace qob {
@@ -65,6 +67,9 @@ public:
     static std::string ServerHost;
     static std::string CurrentDir;
     static runtime::NativeApp* NativeApp;
+    // The frames-per-second box and its label; none while the box is hidden.
+    static std::shared_ptr<runtime::Sprite> FPSDisplayBox;
+    static std::shared_ptr<runtime::TextField> FPSDisplay;
 
     // The application's console commands; registered by the console when it is created.
     CommandTable AppBaseCommands;
@@ -91,6 +96,10 @@ public:
     // logs "Couldn't open config file " and gives an empty result.
     std::shared_ptr<ConfigProperties> parseConfigFile(const std::string& filename) const;
     void exit(int errorCode = 0);
+    // A small black box at the bottom left of the window showing FPS,
+    // refreshed with each frame-rate measurement.
+    void showFPS(bool show);
+    bool isFPSShowing() const { return FPSDisplayBox != nullptr; }
     // The launch-notification handler (the runtime calls it).
     void onInvoke(runtime::InvokeEvent& event);
 

@@ -14,12 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "kivo/display/KivoImage.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "kivo/display/KivoQuad.h"
 #include "kivo/display/KivoStage.h"
 #include "runtime/DebugOutput.h"
 #include "runtime/LaunchOptions.h"
 #include "runtime/NativeApp.h"
+#include "runtime/display/Shape.h"
+#include "runtime/image/PngWriter.h"
+#include "kivo/texture/KivoTexturePage.h"
+#include "kivo/texture/TextureBytes.h"
 
 using namespace kivo;
 
@@ -74,6 +79,8 @@ struct Demo {
         quad(*inner, 0, 0, 100, 60, 0xFFFFFF);
         quad(*inner, 20, 20, 60, 20, 0x202020)->setHighlight(0x004080);
 
+        buildImages(s);
+
         // The interactive quad.
         button = quad(s, 680, 500, 240, 120, 0xFFB300);
         marker = quad(s, 680, 640, 20, 20, 0xFFFFFF);
@@ -93,6 +100,60 @@ struct Demo {
             marker->setX(680 + (clicks % 12) * 20);
             runtime::DebugOutput::write("engine-demo: click " + std::to_string(clicks));
         });
+    }
+
+    // Images from pages made at run time: a vector drawing rasterised into a
+    // page, and a generated nine-slice frame whose PNG bytes decode on a
+    // worker (that page is still loading during the first frames).
+    void buildImages(KivoObjectContainer& s) {
+        auto face = std::make_shared<runtime::Shape>();
+        face->graphics().beginFill(0xFFD040);
+        face->graphics().drawCircle(0, 0, 40);
+        face->graphics().endFill();
+        face->graphics().beginFill(0x202020);
+        face->graphics().drawCircle(-14, -10, 7);
+        face->graphics().drawCircle(14, -10, 7);
+        face->graphics().drawRect(-18, 14, 36, 6);
+        face->graphics().endFill();
+        KivoTexturePtr faceTexture = KivoTexture::fromDisplayObject(face, std::nullopt, 2);
+        const struct {
+            double x;
+            uint32_t tint, highlight;
+            double alpha, scaleX;
+        } faces[] = {{60, 0xFFFFFF, 0, 1, 1},      {160, 0x40A0FF, 0, 1, 1}, {260, 0xFFFFFF, 0x600000, 1, 1},
+                     {360, 0xFFFFFF, 0, 0.4, 1}, {460, 0xFFFFFF, 0, 1, -1}};
+        for (const auto& f : faces) {
+            auto image = std::make_shared<KivoImage>(faceTexture);
+            image->setX(f.x);
+            image->setY(560);
+            image->setTint(f.tint);
+            image->setHighlight(f.highlight);
+            image->alpha = f.alpha;
+            image->setScaleX(f.scaleX);
+            image->setRotation(f.scaleX < 0 ? 15 : 0);
+            s.addChild(image);
+        }
+        // A 32x32 frame: rounded-looking corners, a border, a light centre.
+        auto frame = std::make_shared<runtime::BitmapData>(32, 32, true, 0);
+        frame->fillRect(0, 0, 32, 32, 0xFF2060C0);
+        frame->fillRect(3, 3, 26, 26, 0xFFE8F0FF);
+        for (int cx : {0, 29})
+            for (int cy : {0, 29}) frame->fillRect(cx, cy, 3, 3, 0x00000000);
+        auto png = std::make_shared<std::vector<uint8_t>>(runtime::PngWriter::encode(*frame));
+        auto framePage = std::make_shared<KivoTexturePage>(std::make_shared<TextureBytes>(png, 0, png->size()),
+                                                           Rectangle{0, 0, 32, 32}, true, 1);
+        KivoTexturePtr frameTexture = framePage->add("frame", 0, 0, 32, 32, 0, 0, Rectangle{8, 8, 16, 16});
+        const double sizes[][2] = {{0.5, 0.5}, {2, 1.5}, {5, 2.5}};
+        double x = 20;
+        for (const auto& size : sizes) {
+            auto image = std::make_shared<KivoImage>(frameTexture);
+            image->setX(x);
+            image->setY(640);
+            image->setScaleX(size[0]);
+            image->setScaleY(size[1]);
+            s.addChild(image);
+            x += 32 * size[0] + 20;
+        }
     }
 
     void frame() {

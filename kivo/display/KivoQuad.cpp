@@ -1,6 +1,7 @@
 #include "kivo/display/KivoQuad.h"
 
 #include "kivo/KivoProgram.h"
+#include "kivo/display/KivoBatch.h"
 #include "kivo/display/KivoStage.h"
 #include "runtime/Error.h"
 #include "runtime/gpu/GpuContext.h"
@@ -53,15 +54,34 @@ void KivoQuad::render(const Matrix3D& modelView, double orientation) {
     auto& mult = ColorMultVector;
     const auto& add = ColorAddVector;
     const double a = mult[3] + add[3];
-    if (a != 1) context.setBlendFactors(runtime::BlendFactor::ONE, runtime::BlendFactor::ONE_MINUS_SOURCE_ALPHA);
-    else context.setBlendFactors(runtime::BlendFactor::ONE, runtime::BlendFactor::ZERO);
-    context.setCulling(orientation * _scaleX * _scaleY > 0 ? runtime::TriangleFace::BACK
-                                                            : runtime::TriangleFace::FRONT);
+    const bool blend = a != 1;
+    const runtime::TriangleFace culling =
+        orientation * _scaleX * _scaleY > 0 ? runtime::TriangleFace::BACK : runtime::TriangleFace::FRONT;
     mult[0] = (mult[0] * Red + add[0]) * a;
     mult[1] = (mult[1] * Green + add[1]) * a;
     mult[2] = (mult[2] * Blue + add[2]) * a;
     const float colour[4] = {static_cast<float>(mult[0]), static_cast<float>(mult[1]), static_cast<float>(mult[2]),
                              static_cast<float>(mult[3])};
+    if (KivoBatch::Enabled) {
+        // White texels times the colour give exactly the solid colour program's output.
+        KivoBatch& batch = KivoBatch::of(*_stage);
+        KivoBatch::State state;
+        state.texture = batch.whiteTexture();
+        state.filter = runtime::TextureFilter::NEAREST;
+        // An opaque colour blended over the scene replaces it exactly, so
+        // opaque and translucent quads can share one run.
+        if (blend || colour[3] == 1) state.destination = runtime::BlendFactor::ONE_MINUS_SOURCE_ALPHA;
+        state.culling = culling;
+        const float corners[4] = {0, 0, static_cast<float>(Width), static_cast<float>(Height)};
+        const float uv[4] = {0, 0, 1, 1};
+        const float none[4] = {0, 0, 0, 0};
+        batch.addQuad(state, modelView, corners, uv, colour, none);
+        return;
+    }
+    if (_stage->Batch) _stage->Batch->flush();  // queued quads lie below
+    context.setBlendFactors(runtime::BlendFactor::ONE,
+                            blend ? runtime::BlendFactor::ONE_MINUS_SOURCE_ALPHA : runtime::BlendFactor::ZERO);
+    context.setCulling(culling);
     float matrix[16];
     modelView.toRegisters(matrix);
     context.setTextureAt(0, nullptr);

@@ -2,6 +2,8 @@
 // model-view, input recording, per-frame routing, drawing and capture.
 #include "kivo/display/KivoStage.h"
 
+#include "kivo/display/KivoBatch.h"
+
 #include <algorithm>
 
 #include "kivo/KivoProgram.h"
@@ -138,6 +140,7 @@ void KivoStage::onContextError(runtime::Event&) {
 // Pages and effects first, then the objects that draw with them.
 void KivoStage::recoverContext() {
     KivoProgram::dispose(*this);
+    if (Batch) Batch->dispose();
     for (auto* set : {&AllTextures, &AllParticles}) {
         std::vector<std::weak_ptr<KivoStageResource>> items = *set;
         for (auto& weak : items) {
@@ -340,6 +343,7 @@ void KivoStage::renderTree() {
     if (!Context) throw runtime::Error("Stage has no GPU context");
     Context->clear(BackgroundRed, BackgroundGreen, BackgroundBlue, BackgroundAlpha);
     render(getTransform(ModelView), 1);
+    if (Batch) Batch->flush();
 }
 
 void KivoStage::draw() {

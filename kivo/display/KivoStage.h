@@ -26,6 +26,8 @@ class TouchEvent;
 
 namespace kivo {
 
+class KivoBatch;
+
 // Something bound on a stage that must rebuild its GPU resources after a
 // context loss: texture pages and particle effects register here.
 class KivoStageResource {
@@ -63,6 +65,8 @@ public:
     std::vector<std::weak_ptr<KivoStageResource>> AllParticles;
     bool ErrorChecking = false;
     bool AutoResize = false;
+    // Textured quads waiting to be drawn in one call (KivoBatch::of).
+    std::unique_ptr<KivoBatch> Batch;
 
     void setViewport(std::optional<Rectangle> viewPort = std::nullopt);
     void setAutoResize(bool autoResize);

@@ -1,6 +1,6 @@
 #include "runtime/loaders/URLLoader.h"
 
-#include "runtime/loaders/URLVariablesDecoding.h"
+#include "runtime/URLVariables.h"
 
 namespace runtime {
 
@@ -21,7 +21,7 @@ std::shared_ptr<void> URLLoader::decode(std::vector<uint8_t> bytes) const {
             break;
         case DataFormat::VARIABLES:
             loaded->text.assign(bytes.begin(), bytes.end());
-            loaded->variables = decodeURLVariables(loaded->text);
+            loaded->variables = URLVariables::decode(loaded->text);
             break;
     }
     return loaded;

@@ -11,6 +11,9 @@
 #include "runtime/NativeApp.h"
 #include "runtime/WorkerPool.h"
 #include "runtime/audio/GlobalSound.h"
+#include "runtime/display/Sprite.h"
+#include "runtime/display/Stage.h"
+#include "runtime/display/TextField.h"
 #include "tests/support/TestSupport.h"
 
 using qob::AppBase;
@@ -302,4 +305,27 @@ TEST(SoundManagerTest, GlobalVolumeIsInstalledAtOnce) {
     EXPECT_EQ(runtime::GlobalSound::current().pan, 0.0);
     qob::SoundManager::setGlobalVolume(3);
     EXPECT_EQ(runtime::GlobalSound::current().volume, 1.0);
+}
+
+TEST_F(AppBaseTest, FramesPerSecondBoxShowsTheMeasuredRate) {
+    TestApp testApp;
+    start(testApp);
+    runtime::Stage& stage = app.stage();
+    const int before = stage.numChildren();
+    EXPECT_FALSE(testApp.isFPSShowing());
+    testApp.showFPS(true);
+    ASSERT_TRUE(testApp.isFPSShowing());
+    ASSERT_NE(AppBase::FPSDisplay, nullptr);
+    EXPECT_EQ(stage.numChildren(), before + 1);
+    EXPECT_EQ(&stage.getChildAt(stage.numChildren() - 1), AppBase::FPSDisplayBox.get());  // on top
+    EXPECT_EQ(AppBase::FPSDisplayBox->y(), AppBase::ScreenHeight - 16);
+    EXPECT_EQ(AppBase::FPSDisplay->text(), "");
+    // 60 frames of 20 ms: the next measurement reads 50 frames per second.
+    for (int i = 0; i < 60; ++i) frame(20);
+    EXPECT_EQ(AppBase::FPS, 50);
+    EXPECT_EQ(AppBase::FPSDisplay->text(), "50");
+    testApp.showFPS(false);
+    EXPECT_FALSE(testApp.isFPSShowing());
+    EXPECT_EQ(AppBase::FPSDisplay, nullptr);
+    EXPECT_EQ(stage.numChildren(), before);
 }

@@ -1,0 +1,124 @@
+#include "kivo/display/KivoBatch.h"
+
+#include "kivo/display/KivoStage.h"
+#include "runtime/gpu/GpuContext.h"
+#include "runtime/gpu/GpuIndexBuffer.h"
+#include "runtime/gpu/GpuProgram.h"
+#include "runtime/gpu/GpuTexture.h"
+#include "runtime/gpu/GpuVertexBuffer.h"
+
+namespace kivo {
+
+bool KivoBatch::Enabled = true;
+
+namespace {
+const char* kVertex =
+    "#version 300 es\nprecision highp float;\n"
+    "in vec4 va0;\nin vec4 va1;\nin vec4 va2;\nin vec4 va3;\n"
+    "out vec2 uv;\nout vec4 mult;\nout vec4 add;\n"
+    "void main() { uv = va1.xy; mult = va2; add = va3; gl_Position = vec4(va0.xy, 0.0, 1.0); }\n";
+const char* kFragment =
+    "#version 300 es\nprecision highp float;\n"
+    "uniform sampler2D fs0;\nin vec2 uv;\nin vec4 mult;\nin vec4 add;\nout vec4 color;\n"
+    "void main() { vec4 m = texture(fs0, uv) * mult; color = m + add * m.a; }\n";
+}  // namespace
+
+KivoBatch::KivoBatch(KivoStage& stage) : stage_(stage) {
+    vertices_.resize(static_cast<size_t>(MAX_QUADS) * 4 * FLOATS_PER_VERTEX);
+}
+
+KivoBatch::~KivoBatch() = default;
+
+KivoBatch& KivoBatch::of(KivoStage& stage) {
+    if (!stage.Batch) stage.Batch = std::make_unique<KivoBatch>(stage);
+    return *stage.Batch;
+}
+
+bool KivoBatch::ensureResources() {
+    runtime::GpuContext* context = stage_.Context.get();
+    if (!context || context->disposed()) return false;
+    if (program_ && program_->valid() && vertexBuffer_->valid() && indexBuffer_->valid()) return true;
+    program_ = context->createProgram();
+    program_->upload(kVertex, kFragment);
+    vertexBuffer_ = context->createVertexBuffer(MAX_QUADS * 4, FLOATS_PER_VERTEX);
+    indexBuffer_ = context->createIndexBuffer(MAX_QUADS * 6);
+    std::vector<uint16_t> indices(static_cast<size_t>(MAX_QUADS) * 6);
+    for (int q = 0; q < MAX_QUADS; ++q) {
+        const uint16_t b = static_cast<uint16_t>(q * 4);
+        const uint16_t six[6] = {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)};
+        std::copy(six, six + 6, indices.begin() + q * 6);
+    }
+    indexBuffer_->uploadFromVector(indices.data(), 0, MAX_QUADS * 6);
+    ring_ = 0;
+    return true;
+}
+
+void KivoBatch::addQuad(const State& state, const Matrix3D& matrix, const float corners[4], const float uv[4],
+                        const float mult[4], const float add[4]) {
+    if (queued_ > 0 && (!(state == state_) || queued_ == MAX_QUADS)) flush();
+    state_ = state;
+    const auto& m = matrix.m;
+    float* out = vertices_.data() + static_cast<size_t>(queued_) * 4 * FLOATS_PER_VERTEX;
+    // Corners in drawing order: top-left, top-right, bottom-right, bottom-left.
+    const float xs[4] = {corners[0], corners[2], corners[2], corners[0]};
+    const float ys[4] = {corners[1], corners[1], corners[3], corners[3]};
+    const float us[4] = {uv[0], uv[2], uv[2], uv[0]};
+    const float vs[4] = {uv[1], uv[1], uv[3], uv[3]};
+    for (int i = 0; i < 4; ++i) {
+        out[0] = static_cast<float>(m[0] * xs[i] + m[1] * ys[i] + m[3]);
+        out[1] = static_cast<float>(m[4] * xs[i] + m[5] * ys[i] + m[7]);
+        out[2] = us[i];
+        out[3] = vs[i];
+        for (int k = 0; k < 4; ++k) {
+            out[4 + k] = mult[k];
+            out[8 + k] = add[k];
+        }
+        out += FLOATS_PER_VERTEX;
+    }
+    ++queued_;
+}
+
+void KivoBatch::flush() {
+    if (queued_ == 0) return;
+    const int count = queued_;
+    queued_ = 0;
+    if (!ensureResources() || !state_.texture || !state_.texture->valid()) return;
+    runtime::GpuContext& context = *stage_.Context;
+    if (ring_ + count > MAX_QUADS) ring_ = 0;
+    vertexBuffer_->uploadFromVector(vertices_.data(), ring_ * 4, count * 4);
+    context.setBlendFactors(state_.source, state_.destination);
+    context.setCulling(state_.culling);
+    context.setSamplerStateAt(0, runtime::TextureWrap::CLAMP, state_.filter, runtime::MipFilter::MIPNONE);
+    context.setProgram(program_.get());
+    context.setTextureAt(0, state_.texture);
+    runtime::GpuVertexBuffer* vb = vertexBuffer_.get();
+    context.setVertexBufferAt(0, vb, 0, 2);
+    context.setVertexBufferAt(1, vb, 2, 2);
+    context.setVertexBufferAt(2, vb, 4, 4);
+    context.setVertexBufferAt(3, vb, 8, 4);
+    context.drawTriangles(*indexBuffer_, ring_ * 6, count * 2);
+    // Other programs read at most two attributes.
+    context.setVertexBufferAt(2, nullptr);
+    context.setVertexBufferAt(3, nullptr);
+    ring_ += count;
+    ++drawCalls_;
+}
+
+runtime::GpuTexture* KivoBatch::whiteTexture() {
+    if (white_ && white_->valid()) return white_.get();
+    if (!stage_.Context || stage_.Context->disposed()) return nullptr;
+    white_ = stage_.Context->createTexture(1, 1, runtime::TextureFormat::BGRA);
+    const uint8_t pixel[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    white_->uploadFromBytes(pixel, 4);
+    return white_.get();
+}
+
+void KivoBatch::dispose() {
+    queued_ = 0;
+    white_.reset();
+    program_.reset();
+    vertexBuffer_.reset();
+    indexBuffer_.reset();
+}
+
+}  // namespace kivo

@@ -1,0 +1,43 @@
+#pragma once
+// Pixels of a texture page kept ready for the GPU in an asset library:
+// "bgra" (raw 32-bit B, G, R, A pixels, rows from the top, raw-DEFLATE
+// compressed), "compressed" or "compressedAlpha" (ETC2 blocks uploaded as
+// they are). Subclasses say where the bytes are.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace runtime {
+class GpuContext;
+class GpuTexture;
+}  // namespace runtime
+
+namespace kivo {
+
+class TextureLoader {
+public:
+    using Complete = std::function<void(std::shared_ptr<runtime::GpuTexture>)>;
+
+    TextureLoader(uint32_t width, uint32_t height, std::string format)
+        : Width(width), Height(height), TextureFormat(std::move(format)) {}
+    virtual ~TextureLoader() = default;
+
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    std::string TextureFormat;
+
+    // Reads, inflates and uploads before returning; onComplete gets the
+    // texture, or none after "Error loading texture image: " is logged.
+    void bind(runtime::GpuContext& context, const Complete& onComplete);
+    // The stored bytes; none in the base. May raise runtime::Error.
+    virtual std::optional<std::vector<uint8_t>> getBytes() { return std::nullopt; }
+    virtual std::string toString() const { return "[TextureLoader " + TextureFormat + "]"; }
+};
+
+using TextureLoaderPtr = std::shared_ptr<TextureLoader>;
+
+}  // namespace kivo
