@@ -11,5 +11,6 @@ using RangeError = runtime::RangeError;
 using ArgumentError = runtime::ArgumentError;
 using TypeError = runtime::TypeError;
 using EOFError = runtime::EOFError;
+using SyntaxError = runtime::SyntaxError;
 
 }  // namespace qob

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <set>
 
+#include "qob/Dict.h"
+#include "qob/Json.h"
 #include "qob/L.h"
-#include "qob/NumberConvert.h"
-#include "runtime/Error.h"
+#include "qob/QOBUtil.h"
 #include "runtime/SystemLocale.h"
 
 namespace qob {
@@ -62,69 +62,55 @@ void Localize::init(const std::optional<std::string>& locale) {
 
 namespace {
 
-using Json = nlohmann::json;
-using Locales = std::map<std::string, const Json*>;
+// Locale name (lower case) -> its strings (normally a dictionary).
+using Locales = std::map<std::string, Value>;
 
-// "parse error at line 2, column 5: syntax error while parsing ..." without
-// the library's "[json.exception...]" tag.
-std::string describeParseError(const nlohmann::json::parse_error& e) {
-    std::string text = e.what();
-    size_t tagEnd = text.find("] ");
-    if (text.starts_with("[json.exception") && tagEnd != std::string::npos) text.erase(0, tagEnd + 2);
-    return text;
-}
-
-const Json* held(const Locales& locales, const std::string& name) {
+// The strings of a locale, or none when it is absent or null.
+const Value* held(const Locales& locales, const std::string& name) {
     auto it = locales.find(name);
-    return it == locales.end() || it->second->is_null() ? nullptr : it->second;
+    return it == locales.end() || it->second.isNullish() ? nullptr : &it->second;
 }
 
 // Parents first, so that a locale's own strings override inherited ones.
 // An unknown parent or a cycle ends the chain.
-void addLocaleStrings(const Locales& locales, const Json& strings, std::set<const Json*>& visiting) {
-    if (!strings.is_object() || !visiting.insert(&strings).second) return;
-    auto parent = strings.find("_parent");
-    if (parent != strings.end() && parent->is_string() && !parent->get_ref<const std::string&>().empty()) {
-        if (const Json* p = held(locales, lower(parent->get_ref<const std::string&>()))) {
-            addLocaleStrings(locales, *p, visiting);
-        }
+// A locale that is not an object has no strings.
+void addLocaleStrings(const Locales& locales, const Value& locale, std::set<const Dict*>& visiting) {
+    DictPtr strings = locale.asDict();
+    if (!strings || !visiting.insert(strings.get()).second) return;
+    Value parent = strings->at("_parent");
+    if (parent.isText() && !parent.asText().empty()) {
+        if (const Value* p = held(locales, lower(parent.asText()))) addLocaleStrings(locales, *p, visiting);
     }
-    for (auto it = strings.begin(); it != strings.end(); ++it) {
-        if (it.key().starts_with("_")) continue;
-        const Json& v = it.value();
-        if (v.is_string()) L::set(it.key(), v.get<std::string>());
-        else if (v.is_number()) L::set(it.key(), numberToString(v.get<double>()));
-        else if (v.is_boolean()) L::set(it.key(), v.get<bool>() ? "true" : "false");
+    for (const Value& key : QOBUtil::getSortedKeys(locale)) {
+        if (!key.isText() || key.asText().starts_with("_")) continue;
+        Value v = strings->at(key);
         // null, arrays and objects are not texts and are left out
+        if (v.isText() || v.isNumber() || v.isBool()) L::set(key.asText(), v.toString());
     }
 }
 
 }  // namespace
 
 void Localize::addStringsJSON(std::string_view jsonSource) {
-    Json root;
-    try {
-        root = Json::parse(jsonSource);
-    } catch (const Json::parse_error& e) {
-        throw runtime::Error("Invalid strings JSON: " + describeParseError(e));
-    }
-    if (!PreferredLocales || !root.is_object()) return;
+    Value root = Json::parse(jsonSource);
+    if (!PreferredLocales || !root.isDict()) return;
 
+    // Keys in text order, so that of "EN" and "en" the same one wins every run.
     Locales locales;
-    for (auto it = root.begin(); it != root.end(); ++it) locales[lower(it.key())] = &it.value();
+    for (const Value& key : QOBUtil::getSortedKeys(root)) locales[lower(key.toString())] = root.asDict()->at(key);
     // A regional entry also serves its plain language when that has none.
     Locales aliases;
     for (const auto& [name, strings] : locales) {
         size_t dash = name.find('-');
-        if (dash == std::string::npos || strings->is_null()) continue;
+        if (dash == std::string::npos || strings.isNullish()) continue;
         std::string language = name.substr(0, dash);
         if (!held(locales, language) && !aliases.count(language)) aliases[language] = strings;
     }
     for (const auto& [language, strings] : aliases) locales[language] = strings;
 
     for (const std::string& name : *PreferredLocales) {
-        if (const Json* strings = held(locales, name)) {
-            std::set<const Json*> visiting;
+        if (const Value* strings = held(locales, name)) {
+            std::set<const Dict*> visiting;
             addLocaleStrings(locales, *strings, visiting);
             return;
         }

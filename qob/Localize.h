@@ -27,7 +27,7 @@ public:
     // and creates L.
     static void init(const std::optional<std::string>& locale = std::nullopt);
     // Adds the strings of the first preferred locale that `jsonSource` holds.
-    // A malformed text raises an Error that says where it went wrong; before
+    // A malformed text raises SyntaxError saying where it went wrong; before
     // init nothing is added.
     static void addStringsJSON(std::string_view jsonSource);
 

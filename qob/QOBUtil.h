@@ -11,8 +11,12 @@
 //                                writeNullObject/readNullObject
 //   stack                        getStackTrace
 //   listeners                    addSafeListener, listenOnce
-// Helpers that work on framework values (look-ups with defaults, sorted keys,
-// array membership, clone, reflection dumps, listeners) follow further down.
+//   framework values             getWithDefault(s), clone, getSortedKeys,
+//                                getSortedStrings, arrayRemove, arrayAdd,
+//                                parseBoolean
+//   declared members and dumps   getObjectVariables, getObjectConstants,
+//                                getObjectConstAndVars, dumpObjectState
+//   display list                 makeCalibrationPoint ... setText
 // Texts are UTF-8; "characters" are Unicode code points.
 
 #include <cstdint>
@@ -25,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "qob/Value.h"
 #include "runtime/ByteArray.h"
 #include "runtime/EventDispatcher.h"
 
@@ -36,6 +41,8 @@ class TextField;
 }  // namespace runtime
 
 namespace qob {
+
+class ClassInfo;
 
 // An object that writes itself to a byte stream and reads itself back.
 class Externalizable {
@@ -160,6 +167,54 @@ public:
                                                 runtime::EventListener listener, bool useCapture = false,
                                                 int priority = 0, bool useWeakReference = false);
 
+    // --- framework values -------------------------------------------------
+    // "Has the property": an own entry of a Dict, an index of an array, a
+    // declared field of a Reflectable object.
+    // source[property] when `source` has the property, else `def`.
+    static Value getWithDefault(const Value& property, const Value& source = Value(), const Value& def = Value());
+    // The property from `source`, else from `defaults`, else `def`.
+    static Value getWithDefaults(const Value& property, const Value& source, const Value& defaults,
+                                 const Value& def = Value());
+    // A deep copy of arrays and dictionaries (entries, keys and parents that
+    // lie inside the copied structure are copied too; a parent outside it is
+    // kept). Texts, numbers and booleans are values; functions and objects
+    // are shared. Cycles and shared parts keep their shape in the copy.
+    static Value clone(const Value& source);
+    // The own keys of a Dict or the indices of an array, ascending: as texts
+    // in UTF-16 code-unit order, or as numbers when `numeric`.
+    static Array getSortedKeys(const Value& dict, bool numeric = false);
+    // The keys as texts, sorted as texts.
+    static std::vector<std::string> getSortedStrings(const Value& dict);
+    // Removes the first element identical to `item` (numbers by value,
+    // containers and objects by identity); its former index, or -1.
+    static int32_t arrayRemove(Array& array, const Value& item);
+    // The index of `item`, appending it first when it is not there.
+    static int32_t arrayAdd(Array& array, const Value& item);
+    // False for null, undefined, false, 0, NaN and the texts "", "f",
+    // "false", "FALSE" and "0"; true for everything else.
+    static bool parseBoolean(const Value& obj);
+
+    // --- declared members and dumps -------------------------------------
+    // Names of the declared instance fields of a Dict or Reflectable object,
+    // only those of type `type` when given, sorted as texts.
+    static std::vector<std::string> getObjectVariables(const Value& obj,
+                                                       const std::optional<std::string>& type = std::nullopt);
+    static std::vector<std::string> getObjectConstants(const Value& obj,
+                                                       const std::optional<std::string>& type = std::nullopt);
+    static std::vector<std::string> getObjectConstAndVars(const Value& obj,
+                                                          const std::optional<std::string>& type = std::nullopt);
+    // The same for a class itself: its static fields and constants.
+    static std::vector<std::string> getObjectVariables(const ClassInfo& cls,
+                                                       const std::optional<std::string>& type = std::nullopt);
+    static std::vector<std::string> getObjectConstants(const ClassInfo& cls,
+                                                       const std::optional<std::string>& type = std::nullopt);
+    static std::vector<std::string> getObjectConstAndVars(const ClassInfo& cls,
+                                                          const std::optional<std::string>& type = std::nullopt);
+    // A multi-line description of `obj` and everything reachable from it.
+    // Containers and objects are labelled "Class#n" in the order they are
+    // first met; a second visit prints "-> " and the label.
+    static std::string dumpObjectState(const Value& obj);
+
     // --- display list ---------------------------------------------------
     // A new shape holding one filled circle of that radius centred on its origin.
     static std::shared_ptr<runtime::Shape> makeCalibrationPoint(double radius = 5,
@@ -174,6 +229,11 @@ public:
     static void setCachedDisplay(runtime::DisplayObject& obj, bool cached = true);
     // Sets the text and shrinks the font until it fits the field.
     static void setText(runtime::TextField& texfield, const std::string& text);
+
+private:
+    // Objects labelled so far by the running dump.
+    static int dumpCounter_;
+    static std::string describe(const Value& value, int level, Dict& visited);
 };
 
 }  // namespace qob

@@ -9,6 +9,19 @@ namespace qob {
 Vector2D Vector2D::XAXIS(1, 0);
 Vector2D Vector2D::YAXIS(0, 1);
 
+namespace {
+
+// The shared axes live for the whole run: a Value refers to them without owning them.
+Value sharedAxis(Vector2D& axis) { return Value(std::shared_ptr<Vector2D>(std::shared_ptr<void>(), &axis)); }
+
+}  // namespace
+
+const ClassInfo Vector2D::Class = ClassInfo("qob::Vector2D")
+                                      .field("x", "Number", &Vector2D::x)
+                                      .field("y", "Number", &Vector2D::y)
+                                      .staticField("XAXIS", "qob::Vector2D", [] { return sharedAxis(XAXIS); })
+                                      .staticField("YAXIS", "qob::Vector2D", [] { return sharedAxis(YAXIS); });
+
 double Vector2D::angleBetween(const Vector2D& a, const Vector2D& b) {
     return std::atan2(b.y, b.x) - std::atan2(a.y, a.x);
 }

@@ -1,18 +1,26 @@
 #pragma once
 // A mutable 2D vector, used by the vector-image code. Operations named
 // add/subtract/interpolateTo/clone make new vectors; incrementBy,
-// decrementBy, scaleBy, negate and normalize change this one.
+// decrementBy, scaleBy, negate and normalize change this one. It declares
+// its fields for debugging dumps.
 
 #include <string>
 
+#include "qob/Reflectable.h"
 #include "runtime/geom/Point.h"
 #include "runtime/geom/Vector3D.h"
 
 namespace qob {
 
-class Vector2D {
+class Vector2D : public Reflectable {
 public:
     explicit Vector2D(double X = 0, double Y = 0) : x(X), y(Y) {}
+    Vector2D(const Vector2D&) = default;
+    Vector2D& operator=(const Vector2D&) = default;
+
+    // Declares x, y, XAXIS and YAXIS.
+    static const ClassInfo Class;
+    const ClassInfo& classInfo() const override { return Class; }
 
     double x;
     double y;
@@ -47,7 +55,7 @@ public:
     Vector2D interpolateTo(const Vector2D& dest, double factor) const;
     Vector2D clone() const { return Vector2D(x, y); }
     // "Vector2D(x,y)" with the numbers in their shortest text form.
-    std::string toString() const;
+    std::string toString() const override;
     runtime::Point toPoint() const { return {x, y}; }
     runtime::Vector3D toVector3D() const { return {x, y, 0, 0}; }
 };

@@ -35,6 +35,10 @@ struct ArgumentError : Error {
 struct TypeError : Error {
     explicit TypeError(std::string message = "") : Error(std::move(message), "TypeError") {}
 };
+// Raised by parsers of malformed text (JSON).
+struct SyntaxError : Error {
+    explicit SyntaxError(std::string message = "") : Error(std::move(message), "SyntaxError") {}
+};
 // Raised by byte streams that run out of data.
 struct EOFError : Error {
     explicit EOFError(std::string message = "") : Error(std::move(message), "EOFError") {}
