@@ -7,8 +7,9 @@
 //   engine-demo --headless --frames 30 --screenshot 30:demo.png
 //   engine-demo --headless --input clicks.txt --frames 60 --screenshot 60:after.png
 //
-// Runs on the runtime's app shell directly; the stage is made once the
-// first frame has run, as an application's start-up hook would.
+// An application on the framework's AppBase: the stage is made in
+// appInitialized and drawn in frameLoop; the frames-per-second box of the
+// display list sits on top of the GPU picture.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -18,7 +19,11 @@
 #include "kivo/display/KivoObjectContainer.h"
 #include "kivo/display/KivoQuad.h"
 #include "kivo/display/KivoStage.h"
-#include "runtime/DebugOutput.h"
+#include "qob/AppBase.h"
+#include "qob/Console.h"
+#include "qob/Time.h"
+#include "qob/easing/EaseAny.h"
+#include "qob/easing/Easers.h"
 #include "runtime/LaunchOptions.h"
 #include "runtime/NativeApp.h"
 #include "runtime/display/Shape.h"
@@ -97,8 +102,9 @@ struct Demo {
         on(TouchEvent::UP, [this](runtime::Event&) { button->setShade(1); });
         on(TouchEvent::CLICK, [this](runtime::Event&) {
             ++clicks;
-            marker->setX(680 + (clicks % 12) * 20);
-            runtime::DebugOutput::write("engine-demo: click " + std::to_string(clicks));
+            qob::Console::info("engine-demo: click " + std::to_string(clicks));
+            // The marker hops to its next place with a bounce.
+            qob::Time::Singleton->ease(marker, qob::Easers::bounce, 0.4)->add("x", marker->x(), 680 + (clicks % 12) * 20);
         });
     }
 
@@ -165,6 +171,27 @@ struct Demo {
 
 }  // namespace
 
+// The demo as a framework application.
+class EngineDemo : public qob::AppBase {
+public:
+    void appInitialized(const std::vector<std::string>&) override {
+        showFPS(true);
+        demo_.stage = std::make_shared<KivoStage>(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
+            if (!context) {
+                qob::Console::error("engine-demo: no GPU context");
+                exit(1);
+                return;
+            }
+            demo_.build();
+        });
+    }
+    void frameLoop() override { demo_.frame(); }
+    ~EngineDemo() override { demo_.stage.reset(); }
+
+private:
+    Demo demo_;
+};
+
 int main(int argc, char** argv) {
     std::string error;
     auto options = runtime::LaunchOptions::parse(argc, argv, error);
@@ -174,18 +201,6 @@ int main(int argc, char** argv) {
     }
     runtime::NativeApp& app = runtime::NativeApp::get();
     if (!app.start(*options, "engine demo")) return 1;
-    Demo demo;
-    demo.stage = std::make_shared<KivoStage>(app, [&](const KivoStage::ContextPtr& context) {
-        if (!context) {
-            runtime::DebugOutput::write("engine-demo: no GPU context");
-            app.exit(1);
-            return;
-        }
-        demo.build();
-    });
-    auto onFrame = runtime::makeListener([&](runtime::Event&) { demo.frame(); });
-    app.addEventListener(runtime::NativeApp::ENTER_FRAME, onFrame);
-    const int code = app.run();
-    demo.stage.reset();
-    return code;
+    EngineDemo demo;
+    return app.run();
 }
