@@ -117,20 +117,40 @@ void LocalStore::load() {
     }
 }
 
-void LocalStore::moveAside(const std::string& reason) {
+std::string LocalStore::asidePath(const std::string& tag) const {
     const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                            std::chrono::system_clock::now().time_since_epoch()).count();
-    std::string aside = path_ + ".corrupt-" + std::to_string(stamp);
+    const std::string base = path_ + "." + tag + "-" + std::to_string(stamp);
+    std::string aside = base;
     std::error_code ec;
-    for (int n = 1; fs::exists(aside, ec); ++n) aside = path_ + ".corrupt-" + std::to_string(stamp) + "-" + std::to_string(n);
+    for (int n = 1; fs::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
+    return aside;
+}
+
+void LocalStore::moveAside(const std::string& reason) {
+    const std::string aside = asidePath("corrupt");
+    std::error_code ec;
     fs::rename(path_, aside, ec);
     if (ec) {
         DebugOutput::write("Warning: local store \"" + name_ + "\" could not be read (" + reason +
                            ") nor moved aside (" + ec.message() + "); it starts empty");
         return;
     }
+    keptAside_ = aside;
     DebugOutput::write("Warning: local store \"" + name_ + "\" could not be read (" + reason + "); the file was kept as " +
                        aside + " and the store starts empty");
+}
+
+std::string LocalStore::copyAside(const std::string& tag) const {
+    std::error_code ec;
+    if (!fs::is_regular_file(path_, ec)) return "";
+    const std::string aside = asidePath(tag);
+    fs::copy_file(path_, aside, fs::copy_options::none, ec);
+    if (ec) {
+        DebugOutput::write("Cannot copy local store \"" + name_ + "\" to " + aside + ": " + ec.message());
+        return "";
+    }
+    return aside;
 }
 
 bool LocalStore::flush() {

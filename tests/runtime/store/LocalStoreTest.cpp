@@ -114,6 +114,7 @@ TEST_F(LocalStoreTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
         for (const auto& entry : fs::directory_iterator(dir_)) {
             EXPECT_NE(entry.path().filename().string().find("save.json.corrupt-"), std::string::npos);
             EXPECT_EQ(runtime::Files::readText(entry.path().string()), bytes);
+            EXPECT_EQ(store->keptAsidePath(), entry.path().string());
             ++kept;
         }
         EXPECT_EQ(kept, 1);
@@ -121,6 +122,22 @@ TEST_F(LocalStoreTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
         ASSERT_TRUE(store->flush());
         EXPECT_EQ(reopen("save")["fresh"], true);
     }
+}
+
+TEST_F(LocalStoreTest, ACopyAsideKeepsTheFileAsItIsOnDisk) {
+    auto store = open();
+    EXPECT_EQ(store->copyAside("old"), "");  // nothing on disk yet
+    store->data()["levels"] = {4, 3};
+    ASSERT_TRUE(store->flush());
+    const std::string onDisk = runtime::Files::readText(store->path());
+    store->data()["levels"] = {1};  // changed in memory only
+    const std::string first = store->copyAside("old");
+    const std::string second = store->copyAside("old");
+    EXPECT_EQ(first.rfind(store->path() + ".old-", 0), 0u) << first;
+    EXPECT_NE(first, second);  // a second copy never replaces the first
+    EXPECT_EQ(runtime::Files::readText(first), onDisk);
+    EXPECT_EQ(runtime::Files::readText(second), onDisk);
+    EXPECT_EQ(store->keptAsidePath(), "");
 }
 
 TEST_F(LocalStoreTest, NamesCannotReachOutsideTheFolder) {
