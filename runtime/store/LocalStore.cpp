@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -55,6 +56,30 @@ void syncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+// How deeply `text` nests arrays and objects, counted outside strings;
+// stops counting past `limit`.
+size_t nestingDepth(const std::string& text, size_t limit) {
+    size_t depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size() && deepest <= limit; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 }  // namespace
 
 std::function<void(const std::string&)> LocalStore::beforeRename;
@@ -104,7 +129,14 @@ void LocalStore::load() {
     std::error_code ec;
     if (!fs::exists(path_, ec)) return;
     try {
-        nlohmann::json parsed = nlohmann::json::parse(Files::readText(path_));
+        const std::string text = Files::readText(path_);
+        // Writing such a value back would recurse once per level and could
+        // exhaust the stack; it is not data any program of ours writes.
+        if (nestingDepth(text, MaxDepth) > MaxDepth) {
+            moveAside("it nests values deeper than " + std::to_string(MaxDepth) + " levels");
+            return;
+        }
+        nlohmann::json parsed = nlohmann::json::parse(text);
         if (!parsed.is_object()) {
             moveAside("it does not hold an object of values");
             return;

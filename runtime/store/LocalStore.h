@@ -10,7 +10,8 @@
 // ~/.local/share/gulpo, one "<name>.json" per store. Names are encoded so
 // that no name can reach outside that folder. A file that cannot be read or
 // parsed is moved aside (renamed with ".corrupt-<time>"), a warning goes to
-// the debug output, and the store starts empty.
+// the debug output, and the store starts empty. So is a file nested
+// deeper than MaxDepth (a later flush would recurse through every level).
 
 #include <functional>
 #include <memory>
@@ -22,6 +23,9 @@ namespace runtime {
 
 class LocalStore {
 public:
+    // A file that nests arrays and objects deeper than this is unreadable.
+    static constexpr size_t MaxDepth = 512;
+
     // The one store of that name in that folder (the default folder when
     // `folder` is empty). Raises ArgumentError for an empty name.
     static std::shared_ptr<LocalStore> open(const std::string& name, const std::string& folder = "");

@@ -146,18 +146,28 @@ TEST_F(SaveDataTest, SaveWritesTheStatusesAsTheyStandAndKeepsOtherEntries) {
 }
 
 TEST_F(SaveDataTest, AnUnreadableFileStartsAfreshAndIsKept) {
-    const std::string bytes = "{\"levels\": [4, 4, 4";
-    writeFile(bytes);
-    SaveData::init();
-    EXPECT_EQ(SaveData::Levels, statuses({1}));
-    const auto kept = filesBeside(".corrupt-");
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(runtime::Files::readText(kept[0].string()), bytes);
-    EXPECT_TRUE(logged(qob::Console::WARNING, "Saved progress could not be read and starts afresh; the damaged file was kept as " +
-                                                  kept[0].string()));
-    SaveData::setLevelStatus(0, SaveData::ONE_STAR);  // and play saves again
-    restart();
-    EXPECT_EQ(SaveData::Levels, statuses({2, 1}));
+    const std::string files[] = {
+        "{\"levels\": [4, 4, 4",
+        // Readable, but writing it back would recurse through every level.
+        "{\"levels\": [4, 4], \"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+    };
+    for (const std::string& bytes : files) {
+        SCOPED_TRACE(bytes.substr(0, 30));
+        fs::remove_all(dir_);
+        LocalStore::closeAll();
+        writeFile(bytes);
+        SaveData::init();
+        EXPECT_EQ(SaveData::Levels, statuses({1}));
+        const auto kept = filesBeside(".corrupt-");
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(runtime::Files::readText(kept[0].string()), bytes);
+        EXPECT_TRUE(logged(qob::Console::WARNING,
+                           "Saved progress could not be read and starts afresh; the damaged file was kept as " +
+                               kept[0].string()));
+        SaveData::setLevelStatus(0, SaveData::ONE_STAR);  // and play saves again
+        restart();
+        EXPECT_EQ(SaveData::Levels, statuses({2, 1}));
+    }
 }
 
 TEST_F(SaveDataTest, DamagedEntriesAreMendedWrittenAndTheOriginalKept) {

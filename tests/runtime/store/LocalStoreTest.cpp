@@ -98,7 +98,9 @@ TEST_F(LocalStoreTest, AFailedFlushKeepsBothTheFileAndTheDataInMemory) {
 }
 
 TEST_F(LocalStoreTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
-    const std::string damaged[] = {"{\"levels\": [1, 2", "[1, 2, 3]", std::string("\x00\xff\x13garbage", 10), ""};
+    // Too deep to write back: a flush would recurse once per level.
+    const std::string deep = "{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string damaged[] = {"{\"levels\": [1, 2", "[1, 2, 3]", std::string("\x00\xff\x13garbage", 10), "", deep};
     for (const std::string& bytes : damaged) {
         LocalStore::closeAll();
         fs::remove_all(dir_);
@@ -122,6 +124,19 @@ TEST_F(LocalStoreTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
         ASSERT_TRUE(store->flush());
         EXPECT_EQ(reopen("save")["fresh"], true);
     }
+}
+
+TEST_F(LocalStoreTest, NestingUpToTheLimitIsReadBracketsInTextsAside) {
+    // The top object is the first level; brackets inside texts do not count.
+    const std::string nested = std::string(LocalStore::MaxDepth - 1, '[') + std::string(LocalStore::MaxDepth - 1, ']');
+    const std::string text = "{\"x\":" + nested + ",\"t\":\"" + std::string(1000, '[') + "\\\"{\"}";
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / LocalStore::fileNameFor("deep")) << text;
+    auto store = open("deep");
+    EXPECT_EQ(store->keptAsidePath(), "");
+    EXPECT_EQ(store->data()["t"], std::string(1000, '[') + "\"{");
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(reopen("deep")["x"], store->data()["x"]);
 }
 
 TEST_F(LocalStoreTest, ACopyAsideKeepsTheFileAsItIsOnDisk) {
