@@ -54,7 +54,15 @@ std::shared_ptr<const XmlElement> XmlDocument::parse(std::string_view text) {
         throw SyntaxError(std::string("XML parse error: ") + result.description() + " at offset " +
                           std::to_string(result.offset));
     }
-    if (!doc.document_element()) throw SyntaxError("XML parse error: no document element at offset 0");
+    const pugi::xml_node first = doc.document_element();
+    if (!first) throw SyntaxError("XML parse error: no document element at offset 0");
+    if (const pugi::xml_node second = first.next_sibling(); second) {
+        for (pugi::xml_node n = second; n; n = n.next_sibling()) {
+            if (n.type() != pugi::node_element) continue;
+            throw SyntaxError("XML parse error: more than one document element at offset " +
+                              std::to_string(n.offset_debug()));
+        }
+    }
     auto root = std::make_shared<XmlElement>();
     copyNode(doc, *root, 0);
     return root;
