@@ -96,7 +96,9 @@ KivoTexture* KivoTexturePage::place(const std::string& name, std::unique_ptr<Kiv
 }
 
 void KivoTexturePage::addAll(const SubTextures& subtextures) {
-    for (const auto& [name, v] : subtextures) {
+    for (const auto& entry : subtextures) {
+        const std::string& name = entry.first;
+        const std::vector<double>& v = entry.second;  // a plain reference: lambdas may capture it
         auto at = [&](size_t i) { return i < v.size() ? v[i] : 0.0; };
         add(name, toUint(at(0)), toUint(at(1)), toUint(at(2)), toUint(at(3)), toInt(at(4)), toInt(at(5)));
     }
