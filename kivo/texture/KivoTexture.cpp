@@ -1,6 +1,7 @@
 #include "kivo/texture/KivoTexture.h"
 #include "qob/Console.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kivo/KivoUtils.h"
@@ -11,8 +12,13 @@
 namespace kivo {
 
 namespace {
-int32_t truncToInt(double v) { return static_cast<int32_t>(std::trunc(v)); }
-uint32_t truncToUint(double v) { return v <= 0 ? 0 : static_cast<uint32_t>(v); }
+// Out-of-range values (a damaged record, a wrapped coordinate) saturate
+// instead of overflowing the conversion.
+int32_t truncToInt(double v) {
+    if (!(v == v)) return 0;
+    return static_cast<int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+}
+uint32_t truncToUint(double v) { return !(v > 0) ? 0 : static_cast<uint32_t>(std::min(v, 4294967295.0)); }
 }  // namespace
 
 KivoTexture::KivoTexture(KivoTexturePage* page, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
@@ -20,10 +26,10 @@ KivoTexture::KivoTexture(KivoTexturePage* page, uint32_t x, uint32_t y, uint32_t
     : Page(page) {
     const double p = page->PixelScalar;
     const double d = page->SourcePixelDensity;
-    PixelX = static_cast<int32_t>(std::floor(x * p));
-    PixelY = static_cast<int32_t>(std::floor(y * p));
-    PixelWidth = static_cast<int32_t>(std::ceil((double(x) + width) * p)) - PixelX;
-    PixelHeight = static_cast<int32_t>(std::ceil((double(y) + height) * p)) - PixelY;
+    PixelX = truncToInt(std::floor(x * p));
+    PixelY = truncToInt(std::floor(y * p));
+    PixelWidth = truncToInt(std::ceil((double(x) + width) * p) - PixelX);
+    PixelHeight = truncToInt(std::ceil((double(y) + height) * p) - PixelY);
     Width = truncToUint(PixelWidth / p / d);
     Height = truncToUint(PixelHeight / p / d);
     OffsetX = truncToInt(offsetX / d);

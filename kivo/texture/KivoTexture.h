@@ -32,6 +32,8 @@ public:
     // All values in source pixels of the page's area.
     KivoTexture(KivoTexturePage* page, uint32_t x = 0, uint32_t y = 0, uint32_t width = 0, uint32_t height = 0,
                 int32_t offsetX = 0, int32_t offsetY = 0, std::optional<Rectangle> sliceRect = std::nullopt);
+    // Glyphs of fonts derive from textures and live in the page's list of them.
+    virtual ~KivoTexture() = default;
 
     KivoTexturePage* Page = nullptr;
     int32_t TriangleIndex = 0;

@@ -75,8 +75,11 @@ KivoTexturePtr KivoTexturePage::share(KivoTexture* texture) {
 KivoTexturePtr KivoTexturePage::add(const std::string& name, uint32_t x, uint32_t y, uint32_t width,
                                     uint32_t height, int32_t offsetX, int32_t offsetY,
                                     std::optional<Rectangle> sliceRect) {
-    KivoTexture* texture =
-        adopt(std::make_unique<KivoTexture>(this, x, y, width, height, offsetX, offsetY, sliceRect));
+    return share(place(name, std::make_unique<KivoTexture>(this, x, y, width, height, offsetX, offsetY, sliceRect)));
+}
+
+KivoTexture* KivoTexturePage::place(const std::string& name, std::unique_ptr<KivoTexture> made) {
+    KivoTexture* texture = adopt(std::move(made));
     texture->TriangleIndex = static_cast<int32_t>(NumTextures * 6);
     ++NumTextures;
     if (texture->SliceRect) {
@@ -89,11 +92,13 @@ KivoTexturePtr KivoTexturePage::add(const std::string& name, uint32_t x, uint32_
     }
     Capacity = std::max(Capacity, static_cast<int32_t>(NumTextures));
     Textures[name] = texture;
-    return share(texture);
+    return texture;
 }
 
 void KivoTexturePage::addAll(const SubTextures& subtextures) {
-    for (const auto& [name, v] : subtextures) {
+    for (const auto& entry : subtextures) {
+        const std::string& name = entry.first;
+        const std::vector<double>& v = entry.second;  // a plain reference: lambdas may capture it
         auto at = [&](size_t i) { return i < v.size() ? v[i] : 0.0; };
         add(name, toUint(at(0)), toUint(at(1)), toUint(at(2)), toUint(at(3)), toInt(at(4)), toInt(at(5)));
     }

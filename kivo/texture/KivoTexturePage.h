@@ -83,10 +83,15 @@ public:
     KivoTexture* adopt(std::unique_ptr<KivoTexture> texture);
 
 protected:
+    // Gives a new texture (and its slices) the next quad slots and stores it
+    // under the name; subclasses that make their own texture kinds use it.
+    KivoTexture* place(const std::string& name, std::unique_ptr<KivoTexture> texture);
+    // A pointer to a texture of this page that keeps the page alive.
+    KivoTexturePtr share(KivoTexture* texture);
+
     uint32_t NumTextures = 0;
 
 private:
-    KivoTexturePtr share(KivoTexture* texture);
     void buildBuffers(KivoStage& stage, KivoTextureBinding& binding);
     void loadPixels(KivoStage& stage, const KivoTextureBindingPtr& binding, Done onBound);
     // Rasterises the source once and uploads it into every binding's texture.
