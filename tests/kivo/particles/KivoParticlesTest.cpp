@@ -370,14 +370,18 @@ TEST_F(KivoParticlesTest, BurstFinishesItsPeriodThenRemovesItself) {
 
 TEST_F(KivoParticlesTest, RestartBeforeTheRemovalKeepsTheEmitter) {
     auto effect = std::make_shared<KivoParticles>(texture, json(R"({"duration": 1, "granularity": 2})"));
-    auto emitter = emit(effect, 32, 32);
-    emitter->stop();
-    for (int k = 0; k < 12; ++k) step(0.25);  // base time 3 > T x n = 2 x 2: removal scheduled at the last draw
-    ASSERT_TRUE(emitter->parent());
-    emitter->start();
+    auto restarted = emit(effect, 32, 32);
+    auto left = emit(effect, 32, 32);
+    restarted->stop();
+    left->stop();
+    for (int k = 0; k < 17; ++k) step(0.25);  // base time 4.25 > T x n = 2 x 2: removal scheduled at the last draw
+    ASSERT_TRUE(restarted->parent());
+    ASSERT_TRUE(left->parent());
+    restarted->start();
     step(0.25);
-    EXPECT_TRUE(emitter->parent());
-    EXPECT_DOUBLE_EQ(emitter->CurrTime, 0.25);
+    EXPECT_FALSE(left->parent());
+    EXPECT_TRUE(restarted->parent());
+    EXPECT_DOUBLE_EQ(restarted->CurrTime, 0.25);
 }
 
 TEST_F(KivoParticlesTest, EffectsShareBuffersAndRebuildAfterContextLoss) {
