@@ -3,17 +3,15 @@
 // particles, after every slice has become active. Counters: main-thread CPU
 // ns per particle per frame (the engine's work plus whatever the driver does
 // on the calling thread) and heap allocations per steady-state frame (must
-// be 0; counted by replacing operator new).
+// be 0; bench/support counts them).
 #include <benchmark/benchmark.h>
 #include <time.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/support/AllocationCounter.h"
 #include "kivo/display/KivoEmitter.h"
 #include "kivo/display/KivoStage.h"
 #include "kivo/particles/KivoParticles.h"
@@ -21,20 +19,6 @@
 #include "qob/Json.h"
 #include "qob/Time.h"
 #include "runtime/NativeApp.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -93,11 +77,11 @@ static void BM_Emitters(benchmark::State& state) {
     long allocs = 0, frames = 0;
     double ns = 0;
     for (auto _ : state) {
-        const long before = allocations.load();
+        const long before = benchsupport::allocationCount();
         const double t0 = threadCpuNs();
         frame();
         ns += threadCpuNs() - t0;
-        allocs += allocations.load() - before;
+        allocs += benchsupport::allocationCount() - before;
         ++frames;
     }
     const double drawn = double(frames) * emitters * effect->NumParticles;
