@@ -1,0 +1,98 @@
+// Emitters drawing many particles per frame on the headless context: the
+// clock update and the stage's draw of E emitters sharing one effect of P
+// particles, after every slice has become active. Counters: main-thread CPU
+// ns per particle per frame (the engine's work plus whatever the driver does
+// on the calling thread) and heap allocations per steady-state frame (must
+// be 0; bench/support counts them).
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/AllocationCounter.h"
+#include "kivo/display/KivoEmitter.h"
+#include "kivo/display/KivoStage.h"
+#include "kivo/particles/KivoParticles.h"
+#include "kivo/texture/KivoTexturePage.h"
+#include "qob/Json.h"
+#include "qob/Time.h"
+#include "runtime/NativeApp.h"
+
+namespace {
+
+double threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e9 + t.tv_nsec;
+}
+
+// Args: emitters, particles per effect.
+static void BM_Emitters(benchmark::State& state) {
+    const int emitters = int(state.range(0));
+    const int particles = int(state.range(1));
+    runtime::NativeApp& app = runtime::NativeApp::get();
+    if (!app.hasWindow()) {
+        runtime::LaunchOptions options;
+        options.headless = true;
+        options.windowWidth = 320;
+        options.windowHeight = 240;
+        if (!app.start(options, "bench")) {
+            state.SkipWithError("no headless window");
+            return;
+        }
+    }
+    kivo::KivoStage::ContextPtr context;
+    auto stage = std::make_shared<kivo::KivoStage>(app, [&](const auto& c) { context = c; });
+    app.runFrame();
+    if (!context) {
+        state.SkipWithError("no GPU context");
+        return;
+    }
+    qob::Time clock;
+    auto bitmap = std::make_shared<runtime::BitmapData>(4, 4, true, 0xFFFFFFFF);
+    auto page = std::make_shared<kivo::KivoTexturePage>(bitmap, kivo::Rectangle{0, 0, 4, 4}, true, 1);
+    // Small particles, so that the GPU's fill (llvmpipe, on the CPU) stays a minor share.
+    const std::string config = "{\"number\": " + std::to_string(particles) +
+                               ", \"granularity\": 8, \"duration\": 2, \"startsize\": 0.5, \"endsize\": 0.25,"
+                               " \"sourcevaryx\": 100, \"sourcevaryy\": 80, \"velocityvaryx\": 30, \"seed\": 17}";
+    auto effect = std::make_shared<kivo::KivoParticles>(page->add("dot", 0, 0, 4, 4, -2, -2),
+                                                        qob::Json::parse(config));
+    std::vector<kivo::KivoEmitterPtr> list;
+    for (int i = 0; i < emitters; ++i) {
+        auto emitter = std::make_shared<kivo::KivoEmitter>(effect, 0, &clock);
+        emitter->setX(40 + (i * 37) % 240);
+        emitter->setY(40 + (i * 53) % 160);
+        emitter->alpha = i % 2 ? 0.5 : 1;
+        stage->addChild(emitter);
+        list.push_back(emitter);
+    }
+    auto frame = [&] {
+        app.runFrame();
+        clock.frameUpdate();
+        stage->draw();
+    };
+    for (int i = 0; i < 180; ++i) frame();  // three seconds: every slice active, every list at its size
+    long allocs = 0, frames = 0;
+    double ns = 0;
+    for (auto _ : state) {
+        const long before = benchsupport::allocationCount();
+        const double t0 = threadCpuNs();
+        frame();
+        ns += threadCpuNs() - t0;
+        allocs += benchsupport::allocationCount() - before;
+        ++frames;
+    }
+    const double drawn = double(frames) * emitters * effect->NumParticles;
+    state.counters["cpu_ns_per_particle"] = drawn > 0 ? ns / drawn : 0;
+    state.counters["allocs_per_frame"] = frames ? double(allocs) / double(frames) : 0;
+    state.counters["draws_per_frame"] = double(emitters) * effect->Granularity;
+    list.clear();
+    stage.reset();
+}
+BENCHMARK(BM_Emitters)->Args({1, 16000})->Args({8, 2000})->Args({40, 48})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

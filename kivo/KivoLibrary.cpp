@@ -1,0 +1,77 @@
+// KivoLibrary: resource names, the registry and its look-ups.
+#include "kivo/KivoLibrary.h"
+
+#include <cctype>
+
+#include "runtime/ByteArray.h"
+#include "runtime/Error.h"
+#include "runtime/audio/Sound.h"
+
+namespace kivo {
+
+std::map<std::string, std::shared_ptr<KivoLibrary>> KivoLibrary::LoadedLibaries;
+
+namespace {
+
+template <class Map>
+typename Map::mapped_type lookUp(const Map& map, const std::string& name) {
+    auto it = map.find(name);
+    return it == map.end() ? typename Map::mapped_type() : it->second;
+}
+
+}  // namespace
+
+KivoLibrary::KivoLibrary(const std::string& name) : Name(name) {
+    for (char& c : Name) c = char(std::tolower(static_cast<unsigned char>(c)));
+}
+
+ResourceCouplet KivoLibrary::resolveResourceName(const std::string& resourceName) const {
+    const size_t colon = resourceName.find(':');
+    if (colon == std::string::npos) return {Name, resourceName};
+    return {resourceName.substr(0, colon), resourceName.substr(colon + 1)};
+}
+
+std::shared_ptr<KivoLibrary> KivoLibrary::find(const std::string& name) { return lookUp(LoadedLibaries, name); }
+
+KivoTexturePtr KivoLibrary::getTexture(const ResourceCouplet& couplet) {
+    auto library = find(couplet[0]);
+    return library ? library->getTexture(couplet[1]) : nullptr;
+}
+
+std::shared_ptr<KivoAnimData> KivoLibrary::getAnimData(const ResourceCouplet& couplet) {
+    auto library = find(couplet[0]);
+    return library ? lookUp(library->AnimData, couplet[1]) : nullptr;
+}
+
+std::shared_ptr<runtime::Sound> KivoLibrary::getSound(const ResourceCouplet& couplet) {
+    auto library = find(couplet[0]);
+    return library ? lookUp(library->Sounds, couplet[1]) : nullptr;
+}
+
+KivoParticlesPtr KivoLibrary::getParticles(const ResourceCouplet& couplet) {
+    auto library = find(couplet[0]);
+    return library ? lookUp(library->Particles, couplet[1]) : nullptr;
+}
+
+std::shared_ptr<runtime::ByteArray> KivoLibrary::getData(const ResourceCouplet& couplet) {
+    auto library = find(couplet[0]);
+    return library ? lookUp(library->Data, couplet[1]) : nullptr;
+}
+
+KivoTexturePtr KivoLibrary::getTexture(const std::string& textureID) const {
+    const size_t dot = textureID.find('.');
+    if (dot == std::string::npos) throw runtime::Error("Invalid texture ID");
+    auto page = lookUp(TexturePages, textureID.substr(0, dot));
+    if (!page) throw runtime::Error("Unknown texture page ID");
+    auto texture = page->find(textureID.substr(dot + 1));
+    if (!texture) throw runtime::Error("Unknown texture ID");
+    return texture;
+}
+
+std::shared_ptr<KivoAnimData> KivoLibrary::getAnimData(const std::string& name) const {
+    return lookUp(AnimData, name);
+}
+
+KivoParticlesPtr KivoLibrary::getParticles(const std::string& name) const { return lookUp(Particles, name); }
+
+}  // namespace kivo
