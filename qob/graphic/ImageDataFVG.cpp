@@ -112,12 +112,10 @@ public:
         if (in_.readBoolean()) image.Metadata = metadata();
         image.Entities.emplace();
         uint16_t entityCount = in_.readUnsignedShort();
-        image.Entities->reserve(entityCount);
         for (uint16_t i = 0; i < entityCount; ++i) image.Entities->push_back(entity(depth));
         uint16_t frameCount = in_.readUnsignedShort();
         if (frameCount > 0) {
             std::vector<ImageDataPtr> frames;
-            frames.reserve(frameCount);
             for (uint16_t i = 0; i < frameCount; ++i) {
                 auto frame = std::make_shared<ImageData>();
                 this->image(*frame, depth + 1);
@@ -153,6 +151,14 @@ public:
     }
 
 private:
+    // Room for the items of a leaf list, never more than the bytes left can
+    // hold: a count alone must not make the reader allocate. Lists that hold
+    // nested records are not reserved at all, since their levels would add up.
+    template <class T>
+    void reserve(std::vector<T>& list, size_t count, size_t bytesPerItem) {
+        list.reserve(std::min(count, in_.bytesAvailable() / bytesPerItem));
+    }
+
     static void enter(int depth) {
         if (depth > ImageDataFVG::MAX_DEPTH) throw RangeError("FVG data nested too deeply");
     }
@@ -200,7 +206,6 @@ private:
     GraphicsCommandList commandList(int depth) {
         GraphicsCommandList list;
         uint16_t count = in_.readUnsignedShort();
-        list.reserve(count);
         for (uint16_t i = 0; i < count; ++i) list.push_back(command(depth));
         return list;
     }
@@ -271,7 +276,7 @@ private:
         c.kind = GraphicsCommand::Kind::PATH;
         c.winding = fromCode(in_.readUnsignedByte(), WINDINGS, c.winding);
         uint16_t commands = in_.readUnsignedShort();
-        c.commands.reserve(commands);
+        reserve(c.commands, commands, 1);
         for (uint16_t i = 0; i < commands; ++i) c.commands.push_back(in_.readUnsignedByte());
         c.data = floats();
         return c;
@@ -304,7 +309,7 @@ private:
         c.kind = GraphicsCommand::Kind::TRIANGLES;
         c.culling = fromCode(in_.readUnsignedByte(), CULLINGS, c.culling);
         uint16_t indices = in_.readUnsignedShort();
-        c.indices.reserve(indices);
+        reserve(c.indices, indices, 2);
         for (uint16_t i = 0; i < indices; ++i) c.indices.push_back(in_.readUnsignedShort());
         c.uvtData = floats();
         c.vertices = floats();
@@ -315,7 +320,7 @@ private:
     std::vector<double> floats() {
         std::vector<double> values;
         uint16_t count = in_.readUnsignedShort();
-        values.reserve(count);
+        reserve(values, count, 4);
         for (uint16_t i = 0; i < count; ++i) values.push_back(in_.readFloat());
         return values;
     }
