@@ -7,22 +7,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench/support/AllocationCounter.h"
 #include "qob/Time.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// GCC pairs std::free with the replaced operator new below and warns.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 static void BM_ClockUpdate(benchmark::State& state) {
     qob::Time clock;
@@ -46,13 +32,13 @@ static void BM_ClockUpdate(benchmark::State& state) {
 
     for (int i = 0; i < 120; ++i) clock.frameUpdate();  // reach the steady state
 
-    long before = allocations.load();
+    long before = benchsupport::allocationCount();
     long updates = 0;
     for (auto _ : state) {
         clock.frameUpdate();
         ++updates;
     }
-    long allocated = allocations.load() - before;
+    long allocated = benchsupport::allocationCount() - before;
     benchmark::DoNotOptimize(sink);
     state.counters["allocations_per_update"] =
         benchmark::Counter(updates ? static_cast<double>(allocated) / updates : 0);

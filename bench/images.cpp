@@ -14,26 +14,13 @@
 #include <new>
 #include <vector>
 
+#include "bench/support/AllocationCounter.h"
 #include "kivo/display/KivoImage.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "kivo/display/KivoStage.h"
 #include "kivo/texture/KivoTexturePage.h"
 #include "runtime/NativeApp.h"
 #include "runtime/gpu/GpuContext.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -166,11 +153,11 @@ static void BM_Draw1000ImagesOfOnePage(benchmark::State& state) {
     long allocs = 0, frames = 0;
     double engineNs = 0, sdlNs = 0;
     for (auto _ : state) {
-        const long before = allocations.load();
+        const long before = benchsupport::allocationCount();
         const double t0 = threadCpuNs();
         engineFrame();
         const double t1 = threadCpuNs();
-        allocs += allocations.load() - before;
+        allocs += benchsupport::allocationCount() - before;
         if (haveSdl) sdl.frame();
         sdlNs += threadCpuNs() - t1;
         engineNs += t1 - t0;

@@ -11,25 +11,12 @@
 #include <new>
 #include <vector>
 
+#include "bench/support/AllocationCounter.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "kivo/display/KivoQuad.h"
 #include "kivo/display/KivoStage.h"
 #include "runtime/NativeApp.h"
 #include "runtime/input/Input.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -82,9 +69,9 @@ static void BM_RouteAndDraw1000Quads(benchmark::State& state) {
     long allocs = 0;
     long frames = 0;
     for (auto _ : state) {
-        const long before = allocations.load();
+        const long before = benchsupport::allocationCount();
         frame();
-        allocs += allocations.load() - before;
+        allocs += benchsupport::allocationCount() - before;
         ++frames;
     }
     state.counters["ns_per_quad"] = benchmark::Counter(static_cast<double>(kQuads * frames),

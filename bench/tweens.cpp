@@ -8,23 +8,9 @@
 #include <new>
 #include <vector>
 
+#include "bench/support/AllocationCounter.h"
 #include "qob/easing/EaseAny.h"
 #include "qob/easing/Easers.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// GCC pairs std::free with the replaced operator new below and warns.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -72,13 +58,13 @@ void BM_ThousandTweensPerUpdate(benchmark::State& state) {
     }
     for (int i = 0; i < 120; ++i) clock.step();  // steady state: every tween past its first pass
 
-    long before = allocations.load();
+    long before = benchsupport::allocationCount();
     long updates = 0;
     for (auto _ : state) {
         clock.step();
         ++updates;
     }
-    long allocated = allocations.load() - before;
+    long allocated = benchsupport::allocationCount() - before;
     state.counters["ns_per_tween"] =
         benchmark::Counter(static_cast<double>(updates) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocations_per_update"] = updates ? static_cast<double>(allocated) / updates : 0;

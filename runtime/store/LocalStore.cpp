@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -55,6 +56,30 @@ void syncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+// How deeply `text` nests arrays and objects, counted outside strings;
+// stops counting past `limit`.
+size_t nestingDepth(const std::string& text, size_t limit) {
+    size_t depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size() && deepest <= limit; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 }  // namespace
 
 std::function<void(const std::string&)> LocalStore::beforeRename;
@@ -104,7 +129,14 @@ void LocalStore::load() {
     std::error_code ec;
     if (!fs::exists(path_, ec)) return;
     try {
-        nlohmann::json parsed = nlohmann::json::parse(Files::readText(path_));
+        const std::string text = Files::readText(path_);
+        // Writing such a value back would recurse once per level and could
+        // exhaust the stack; it is not data any program of ours writes.
+        if (nestingDepth(text, MaxDepth) > MaxDepth) {
+            moveAside("it nests values deeper than " + std::to_string(MaxDepth) + " levels");
+            return;
+        }
+        nlohmann::json parsed = nlohmann::json::parse(text);
         if (!parsed.is_object()) {
             moveAside("it does not hold an object of values");
             return;
@@ -117,20 +149,40 @@ void LocalStore::load() {
     }
 }
 
-void LocalStore::moveAside(const std::string& reason) {
+std::string LocalStore::asidePath(const std::string& tag) const {
     const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                            std::chrono::system_clock::now().time_since_epoch()).count();
-    std::string aside = path_ + ".corrupt-" + std::to_string(stamp);
+    const std::string base = path_ + "." + tag + "-" + std::to_string(stamp);
+    std::string aside = base;
     std::error_code ec;
-    for (int n = 1; fs::exists(aside, ec); ++n) aside = path_ + ".corrupt-" + std::to_string(stamp) + "-" + std::to_string(n);
+    for (int n = 1; fs::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
+    return aside;
+}
+
+void LocalStore::moveAside(const std::string& reason) {
+    const std::string aside = asidePath("corrupt");
+    std::error_code ec;
     fs::rename(path_, aside, ec);
     if (ec) {
         DebugOutput::write("Warning: local store \"" + name_ + "\" could not be read (" + reason +
                            ") nor moved aside (" + ec.message() + "); it starts empty");
         return;
     }
+    keptAside_ = aside;
     DebugOutput::write("Warning: local store \"" + name_ + "\" could not be read (" + reason + "); the file was kept as " +
                        aside + " and the store starts empty");
+}
+
+std::string LocalStore::copyAside(const std::string& tag) const {
+    std::error_code ec;
+    if (!fs::is_regular_file(path_, ec)) return "";
+    const std::string aside = asidePath(tag);
+    fs::copy_file(path_, aside, fs::copy_options::none, ec);
+    if (ec) {
+        DebugOutput::write("Cannot copy local store \"" + name_ + "\" to " + aside + ": " + ec.message());
+        return "";
+    }
+    return aside;
 }
 
 bool LocalStore::flush() {

@@ -10,7 +10,8 @@
 // ~/.local/share/gulpo, one "<name>.json" per store. Names are encoded so
 // that no name can reach outside that folder. A file that cannot be read or
 // parsed is moved aside (renamed with ".corrupt-<time>"), a warning goes to
-// the debug output, and the store starts empty.
+// the debug output, and the store starts empty. So is a file nested
+// deeper than MaxDepth (a later flush would recurse through every level).
 
 #include <functional>
 #include <memory>
@@ -22,6 +23,9 @@ namespace runtime {
 
 class LocalStore {
 public:
+    // A file that nests arrays and objects deeper than this is unreadable.
+    static constexpr size_t MaxDepth = 512;
+
     // The one store of that name in that folder (the default folder when
     // `folder` is empty). Raises ArgumentError for an empty name.
     static std::shared_ptr<LocalStore> open(const std::string& name, const std::string& folder = "");
@@ -43,6 +47,15 @@ public:
     // Empties the store and removes its file.
     void clear();
 
+    // Where the file was moved when it could not be read on opening; empty
+    // when it was read (or there was none).
+    const std::string& keptAsidePath() const { return keptAside_; }
+    // Copies the file as it stands on disk to "<file>.<tag>-<unix time>",
+    // so that its owner can repair the content without losing the original.
+    // Returns the copy's path, empty when there is no file or it could not
+    // be copied (the reason goes to the debug output).
+    std::string copyAside(const std::string& tag) const;
+
     // Called after the temporary file is synced and before it replaces the
     // old one (tests interrupt a flush there).
     static std::function<void(const std::string& tempPath)> beforeRename;
@@ -52,9 +65,12 @@ public:
 private:
     void load();
     void moveAside(const std::string& reason);
+    // A free "<file>.<tag>-<unix time>[-n]" path.
+    std::string asidePath(const std::string& tag) const;
 
     std::string name_;
     std::string path_;
+    std::string keptAside_;
     nlohmann::json data_ = nlohmann::json::object();
 };
 

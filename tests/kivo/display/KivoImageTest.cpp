@@ -128,8 +128,12 @@ TEST_P(KivoImagePaths, MirroredImagesStayVisibleAndSizesFollowScale) {
     EXPECT_DOUBLE_EQ(image->scaleX(), 2);
     EXPECT_DOUBLE_EQ(image->width(), 8);
     TouchInfo info;
-    EXPECT_TRUE(image->touchTest(info, -2, 0));
-    EXPECT_FALSE(image->touchTest(info, 2, 0));  // OffsetX + Width is outside
+    // Held in locals: GCC 12's bool sanitizer misreads the temporary when the
+    // virtual call sits inside the assertion macro.
+    const bool insideLeftEdge = image->touchTest(info, -2, 0);
+    const bool atRightEdge = image->touchTest(info, 2, 0);  // OffsetX + Width is outside
+    EXPECT_TRUE(insideLeftEdge);
+    EXPECT_FALSE(atRightEdge);
     EXPECT_EQ(*image->getLocalBounds(), (Rectangle{-2, 0, 4, 4}));
 }
 

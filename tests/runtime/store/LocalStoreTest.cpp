@@ -98,7 +98,9 @@ TEST_F(LocalStoreTest, AFailedFlushKeepsBothTheFileAndTheDataInMemory) {
 }
 
 TEST_F(LocalStoreTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
-    const std::string damaged[] = {"{\"levels\": [1, 2", "[1, 2, 3]", std::string("\x00\xff\x13garbage", 10), ""};
+    // Too deep to write back: a flush would recurse once per level.
+    const std::string deep = "{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string damaged[] = {"{\"levels\": [1, 2", "[1, 2, 3]", std::string("\x00\xff\x13garbage", 10), "", deep};
     for (const std::string& bytes : damaged) {
         LocalStore::closeAll();
         fs::remove_all(dir_);
@@ -114,6 +116,7 @@ TEST_F(LocalStoreTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
         for (const auto& entry : fs::directory_iterator(dir_)) {
             EXPECT_NE(entry.path().filename().string().find("save.json.corrupt-"), std::string::npos);
             EXPECT_EQ(runtime::Files::readText(entry.path().string()), bytes);
+            EXPECT_EQ(store->keptAsidePath(), entry.path().string());
             ++kept;
         }
         EXPECT_EQ(kept, 1);
@@ -121,6 +124,35 @@ TEST_F(LocalStoreTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
         ASSERT_TRUE(store->flush());
         EXPECT_EQ(reopen("save")["fresh"], true);
     }
+}
+
+TEST_F(LocalStoreTest, NestingUpToTheLimitIsReadBracketsInTextsAside) {
+    // The top object is the first level; brackets inside texts do not count.
+    const std::string nested = std::string(LocalStore::MaxDepth - 1, '[') + std::string(LocalStore::MaxDepth - 1, ']');
+    const std::string text = "{\"x\":" + nested + ",\"t\":\"" + std::string(1000, '[') + "\\\"{\"}";
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / LocalStore::fileNameFor("deep")) << text;
+    auto store = open("deep");
+    EXPECT_EQ(store->keptAsidePath(), "");
+    EXPECT_EQ(store->data()["t"], std::string(1000, '[') + "\"{");
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(reopen("deep")["x"], store->data()["x"]);
+}
+
+TEST_F(LocalStoreTest, ACopyAsideKeepsTheFileAsItIsOnDisk) {
+    auto store = open();
+    EXPECT_EQ(store->copyAside("old"), "");  // nothing on disk yet
+    store->data()["levels"] = {4, 3};
+    ASSERT_TRUE(store->flush());
+    const std::string onDisk = runtime::Files::readText(store->path());
+    store->data()["levels"] = {1};  // changed in memory only
+    const std::string first = store->copyAside("old");
+    const std::string second = store->copyAside("old");
+    EXPECT_EQ(first.rfind(store->path() + ".old-", 0), 0u) << first;
+    EXPECT_NE(first, second);  // a second copy never replaces the first
+    EXPECT_EQ(runtime::Files::readText(first), onDisk);
+    EXPECT_EQ(runtime::Files::readText(second), onDisk);
+    EXPECT_EQ(store->keptAsidePath(), "");
 }
 
 TEST_F(LocalStoreTest, NamesCannotReachOutsideTheFolder) {
