@@ -1,0 +1,35 @@
+#pragma once
+// One text element of a vector image: its characters, placement, box and
+// formats.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qob/graphic/TextDataFormat.h"
+#include "runtime/display/Matrix.h"
+
+namespace qob {
+
+struct TextData {
+    std::string Text;
+    std::optional<std::string> Name;
+    double X = 0;
+    double Y = 0;
+    // Box size; 0 means sized to the text.
+    double Width = 0;
+    double Height = 0;
+    double Alpha = 1;
+    double Scale = 1;
+    // Draw with embedded fonts.
+    bool Embed = false;
+    // Applied after the element is placed.
+    std::optional<runtime::Matrix> Transform;
+    std::optional<TextDataFormat> DefaultFormat;
+    std::optional<std::vector<TextDataFormat>> FormatSpans;
+};
+
+using TextDataPtr = std::shared_ptr<TextData>;
+
+}  // namespace qob
