@@ -28,6 +28,8 @@ public:
     uint32_t Color = 0;  // 0xRRGGBB
     uint32_t Fit = 0;
     uint32_t Align = 0;
+
+    bool operator==(const TextStyleData&) const = default;
 };
 
 }  // namespace kivo

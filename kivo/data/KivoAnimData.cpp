@@ -1,0 +1,242 @@
+#include "kivo/data/KivoAnimData.h"
+
+#include <cmath>
+
+#include "kivo/data/KivoAnimControl.h"
+#include "kivo/display/KivoObject.h"
+#include "runtime/ByteArray.h"
+#include "runtime/Error.h"
+
+namespace kivo {
+
+const std::shared_ptr<const ObjectColorData> KivoAnimData::DefaultColorData =
+    std::make_shared<const ObjectColorData>();
+
+const ObjectColorData& ObjectKeyData::color() const {
+    return ColorData ? *ColorData : *KivoAnimData::DefaultColorData;
+}
+
+namespace {
+
+// ---- reading ---------------------------------------------------------------
+
+ObjectKeyData readKey(runtime::ByteArray& bytes, size_t objectCount) {
+    ObjectKeyData key;
+    key.ObjID = bytes.readUnsignedShort();
+    if (key.ObjID >= objectCount) throw runtime::RangeError("Animation key refers to a missing object");
+    key.X = bytes.readFloat();
+    key.Y = bytes.readFloat();
+    key.OffsetX = bytes.readFloat();
+    key.OffsetY = bytes.readFloat();
+    key.ScaleX = bytes.readFloat();
+    key.ScaleY = bytes.readFloat();
+    key.Rotation = bytes.readFloat();
+    key.AlphaMult = bytes.readFloat();
+    if (bytes.readBoolean()) {
+        auto color = std::make_shared<ObjectColorData>();
+        color->AlphaAdd = bytes.readFloat();
+        color->RedMult = bytes.readFloat();
+        color->RedAdd = bytes.readFloat();
+        color->GreenMult = bytes.readFloat();
+        color->GreenAdd = bytes.readFloat();
+        color->BlueMult = bytes.readFloat();
+        color->BlueAdd = bytes.readFloat();
+        key.ColorData = std::move(color);
+    } else {
+        key.ColorData = KivoAnimData::DefaultColorData;
+    }
+    return key;
+}
+
+// A tween needs a pose at each end and a next span that starts later, else
+// its progress has nothing to run toward (or divides by zero).
+void linkTween(FrameData& from, const FrameData& next) {
+    if (from.Objects.empty() || next.Objects.empty())
+        throw runtime::Error("Animation tween without keys");
+    if (next.Keyframe <= from.Keyframe) throw runtime::Error("Animation tween toward an earlier span");
+    from.Tween->NextFrame = &next;
+}
+
+// ---- writing ---------------------------------------------------------------
+
+void writeU16(runtime::ByteArray& bytes, size_t value, const char* what) {
+    if (value > 0xFFFF) throw runtime::RangeError(std::string("Too many ") + what + " for an animation record");
+    bytes.writeShort(static_cast<int>(value));
+}
+
+void writeF32(runtime::ByteArray& bytes, double value) { bytes.writeFloat(static_cast<float>(value)); }
+
+void writeKey(const ObjectKeyData& key, runtime::ByteArray& bytes) {
+    writeU16(bytes, key.ObjID, "objects");
+    for (double value : {key.X, key.Y, key.OffsetX, key.OffsetY, key.ScaleX, key.ScaleY, key.Rotation,
+                         key.AlphaMult}) {
+        writeF32(bytes, value);
+    }
+    const bool hasColor = key.ColorData && key.ColorData != KivoAnimData::DefaultColorData;
+    bytes.writeBoolean(hasColor);
+    if (!hasColor) return;
+    const ObjectColorData& c = *key.ColorData;
+    for (double value : {c.AlphaAdd, c.RedMult, c.RedAdd, c.GreenMult, c.GreenAdd, c.BlueMult, c.BlueAdd}) {
+        writeF32(bytes, value);
+    }
+}
+
+// Keeps action chains from recursing without end.
+struct DepthGuard {
+    int& depth;
+    explicit DepthGuard(int& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+};
+
+}  // namespace
+
+void KivoAnimData::readFrom(runtime::ByteArray& bytes) {
+    KivoAnimData read;
+    read.SourceLib = SourceLib;
+    read.FPS = bytes.readFloat();
+    if (!std::isfinite(read.FPS) || read.FPS <= 0) throw runtime::Error("Invalid animation frame rate");
+    read.FrameTime = 1 / read.FPS;
+    read.FrameLength = bytes.readUnsignedShort();
+    if (read.FrameLength == 0) throw runtime::Error("Animation without frames");
+
+    const uint32_t objectCount = bytes.readUnsignedShort();
+    for (uint32_t i = 0; i < objectCount; ++i) read.RenderObjects.push_back(RenderObjectData::readFrom(bytes));
+
+    const uint32_t layerCount = bytes.readUnsignedByte();
+    read.Layers.resize(layerCount);
+    for (LayerData& layer : read.Layers) read.readLayer(bytes, layer);
+
+    FPS = read.FPS;
+    FrameTime = read.FrameTime;
+    FrameLength = read.FrameLength;
+    RenderObjects = std::move(read.RenderObjects);
+    Layers = std::move(read.Layers);  // spans stay where they are, so links hold
+}
+
+void KivoAnimData::readLayer(runtime::ByteArray& bytes, LayerData& layer) const {
+    layer.Frames.assign(FrameLength, nullptr);
+    const uint32_t spanCount = bytes.readUnsignedShort();
+    FrameData* tweening = nullptr;  // the span waiting for its next span
+    for (uint32_t s = 0; s < spanCount; ++s) {
+        auto span = std::make_shared<FrameData>();
+        span->Keyframe = bytes.readUnsignedShort();
+        span->FrameCount = bytes.readUnsignedShort();
+        if (span->Keyframe + span->FrameCount > FrameLength)
+            throw runtime::RangeError("Animation span beyond the last frame");
+        const uint32_t keyCount = bytes.readUnsignedByte();
+        for (uint32_t k = 0; k < keyCount; ++k) span->Objects.push_back(readKey(bytes, RenderObjects.size()));
+        if (bytes.readBoolean()) {
+            TweenData tween;
+            tween.Easing = bytes.readFloat();
+            tween.RotationTarget = bytes.readFloat();
+            span->Tween = tween;
+        }
+        span->Actions = KivoAnimAction::decode(bytes, SourceLib);
+
+        if (tweening) linkTween(*tweening, *span);
+        tweening = span->Tween ? span.get() : nullptr;
+        for (uint32_t f = span->Keyframe; f < span->Keyframe + span->FrameCount; ++f) layer.Frames[f] = span;
+        layer.Spans.push_back(std::move(span));
+    }
+    if (tweening) throw runtime::Error("Animation tween without a following span");
+}
+
+void KivoAnimData::writeTo(runtime::ByteArray& bytes) const {
+    writeF32(bytes, FPS);
+    writeU16(bytes, FrameLength, "frames");
+    writeU16(bytes, RenderObjects.size(), "objects");
+    for (const RenderObjectData& object : RenderObjects) object.writeTo(bytes);
+    if (Layers.size() > 0xFF) throw runtime::RangeError("Too many layers for an animation record");
+    bytes.writeByte(static_cast<int>(Layers.size()));
+    for (const LayerData& layer : Layers) {
+        writeU16(bytes, layer.Spans.size(), "spans");
+        for (const auto& span : layer.Spans) {
+            writeU16(bytes, span->Keyframe, "frames");
+            writeU16(bytes, span->FrameCount, "frames");
+            if (span->Objects.size() > 0xFF) throw runtime::RangeError("Too many keys for an animation span");
+            bytes.writeByte(static_cast<int>(span->Objects.size()));
+            for (const ObjectKeyData& key : span->Objects) writeKey(key, bytes);
+            bytes.writeBoolean(span->Tween.has_value());
+            if (span->Tween) {
+                writeF32(bytes, span->Tween->Easing);
+                writeF32(bytes, span->Tween->RotationTarget);
+            }
+            KivoAnimAction::encode(span->Actions, bytes);
+        }
+    }
+}
+
+const FrameData* KivoAnimData::spanAt(size_t layer, uint32_t frame) const {
+    if (layer >= Layers.size() || frame >= Layers[layer].Frames.size()) return nullptr;
+    return Layers[layer].Frames[frame].get();
+}
+
+KivoObject* KivoAnimData::instanceFor(const ObjectKeyData& key, KivoAnimControl& player) const {
+    const auto& instances = player.animInstances();
+    return key.ObjID < instances.size() ? instances[key.ObjID].get() : nullptr;
+}
+
+void KivoAnimData::setFrame(uint32_t frame, KivoAnimControl& player, bool force) const {
+    for (size_t layer = 0; layer < Layers.size(); ++layer) {
+        const FrameData* span = spanAt(layer, frame);
+        if (!span) continue;
+        if (span->Actions && ActionDepth < MaxActionDepth) {
+            DepthGuard guard(ActionDepth);
+            KivoAnimAction::trigger(*span->Actions, player);
+        }
+        if (span->Tween && span->Tween->NextFrame) {
+            if (KivoObject* object = instanceFor(span->Objects.front(), player)) applyTween(*span, frame, *object);
+        } else if (force || frame == span->Keyframe) {
+            for (const ObjectKeyData& key : span->Objects) {
+                if (KivoObject* object = instanceFor(key, player)) applyKey(key, *object);
+            }
+        }
+    }
+}
+
+void KivoAnimData::applyKey(const ObjectKeyData& key, KivoObject& object) const {
+    const ObjectColorData& c = key.color();
+    object.setX(key.X);
+    object.setY(key.Y);
+    object.setOffsetX(key.OffsetX);
+    object.setOffsetY(key.OffsetY);
+    object.setScaleX(key.ScaleX);
+    object.setScaleY(key.ScaleY);
+    object.setRotation(key.Rotation);
+    object.alpha = key.AlphaMult;
+    object.ColorMultRed = c.RedMult;
+    object.ColorMultGreen = c.GreenMult;
+    object.ColorMultBlue = c.BlueMult;
+    object.ColorAddAlpha = c.AlphaAdd;
+    object.ColorAddRed = c.RedAdd;
+    object.ColorAddGreen = c.GreenAdd;
+    object.ColorAddBlue = c.BlueAdd;
+}
+
+void KivoAnimData::applyTween(const FrameData& span, uint32_t frame, KivoObject& object) const {
+    const TweenData& tween = *span.Tween;
+    const ObjectKeyData& k0 = span.Objects.front();
+    const ObjectKeyData& k1 = tween.NextFrame->Objects.front();
+    const double t = static_cast<double>(frame - span.Keyframe) / (tween.NextFrame->Keyframe - span.Keyframe);
+    const double f = ease(tween.Easing, t);
+    auto mix = [f](double from, double to) { return from + (to - from) * f; };
+    const ObjectColorData& c0 = k0.color();
+    const ObjectColorData& c1 = k1.color();
+    object.setX(mix(k0.X, k1.X));
+    object.setY(mix(k0.Y, k1.Y));
+    object.setOffsetX(mix(k0.OffsetX, k1.OffsetX));
+    object.setOffsetY(mix(k0.OffsetY, k1.OffsetY));
+    object.setScaleX(mix(k0.ScaleX, k1.ScaleX));
+    object.setScaleY(mix(k0.ScaleY, k1.ScaleY));
+    object.setRotation(mix(k0.Rotation, tween.RotationTarget));
+    object.alpha = mix(k0.AlphaMult, k1.AlphaMult);
+    object.ColorMultRed = mix(c0.RedMult, c1.RedMult);
+    object.ColorMultGreen = mix(c0.GreenMult, c1.GreenMult);
+    object.ColorMultBlue = mix(c0.BlueMult, c1.BlueMult);
+    object.ColorAddAlpha = mix(c0.AlphaAdd, c1.AlphaAdd);
+    object.ColorAddRed = mix(c0.RedAdd, c1.RedAdd);
+    object.ColorAddGreen = mix(c0.GreenAdd, c1.GreenAdd);
+    object.ColorAddBlue = mix(c0.BlueAdd, c1.BlueAdd);
+}
+
+}  // namespace kivo
