@@ -2,9 +2,13 @@
 
 #include <cmath>
 
+#include "kivo/KivoUtils.h"
+#include "kivo/TouchInfo.h"
 #include "kivo/data/KivoAnimControl.h"
 #include "kivo/display/KivoObject.h"
+#include "kivo/display/KivoStage.h"
 #include "runtime/ByteArray.h"
+#include "runtime/DebugOutput.h"
 #include "runtime/Error.h"
 
 namespace kivo {
@@ -237,6 +241,108 @@ void KivoAnimData::applyTween(const FrameData& span, uint32_t frame, KivoObject&
     object.ColorAddRed = mix(c0.RedAdd, c1.RedAdd);
     object.ColorAddGreen = mix(c0.GreenAdd, c1.GreenAdd);
     object.ColorAddBlue = mix(c0.BlueAdd, c1.BlueAdd);
+}
+
+// ---- drawing, bounds, touch ------------------------------------------------
+
+template <typename Visit>
+void KivoAnimData::forEachKeyed(uint32_t frame, const std::vector<std::shared_ptr<KivoObject>>& instances,
+                                Visit visit) const {
+    for (size_t layer = 0; layer < Layers.size(); ++layer) {
+        const FrameData* span = spanAt(layer, frame);
+        if (!span) continue;
+        for (const ObjectKeyData& key : span->Objects) {
+            if (key.ObjID >= instances.size() || !instances[key.ObjID]) continue;
+            if (!visit(instances[key.ObjID])) return;
+        }
+    }
+}
+
+void KivoAnimData::render(const Matrix3D& modelView, double orientation, uint32_t frame,
+                          const std::vector<std::shared_ptr<KivoObject>>& instances,
+                          const std::array<double, 4>& mult, const std::array<double, 4>& add) const {
+    forEachKeyed(frame, instances, [&](const std::shared_ptr<KivoObject>& instance) {
+        KivoObject& child = *instance;
+        if (!child.visible || !child.canRender || !(child.alpha > 0)) return true;
+        child.ColorMultVector = {mult[0] * child.ColorMultRed, mult[1] * child.ColorMultGreen,
+                                 mult[2] * child.ColorMultBlue, mult[3] * child.alpha};
+        child.ColorAddVector = {add[0] + child.ColorAddRed, add[1] + child.ColorAddGreen,
+                                add[2] + child.ColorAddBlue, add[3] + child.ColorAddAlpha};
+        // As in a container, an instance that fails to draw is hidden from then on.
+        try {
+            child.render(child.getTransform(modelView), orientation);
+        } catch (const runtime::Error& e) {
+            runtime::DebugOutput::write("Excpetion rendering child: " + e.getStackTrace());
+            child.canRender = false;
+        } catch (const std::exception& e) {
+            runtime::DebugOutput::write(std::string("Excpetion rendering child: ") + e.what());
+            child.canRender = false;
+        }
+        return true;
+    });
+}
+
+std::optional<Rectangle> KivoAnimData::getLocalBounds(
+    uint32_t frame, const std::vector<std::shared_ptr<KivoObject>>& instances) const {
+    bool any = false;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    forEachKeyed(frame, instances, [&](const std::shared_ptr<KivoObject>& instance) {
+        if (!instance->visible || !instance->canRender) return true;
+        std::optional<Rectangle> b = instance->getLocalBounds();
+        if (!b) return true;
+        const Rectangle r = KivoUtils::transformRect(instance->getLocalTransform(), *b);
+        if (!any) {
+            left = r.left(), top = r.top(), right = r.right(), bottom = r.bottom();
+            any = true;
+        } else {
+            left = std::min(left, r.left());
+            top = std::min(top, r.top());
+            right = std::max(right, r.right());
+            bottom = std::max(bottom, r.bottom());
+        }
+        return true;
+    });
+    if (!any) return std::nullopt;
+    return Rectangle{left, top, right - left, bottom - top};
+}
+
+bool KivoAnimData::touchTest(TouchInfo& info, double x, double y, uint32_t frame,
+                             const std::vector<std::shared_ptr<KivoObject>>& instances, KivoStage* s) const {
+    bool hit = false;
+    forEachKeyed(frame, instances, [&](const std::shared_ptr<KivoObject>& instance) {
+        KivoObjectPtr keep = instance;  // listeners may drop the player's hold on it
+        KivoObject& child = *keep;
+        if (!child.interactive || !child.visible || !child.canRender) return true;
+        const Point c = child.getInverseLocalTransform().transformPoint(x, y);
+        const bool childHit = child.touchTest(info, c.x, c.y);
+        if (!s || info.Stopped) return false;
+        if (!childHit) return true;
+        hit = true;
+        s->markHovered(&child);
+        if (!s->wasHovered(&child)) {
+            if (child.visible && child._stage) child.dispatchEvent(*s->MouseOver);
+        } else {
+            s->unmarkLastHovered(&child);
+        }
+        if (info.CurrEvent && child.visible && child._stage) {
+            info.CurrEvent->localX = c.x;
+            info.CurrEvent->localY = c.y;
+            child.dispatchEvent(*info.CurrEvent);
+            if (info.CurrEvent == s->MouseDown.get()) child._waitingMouseUp = true;
+        }
+        if (info.ClickEvent && child._waitingMouseUp && child.visible && child._stage) {
+            info.ClickEvent->localX = c.x;
+            info.ClickEvent->localY = c.y;
+            child.dispatchEvent(*info.ClickEvent);
+            child._waitingMouseUp = false;
+        }
+        if (child.stopClicks) {
+            info.Stopped = true;
+            return false;
+        }
+        return true;
+    });
+    return hit;
 }
 
 }  // namespace kivo

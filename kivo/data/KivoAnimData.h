@@ -13,12 +13,15 @@
 // count, object records, u8 layer count, then per layer a u16 span count and
 // its spans (see docs/animation-data.md).
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "kivo/data/KivoAnimAction.h"
+#include "kivo/Matrix3D.h"
+#include "kivo/Rectangle.h"
 #include "kivo/data/RenderObjectData.h"
 
 namespace runtime {
@@ -30,6 +33,8 @@ namespace kivo {
 class KivoAnimControl;
 class KivoLibrary;
 class KivoObject;
+class KivoStage;
+class TouchInfo;
 
 struct ObjectColorData {
     double AlphaAdd = 0;
@@ -112,6 +117,19 @@ public:
     // Applies the frame to the player's instances and triggers its actions.
     void setFrame(uint32_t frame, KivoAnimControl& player, bool force = true) const;
 
+    // Draws the instances keyed in the frame, layer by layer, each with its
+    // colour combined with the given vectors (as a container draws children).
+    void render(const Matrix3D& modelView, double orientation, uint32_t frame,
+                const std::vector<std::shared_ptr<KivoObject>>& instances, const std::array<double, 4>& colorMult,
+                const std::array<double, 4>& colorAdd) const;
+    // The smallest rectangle holding the bounds of the frame's instances.
+    std::optional<Rectangle> getLocalBounds(uint32_t frame,
+                                            const std::vector<std::shared_ptr<KivoObject>>& instances) const;
+    // Hit-tests the frame's instances from back to front and dispatches the
+    // over, current and click events as a container does.
+    bool touchTest(TouchInfo& touch, double x, double y, uint32_t frame,
+                   const std::vector<std::shared_ptr<KivoObject>>& instances, KivoStage* stage) const;
+
     // The eased progress of a tween: -e t^2 + (e + 1) t.
     static double ease(double easing, double t) { return -easing * t * t + (easing + 1) * t; }
 
@@ -120,6 +138,9 @@ private:
     void applyKey(const ObjectKeyData& key, KivoObject& object) const;
     void applyTween(const FrameData& span, uint32_t frame, KivoObject& object) const;
     KivoObject* instanceFor(const ObjectKeyData& key, KivoAnimControl& player) const;
+    // Calls visit(instance) for each key of the frame, back layer first.
+    template <typename Visit>
+    void forEachKeyed(uint32_t frame, const std::vector<std::shared_ptr<KivoObject>>& instances, Visit visit) const;
 
     mutable int ActionDepth = 0;
 };

@@ -20,6 +20,7 @@
 
 namespace kivo {
 
+class KivoAnimData;
 class KivoObjectContainer;
 class KivoStage;
 class TouchInfo;
@@ -115,6 +116,7 @@ public:
     virtual std::optional<Rectangle> getLocalBounds() { return std::nullopt; }
 
 protected:
+    friend class KivoAnimData;  // draws and hit-tests a player's instances
     friend class KivoObjectContainer;
     friend class KivoStage;
 

@@ -89,6 +89,7 @@ public:
     static void removeFrom(std::vector<std::weak_ptr<KivoStageResource>>& set, const KivoStageResource* resource);
 
 protected:
+    friend class KivoAnimData;
     friend class KivoObject;
     friend class KivoObjectContainer;
 

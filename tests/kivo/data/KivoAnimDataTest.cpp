@@ -7,10 +7,12 @@
 #include <cmath>
 
 #include "kivo/KivoLibrary.h"
+#include "kivo/TouchInfo.h"
 #include "kivo/data/KivoAnimControl.h"
 #include "kivo/data/KivoAnimData.h"
 #include "runtime/ByteArray.h"
 #include "runtime/Error.h"
+#include "tests/support/TestSupport.h"
 
 using namespace kivo;
 
@@ -440,4 +442,100 @@ TEST(KivoAnimData, SoundActionsForMissingLibrariesOrSoundsPlayNothing) {
     KivoAnimAction::trigger(sounds, player);
     EXPECT_EQ(player.calls, std::vector<std::string>{"stop"});
     KivoLibrary::LoadedLibaries.erase("anim-test");
+}
+
+namespace {
+
+// Records what the animation asks of it: draws with their colour vectors,
+// hit tests, and fixed local bounds.
+struct Probe : KivoObject {
+    std::vector<std::string>* log;
+    std::string name;
+    std::optional<Rectangle> bounds;
+    std::array<double, 4> mult{}, add{};
+    bool throws = false;
+
+    Probe(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+    void render(const Matrix3D&, double) override {
+        log->push_back("draw " + name);
+        mult = ColorMultVector;
+        add = ColorAddVector;
+        if (throws) throw runtime::Error("broken");
+    }
+    bool touchTest(TouchInfo&, double, double) override {
+        log->push_back("touch " + name);
+        return true;
+    }
+    std::optional<Rectangle> getLocalBounds() override { return bounds; }
+};
+
+}  // namespace
+
+TEST(KivoAnimData, DrawsTheFrameKeysBackLayerFirstWithCombinedColours) {
+    ObjectKeyData tinted = key(1, 0);
+    auto c = std::make_shared<ObjectColorData>();
+    c->RedMult = 0.5;
+    c->GreenAdd = 0.25;
+    tinted.ColorData = c;
+    // Layer 0 holds objects 1 and 0 (in that order), layer 1 object 2; object 3
+    // is never keyed, object 2 is invisible at frame 1 by its alpha.
+    KivoAnimData data = build(2, 4, {{span(0, 2, {tinted, key(0, 0)})},
+                                     {span(0, 1, {key(2, 0)}), span(1, 1, {key(2, 0, 0, 0)})}});
+    std::vector<std::string> log;
+    std::vector<KivoObjectPtr> instances;
+    for (const char* n : {"a", "b", "c", "d"}) instances.push_back(std::make_shared<Probe>(&log, n));
+    Player player(data);
+    player.instances = instances;
+    data.setFrame(0, player);
+    data.render(Matrix3D(), 1, 0, instances, {1, 1, 1, 0.5}, {0.125, 0, 0, 0});
+    EXPECT_EQ(log, (std::vector<std::string>{"draw b", "draw a", "draw c"}));
+    auto& b = static_cast<Probe&>(*instances[1]);
+    EXPECT_EQ(b.mult, (std::array<double, 4>{0.5, 1, 1, 0.5}));
+    EXPECT_EQ(b.add, (std::array<double, 4>{0.125, 0.25, 0, 0}));
+
+    log.clear();
+    data.setFrame(1, player);
+    instances[0]->visible = false;
+    static_cast<Probe&>(*instances[1]).throws = true;
+    testsupport::DebugCapture debug;
+    data.render(Matrix3D(), 1, 1, instances, {1, 1, 1, 1}, {0, 0, 0, 0});
+    data.render(Matrix3D(), 1, 1, instances, {1, 1, 1, 1}, {0, 0, 0, 0});
+    EXPECT_EQ(log, std::vector<std::string>{"draw b"});  // a failed draw hides it
+    EXPECT_FALSE(instances[1]->canRender);
+    EXPECT_TRUE(debug.contains("Excpetion rendering child: Error: broken"));
+}
+
+TEST(KivoAnimData, BoundsCoverTheFrameInstancesInTheirPlaces) {
+    KivoAnimData data = build(2, 3, {{span(0, 1, {key(0, 10), key(1, -5)}), span(1, 1, {key(2, 0)})}});
+    std::vector<std::string> log;
+    std::vector<KivoObjectPtr> instances;
+    for (const char* n : {"a", "b", "c"}) {
+        auto p = std::make_shared<Probe>(&log, n);
+        p->bounds = Rectangle{0, 0, 4, 2};
+        instances.push_back(p);
+    }
+    static_cast<Probe&>(*instances[2]).bounds.reset();
+    Player player(data);
+    player.instances = instances;
+    data.setFrame(0, player);
+    data.setFrame(1, player);
+    std::optional<Rectangle> box = data.getLocalBounds(0, instances);
+    ASSERT_TRUE(box);
+    // a at (10, -10), b at (-5, 5).
+    EXPECT_EQ(box->x, -5);
+    EXPECT_EQ(box->y, -10);
+    EXPECT_EQ(box->width, 19);
+    EXPECT_EQ(box->height, 17);
+    EXPECT_FALSE(data.getLocalBounds(1, instances));  // c has no bounds
+}
+
+TEST(KivoAnimData, TouchTestStartsAtTheBackAndStopsWithoutAStage) {
+    KivoAnimData data = build(1, 3, {{span(0, 1, {key(1, 0), key(0, 0)})}, {span(0, 1, {key(2, 0)})}});
+    std::vector<std::string> log;
+    std::vector<KivoObjectPtr> instances;
+    for (const char* n : {"a", "b", "c"}) instances.push_back(std::make_shared<Probe>(&log, n));
+    TouchInfo touch;
+    instances[1]->interactive = false;
+    EXPECT_FALSE(data.touchTest(touch, 0, 0, 0, instances, nullptr));
+    EXPECT_EQ(log, std::vector<std::string>{"touch a"});
 }
