@@ -117,6 +117,7 @@ public:
 protected:
     friend class KivoObjectContainer;
     friend class KivoStage;
+    friend class KivoBaseText;  // drives its own glyph images, text image and background
 
     virtual void setStage(KivoStage* stage, bool rebind = false);
     virtual KivoObjectContainer* asContainer() { return nullptr; }
