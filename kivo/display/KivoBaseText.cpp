@@ -96,6 +96,7 @@ void KivoBaseText::setMaxWidth(double value) {
     MaxWidth = value;
     TextWidth = value > 0 ? value : LongestLine;
     updateTextScale();
+    keepHeightScaled();
     if (Fit == WRAP) NeedsReflow = true;
     dispose();
 }
@@ -119,9 +120,11 @@ double KivoBaseText::getTextHeight() {
 
 void KivoBaseText::setFit(uint32_t fit) {
     if (fit == Fit) return;
-    if ((Fit == WRAP || fit == WRAP) && MaxWidth > 0) NeedsReflow = true;
+    // Wrapping changes the lines even without a width (every word breaks).
+    if (Fit == WRAP || fit == WRAP) NeedsReflow = true;
     Fit = fit;
     updateTextScale();
+    keepHeightScaled();
     dispose();
 }
 
@@ -200,6 +203,11 @@ void KivoBaseText::reflowIfNeeded() {
 
 void KivoBaseText::updateTextScale() {
     TextScale = Fit == SCALE && MaxWidth > 0 && LongestLine > MaxWidth ? MaxWidth / LongestLine : 1;
+}
+
+// A new shrink factor shrinks an unlimited height with it, as the next flow would.
+void KivoBaseText::keepHeightScaled() {
+    if (MaxHeight == 0 && !NeedsReflow) TextHeight = NumLines * fontLineHeight() * TextScale * FontScale;
 }
 
 void KivoBaseText::flowText() {
