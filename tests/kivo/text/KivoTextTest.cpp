@@ -299,6 +299,29 @@ TEST_F(TextTest, StaticTextBuildsOneBufferPerPageAndRebuildsOnBind) {
     EXPECT_TRUE(text->bindings().empty());
 }
 
+TEST_F(TextTest, StaticTextKeepsOneBindingSlotPerPage) {
+    // A second font whose glyph 'c' lies on page 1 and 'd' on page 2.
+    const std::string page = R"(<font><info face="Paged" size="10"/><common lineHeight="10" base="8"/>
+      <chars><char id="%d" x="0" y="0" width="4" height="4" xoffset="0" yoffset="0" xadvance="5"/></chars></font>)";
+    std::vector<FontDescriptor> descriptors;
+    std::vector<TextureSource> images;
+    for (int code : {'a', 'c', 'd'}) {
+        std::string d = page;
+        d.replace(d.find("%d"), 2, std::to_string(code));
+        descriptors.emplace_back(d);
+        images.emplace_back(runtime::BitmapDataPtr(std::make_shared<runtime::BitmapData>(8, 8, true, WHITE)));
+    }
+    auto paged = KivoFont::fromFNTs(descriptors, images, 1);
+    auto text = show(std::make_shared<KivoStaticText>(paged, "dccd"), 0, 0);
+    ASSERT_EQ(text->bindings().size(), 3u);
+    EXPECT_FALSE(text->bindings()[0]);
+    ASSERT_TRUE(text->bindings()[1] && text->bindings()[2]);
+    EXPECT_EQ(text->bindings()[1]->NumTris, 4);
+    EXPECT_EQ(text->bindings()[2]->NumTris, 4);
+    for (int x : {1, 6, 11, 16}) EXPECT_EQ(pixel(x, 1), WHITE) << x;
+    EXPECT_EQ(pixel(1, 5), BLACK);
+}
+
 TEST_F(TextTest, DynamicTextShowsChangesAtOnce) {
     auto text = show(std::make_shared<KivoDynamicText>(font, "a"), 0, 0);
     EXPECT_EQ(text->glyphs().size(), 1u);
