@@ -119,6 +119,7 @@ protected:
     friend class KivoAnimData;  // draws and hit-tests a player's instances
     friend class KivoObjectContainer;
     friend class KivoStage;
+    friend class KivoBaseText;  // drives its own glyph images, text image and background
 
     virtual void setStage(KivoStage* stage, bool rebind = false);
     virtual KivoObjectContainer* asContainer() { return nullptr; }
