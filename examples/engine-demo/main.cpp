@@ -1,5 +1,5 @@
 // engine-demo: what the engine draws so far. Coloured quads, a spinning
-// one, images, a stream of bubbles, alpha-blended overlapping quads, a mirrored and tinted nested
+// one, images, a stream of bubbles, text in a system font, alpha-blended overlapping quads, a mirrored and tinted nested
 // container, and a button quad that reacts to the pointer (hover lights it,
 // press darkens it, each click moves a marker along).
 //
@@ -17,6 +17,7 @@
 
 #include "kivo/display/KivoEmitter.h"
 #include "kivo/display/KivoImage.h"
+#include "kivo/display/KivoNativeText.h"
 #include "kivo/particles/KivoParticles.h"
 #include "qob/Json.h"
 #include "kivo/display/KivoObjectContainer.h"
@@ -89,6 +90,13 @@ struct Demo {
 
         buildImages(s);
         buildBubbles(s);
+
+        // Text set in a system font and turned into an image.
+        auto title = std::make_shared<KivoNativeText>("Arial", 40, "kivo engine demo", true, true, false);
+        title->setColor(0xFFFFFF);
+        title->setX(620);
+        title->setY(60);
+        s.addChild(title);
 
         // The interactive quad.
         button = quad(s, 680, 500, 240, 120, 0xFFB300);
