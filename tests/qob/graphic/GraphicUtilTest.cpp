@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "qob/graphic/GraphicUtil.h"
+#include "runtime/NativeApp.h"
 #include "runtime/display/DisplayRasterizer.h"
+#include "runtime/display/Stage.h"
 #include "runtime/display/Shape.h"
 #include "runtime/display/Sprite.h"
 
@@ -156,4 +158,23 @@ TEST(GraphicUtil, FindByNameAndDumps) {
               " [object Shape] \"a\" (x=0, y=0, w=2, h=2)\n"
               " [object Shape] \"b\" (x=0, y=0, w=1, h=1)\n");
     EXPECT_NE(GraphicUtil::debugDisplayList(*root).find("\n  [object Shape] \"deep\""), std::string::npos);
+}
+
+TEST(GraphicUtil, ProbeNamesTheTopmostObjectAndItsAncestors) {
+    runtime::Stage& stage = runtime::NativeApp::get().stage();
+    auto panel = std::make_shared<runtime::Sprite>();
+    panel->setName("panel");
+    panel->addChild(box(0, 0, 50, 50, "under"));
+    panel->addChild(box(10, 10, 10, 10, "over"));
+    stage.addChild(panel);
+
+    EXPECT_EQ(GraphicUtil::findDisplayObjectAtPoint(15, 15), &panel->getChildAt(1));
+    EXPECT_EQ(GraphicUtil::findDisplayObjectAtPoint(40, 40), &panel->getChildAt(0));
+    EXPECT_EQ(GraphicUtil::findDisplayObjectAtPoint(400, 400), nullptr);
+    std::string probe = GraphicUtil::probeDisplayList(15, 15);
+    EXPECT_EQ(probe.substr(0, probe.find('\n')), "[object Shape] \"over\" (x=10, y=10, w=10, h=10)");
+    EXPECT_NE(probe.find("\n[object Sprite] \"panel\""), std::string::npos);
+    EXPECT_NE(probe.find("\n[object Stage]"), std::string::npos);
+    EXPECT_EQ(GraphicUtil::probeDisplayList(400, 400), "");
+    stage.removeChild(*panel);
 }
