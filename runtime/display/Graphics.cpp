@@ -277,9 +277,13 @@ void Graphics::drawGraphicsData(const std::vector<GraphicsCommand>& commands) {
             case GraphicsCommand::Kind::LINE_STYLE:
                 lineStyle(c.thickness, c.color, c.alpha, c.pixelHinting, c.scaleMode, c.caps, c.joints,
                           c.miterLimit);
-                if (c.hasGradient && !std::isnan(c.thickness))
+                if (c.hasGradient && !std::isnan(c.thickness)) {
+                    // The gradient record takes the checked geometry of the plain
+                    // one just made, which then goes, leaving one record as recorded.
                     lineGradientStyle(g.type, g.colors, g.alphas, g.ratios, g.matrix, g.spread,
                                       g.interpolation, g.focalPointRatio);
+                    commands_.erase(commands_.end() - 2);
+                }
                 break;
             case GraphicsCommand::Kind::PATH: drawPath(c.commands, c.data, c.winding); break;
             case GraphicsCommand::Kind::TRIANGLES: drawTriangles(c.vertices, c.indices, c.uvtData, c.culling); break;

@@ -215,3 +215,51 @@ TEST(ImageData, SerialisationIsTheFvgForm) {
     EXPECT_EQ(back->Metadata->get("author").asText(), "me");
     EXPECT_EQ(pixelAt(*back->toSprite(), 5, 5), 0xFF3752FEu);
 }
+
+TEST(TextData, BoxWrapSpansAndFormats) {
+    auto t = text("one two three four", 0, 0);
+    t->Width = 60;
+    t->Height = 80;
+    qob::TextDataFormat bold = *t->DefaultFormat;
+    bold.Bold = true;
+    bold.Color = 0xFF0000;
+    bold.BeginIndex = 4;
+    bold.EndIndex = 7;
+    qob::TextDataFormat outside = bold;
+    outside.BeginIndex = 10;
+    outside.EndIndex = 500;  // clipped to the text
+    t->FormatSpans = std::vector<qob::TextDataFormat>{bold, outside};
+    auto field = t->toTextField();
+    EXPECT_TRUE(field->wordWrap());
+    EXPECT_EQ(field->autoSize(), runtime::TextFieldAutoSize::NONE);
+    EXPECT_DOUBLE_EQ(field->boxWidth(), 60);
+    EXPECT_DOUBLE_EQ(field->boxHeight(), 80);
+    EXPECT_GT(field->numLines(), 1);
+    EXPECT_EQ(field->getTextFormat(4, 7).bold, std::optional<bool>(true));
+    EXPECT_EQ(field->getTextFormat(0, 3).bold, std::optional<bool>(false));
+    EXPECT_EQ(field->getTextFormat(10, field->length()).color, std::optional<uint32_t>(0xFF0000));
+
+    auto sized = text("wide words", 0, 0)->toTextField();
+    EXPECT_FALSE(sized->wordWrap());
+    EXPECT_EQ(sized->autoSize(), runtime::TextFieldAutoSize::LEFT);
+    EXPECT_EQ(sized->numLines(), 1);
+}
+
+TEST(TextDataFormat, EqualsNeedsASetLeading) {
+    qob::TextDataFormat a;
+    a.Font = "Arial";
+    qob::TextDataFormat b = a;
+    EXPECT_FALSE(a.equals(b));  // both unset
+    a.Leading = b.Leading = 2;
+    EXPECT_TRUE(a.equals(b));
+    b.BeginIndex = 5;  // ranges do not count
+    EXPECT_TRUE(a.equals(b));
+    b.Align = "center";
+    EXPECT_FALSE(a.equals(b));
+
+    runtime::TextFormat f = a.toTextFormat();
+    EXPECT_EQ(f.align, runtime::TextFormatAlign::LEFT);
+    EXPECT_EQ(f.leading, std::optional<double>(2));
+    EXPECT_EQ(b.toTextFormat().align, runtime::TextFormatAlign::CENTER);
+    EXPECT_FALSE(qob::TextDataFormat{}.toTextFormat().leading.has_value());
+}
