@@ -16,6 +16,7 @@
 #include "runtime/SanitizerSupport.h"
 #include "runtime/ScreenCapture.h"
 #include "runtime/input/Input.h"
+#include "runtime/WorkerPool.h"
 #include "runtime/input/InputScript.h"
 #include "runtime/system/UncaughtErrors.h"
 
@@ -224,6 +225,10 @@ void NativeApp::invoke(const std::vector<std::string>& arguments, const std::str
 
 void NativeApp::runFrame() {
     pollWindowEvents();
+    // Under virtual time a run is reproducible frame for frame: work handed
+    // to the workers in one frame (file reads, decoding) is delivered at the
+    // start of the next, however busy the machine is.
+    if (options_.virtualTime) WorkerPool::drain();
     deliverPosted();
     deliverInvoke();
     for (auto& hook : frameStartHooks_) UncaughtErrors::guard(hook);

@@ -124,7 +124,7 @@ private:
     int stageWidth_ = 1024;
     int stageHeight_ = 768;
     double frameRate_ = 60;
-    double screenDPI_ = 96;
+    double screenDPI_ = 72;  // what is reported when the screen does not say
     bool exitRequested_ = false;
     int exitCode_ = 0;
     bool invokeDelivered_ = false;

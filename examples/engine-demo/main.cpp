@@ -1,5 +1,5 @@
 // engine-demo: what the engine draws so far. Coloured quads, a spinning
-// one, alpha-blended overlapping quads, a mirrored and tinted nested
+// one, images, a stream of bubbles, alpha-blended overlapping quads, a mirrored and tinted nested
 // container, and a button quad that reacts to the pointer (hover lights it,
 // press darkens it, each click moves a marker along).
 //
@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "kivo/display/KivoEmitter.h"
 #include "kivo/display/KivoImage.h"
+#include "kivo/particles/KivoParticles.h"
+#include "qob/Json.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "kivo/display/KivoQuad.h"
 #include "kivo/display/KivoStage.h"
@@ -85,6 +88,7 @@ struct Demo {
         quad(*inner, 20, 20, 60, 20, 0x202020)->setHighlight(0x004080);
 
         buildImages(s);
+        buildBubbles(s);
 
         // The interactive quad.
         button = quad(s, 680, 500, 240, 120, 0xFFB300);
@@ -160,6 +164,29 @@ struct Demo {
             s.addChild(image);
             x += 32 * size[0] + 20;
         }
+    }
+
+    // A stream of bubbles: a particle effect from the game's own
+    // configuration, drawn with a small rasterised ring.
+    void buildBubbles(KivoObjectContainer& s) {
+        auto ring = std::make_shared<runtime::Shape>();
+        ring->graphics().lineStyle(3, 0xFFFFFF, 0.9);
+        ring->graphics().beginFill(0xBFE8FF, 0.35);
+        ring->graphics().drawCircle(0, 0, 14);
+        ring->graphics().endFill();
+        KivoTexturePtr bubble = KivoTexture::fromDisplayObject(ring, std::nullopt, 2);
+        qob::Value config = qob::Json::parse(R"({
+            "number": 40, "duration": 2.5, "granularity": 8,
+            "startsize": 0.4, "startsizevary": 0.2, "endsize": 1.0, "endsizevary": 0.3,
+            "sourcevaryx": 30, "sourcevaryy": 10,
+            "startcolor": "0xFFFFFFE0", "endcolor": "0xFFFFFF00",
+            "velocityy": -110, "velocityvaryx": 18, "velocityvaryy": 30,
+            "accely": -12, "accelvaryx": 14, "seed": 2207})");
+        auto effect = std::make_shared<KivoParticles>(bubble, config);
+        auto emitter = std::make_shared<KivoEmitter>(effect);
+        emitter->setX(620);
+        emitter->setY(740);
+        s.addChild(emitter);
     }
 
     void frame() {
