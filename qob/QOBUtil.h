@@ -35,6 +35,7 @@
 
 namespace runtime {
 class DisplayObject;
+class DisplayObjectContainer;
 class Graphics;
 class Shape;
 class TextField;
@@ -229,6 +230,20 @@ public:
     static void setCachedDisplay(runtime::DisplayObject& obj, bool cached = true);
     // Sets the text and shrinks the font until it fits the field.
     static void setText(runtime::TextField& texfield, const std::string& text);
+
+    // --- text tokens ------------------------------------------------------
+    // Fills the ${name} tokens of a text field from `tokens`: texts replace
+    // the token, display content (or a DisplayObjectFactory) is placed over
+    // a run of spaces in a holder container named "textfield_token_holder".
+    // Tokens without a usable value stay. Returns the holder, or the field
+    // when no display content was placed.
+    static std::shared_ptr<runtime::DisplayObject> replaceTextTokens(
+        const std::shared_ptr<runtime::TextField>& textfield, const DictPtr& tokens);
+    // Removes every child of a token holder that is not a text field.
+    static void clearTextHolder(runtime::DisplayObjectContainer& holder);
+    // Text values replaced in one call at most, which cuts a value that
+    // contains its own token.
+    static int MaxTokenReplacements;
 
 private:
     // Objects labelled so far by the running dump.

@@ -9,6 +9,7 @@
 
 #include "qob/graphic/TextDataFormat.h"
 #include "runtime/display/Matrix.h"
+#include "runtime/display/TextField.h"
 
 namespace qob {
 
@@ -28,6 +29,10 @@ struct TextData {
     std::optional<runtime::Matrix> Transform;
     std::optional<TextDataFormat> DefaultFormat;
     std::optional<std::vector<TextDataFormat>> FormatSpans;
+
+    // A dynamic, unselectable text field showing the element: sized to the
+    // text unless Width is set (then a wrapped box of that width).
+    std::shared_ptr<runtime::TextField> toTextField() const;
 };
 
 using TextDataPtr = std::shared_ptr<TextData>;

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "runtime/display/TextFormat.h"
+
 namespace qob {
 
 struct TextDataFormat {
@@ -21,6 +23,13 @@ struct TextDataFormat {
     // The character range of a span, end exclusive.
     int32_t BeginIndex = 0;
     int32_t EndIndex = 0;
+
+    // The display list's format: alignment, font, size, colour, bold,
+    // italic and leading (when set).
+    runtime::TextFormat toTextFormat() const;
+    // Same font, colour, size, alignment, style and leading; an unset leading
+    // equals nothing, not even another unset one.
+    bool equals(const TextDataFormat& other) const;
 };
 
 }  // namespace qob

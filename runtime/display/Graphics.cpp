@@ -261,6 +261,36 @@ void Graphics::clear() {
     changed();
 }
 
+void Graphics::drawGraphicsData(const std::vector<GraphicsCommand>& commands) {
+    for (const GraphicsCommand& c : commands) {
+        const GraphicsGradient& g = c.gradient;
+        switch (c.kind) {
+            case GraphicsCommand::Kind::SOLID_FILL: beginFill(c.color, c.alpha); break;
+            case GraphicsCommand::Kind::GRADIENT_FILL:
+                beginGradientFill(g.type, g.colors, g.alphas, g.ratios, g.matrix, g.spread, g.interpolation,
+                                  g.focalPointRatio);
+                break;
+            case GraphicsCommand::Kind::BITMAP_FILL:
+                if (c.bitmap) beginBitmapFill(c.bitmap, c.bitmapMatrix, c.repeat, c.smooth);
+                break;
+            case GraphicsCommand::Kind::END_FILL: endFill(); break;
+            case GraphicsCommand::Kind::LINE_STYLE:
+                lineStyle(c.thickness, c.color, c.alpha, c.pixelHinting, c.scaleMode, c.caps, c.joints,
+                          c.miterLimit);
+                if (c.hasGradient && !std::isnan(c.thickness)) {
+                    // The gradient record takes the checked geometry of the plain
+                    // one just made, which then goes, leaving one record as recorded.
+                    lineGradientStyle(g.type, g.colors, g.alphas, g.ratios, g.matrix, g.spread,
+                                      g.interpolation, g.focalPointRatio);
+                    commands_.erase(commands_.end() - 2);
+                }
+                break;
+            case GraphicsCommand::Kind::PATH: drawPath(c.commands, c.data, c.winding); break;
+            case GraphicsCommand::Kind::TRIANGLES: drawTriangles(c.vertices, c.indices, c.uvtData, c.culling); break;
+        }
+    }
+}
+
 // ---- cairo paths and sources ------------------------------------------------
 
 namespace {

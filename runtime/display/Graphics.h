@@ -55,6 +55,10 @@ public:
     void drawCircle(double x, double y, double radius);
     void drawEllipse(double x, double y, double width, double height);
     void clear();
+    // Replays recorded commands (readGraphicsData of another list, or an
+    // image's command list) through the operations above, so that every
+    // record is checked as if it had been drawn by hand.
+    void drawGraphicsData(const std::vector<GraphicsCommand>& commands);
 
     // A copy of the command list (moveTo/lineTo runs come back as PATH records).
     std::vector<GraphicsCommand> readGraphicsData() const { return commands_; }

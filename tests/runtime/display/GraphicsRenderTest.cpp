@@ -199,3 +199,27 @@ TEST(GraphicsRender, ColourTransformAndCachedDrawing) {
     DisplayRasterizer::draw(again, holder);
     EXPECT_EQ(again.getPixel32(5, 5), 0xFF808080u);
 }
+
+TEST(GraphicsRender, ReplayedCommandsDrawLikeTheOriginal) {
+    Shape original;
+    original.graphics().beginFill(0xFF0000, 1);
+    original.graphics().lineStyle(4, 0x0000FF);
+    original.graphics().drawRect(20, 20, 40, 40);
+    original.graphics().endFill();
+    original.graphics().lineStyle(6, 0);
+    original.graphics().lineGradientStyle(GradientType::LINEAR, {0x00FF00, 0x00FF00}, {1, 1}, {0, 255});
+    original.graphics().moveTo(70, 10);
+    original.graphics().lineTo(70, 90);
+    original.graphics().lineStyle();
+    original.graphics().beginFill(0x00FFFF);
+    original.graphics().drawTriangles({80, 80, 99, 80, 99, 99});
+
+    Shape copy;
+    copy.graphics().drawGraphicsData(original.graphics().readGraphicsData());
+    EXPECT_EQ(copy.graphics().commands().size(), original.graphics().commands().size());
+    BitmapData a = draw(original), b = draw(copy);
+    for (auto [x, y] : {std::pair{40, 40}, {20, 40}, {70, 50}, {95, 85}, {5, 5}})
+        EXPECT_EQ(b.getPixel32(x, y), a.getPixel32(x, y)) << x << "," << y;
+    EXPECT_EQ(b.getPixel32(70, 50), 0xFF00FF00u);
+    EXPECT_EQ(b.getPixel32(95, 85), 0xFF00FFFFu);
+}
