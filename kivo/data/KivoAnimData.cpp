@@ -6,6 +6,7 @@
 #include "kivo/TouchInfo.h"
 #include "kivo/data/KivoAnimControl.h"
 #include "kivo/display/KivoObject.h"
+#include "kivo/display/KivoObjectContainer.h"
 #include "kivo/display/KivoStage.h"
 #include "runtime/ByteArray.h"
 #include "runtime/DebugOutput.h"
@@ -314,31 +315,11 @@ bool KivoAnimData::touchTest(TouchInfo& info, double x, double y, uint32_t frame
         KivoObject& child = *keep;
         if (!child.interactive || !child.visible || !child.canRender) return true;
         const Point c = child.getInverseLocalTransform().transformPoint(x, y);
-        const bool childHit = child.touchTest(info, c.x, c.y);
-        if (!s || info.Stopped) return false;
-        if (!childHit) return true;
-        hit = true;
-        s->markHovered(&child);
-        if (!s->wasHovered(&child)) {
-            if (child.visible && child._stage) child.dispatchEvent(*s->MouseOver);
-        } else {
-            s->unmarkLastHovered(&child);
-        }
-        if (info.CurrEvent && child.visible && child._stage) {
-            info.CurrEvent->localX = c.x;
-            info.CurrEvent->localY = c.y;
-            child.dispatchEvent(*info.CurrEvent);
-            if (info.CurrEvent == s->MouseDown.get()) child._waitingMouseUp = true;
-        }
-        if (info.ClickEvent && child._waitingMouseUp && child.visible && child._stage) {
-            info.ClickEvent->localX = c.x;
-            info.ClickEvent->localY = c.y;
-            child.dispatchEvent(*info.ClickEvent);
-            child._waitingMouseUp = false;
-        }
-        if (child.stopClicks) {
-            info.Stopped = true;
-            return false;
+        switch (KivoObjectContainer::touchChild(info, child, c, s)) {
+            case KivoObjectContainer::ChildTouch::ABORT: return false;
+            case KivoObjectContainer::ChildTouch::MISS: return true;
+            case KivoObjectContainer::ChildTouch::HIT: hit = true; return true;
+            case KivoObjectContainer::ChildTouch::HIT_AND_STOP: hit = true; return false;
         }
         return true;
     });

@@ -151,6 +151,36 @@ void KivoObjectContainer::render(const Matrix3D& modelView, double orientation) 
 
 // ---- hit testing -------------------------------------------------------------------
 
+KivoObjectContainer::ChildTouch KivoObjectContainer::touchChild(TouchInfo& info, KivoObject& child, const Point& c,
+                                                                KivoStage* s) {
+    const bool childHit = child.touchTest(info, c.x, c.y);
+    if (!s || info.Stopped) return ChildTouch::ABORT;
+    if (!childHit) return ChildTouch::MISS;
+    s->markHovered(&child);
+    if (!s->wasHovered(&child)) {
+        if (child.visible && child._stage) child.dispatchEvent(*s->MouseOver);
+    } else {
+        s->unmarkLastHovered(&child);
+    }
+    if (info.CurrEvent && child.visible && child._stage) {
+        info.CurrEvent->localX = c.x;
+        info.CurrEvent->localY = c.y;
+        child.dispatchEvent(*info.CurrEvent);
+        if (info.CurrEvent == s->MouseDown.get()) child._waitingMouseUp = true;
+    }
+    if (info.ClickEvent && child._waitingMouseUp && child.visible && child._stage) {
+        info.ClickEvent->localX = c.x;
+        info.ClickEvent->localY = c.y;
+        child.dispatchEvent(*info.ClickEvent);
+        child._waitingMouseUp = false;
+    }
+    if (child.stopClicks) {
+        info.Stopped = true;
+        return ChildTouch::HIT_AND_STOP;
+    }
+    return ChildTouch::HIT;
+}
+
 bool KivoObjectContainer::touchTest(TouchInfo& info, double localX, double localY) {
     KivoStage* s = _stage;
     bool hit = false;
@@ -160,32 +190,11 @@ bool KivoObjectContainer::touchTest(TouchInfo& info, double localX, double local
         KivoObject& child = *keep;
         if (!child.interactive || !child.visible || !child.canRender) continue;
         const Point c = child.InverseLocalTransform.transformPoint(localX, localY);
-        const bool childHit = child.touchTest(info, c.x, c.y);
-        if (!s || info.Stopped) return hit;
-        if (!childHit) continue;
+        const ChildTouch result = touchChild(info, child, c, s);
+        if (result == ChildTouch::ABORT) return hit;
+        if (result == ChildTouch::MISS) continue;
         hit = true;
-        s->markHovered(&child);
-        if (!s->wasHovered(&child)) {
-            if (child.visible && child._stage) child.dispatchEvent(*s->MouseOver);
-        } else {
-            s->unmarkLastHovered(&child);
-        }
-        if (info.CurrEvent && child.visible && child._stage) {
-            info.CurrEvent->localX = c.x;
-            info.CurrEvent->localY = c.y;
-            child.dispatchEvent(*info.CurrEvent);
-            if (info.CurrEvent == s->MouseDown.get()) child._waitingMouseUp = true;
-        }
-        if (info.ClickEvent && child._waitingMouseUp && child.visible && child._stage) {
-            info.ClickEvent->localX = c.x;
-            info.ClickEvent->localY = c.y;
-            child.dispatchEvent(*info.ClickEvent);
-            child._waitingMouseUp = false;
-        }
-        if (child.stopClicks) {
-            info.Stopped = true;
-            break;
-        }
+        if (result == ChildTouch::HIT_AND_STOP) break;
     }
     return hit;
 }

@@ -36,6 +36,12 @@ public:
 
 protected:
     friend class KivoStage;
+    friend class KivoAnimData;  // hit-tests a player's instances the same way
+
+    // One child of a hit test, at the point c of its own space: tests it and,
+    // when hit, delivers OVER, the pending event and CLICK to it.
+    enum class ChildTouch { MISS, HIT, HIT_AND_STOP, ABORT };
+    static ChildTouch touchChild(TouchInfo& info, KivoObject& child, const Point& c, KivoStage* s);
     void setStage(KivoStage* stage, bool rebind = false) override;
     KivoObjectContainer* asContainer() override { return this; }
 
