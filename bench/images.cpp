@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/support/HeadlessStage.h"
 #include "bench/support/AllocationCounter.h"
 #include "kivo/display/KivoImage.h"
 #include "kivo/display/KivoObjectContainer.h"
@@ -99,23 +100,8 @@ private:
 
 static void BM_Draw1000ImagesOfOnePage(benchmark::State& state) {
     runtime::NativeApp& app = runtime::NativeApp::get();
-    if (!app.hasWindow()) {
-        runtime::LaunchOptions options;
-        options.headless = true;
-        options.windowWidth = 320;
-        options.windowHeight = 240;
-        if (!app.start(options, "bench")) {
-            state.SkipWithError("no headless window");
-            return;
-        }
-    }
-    kivo::KivoStage::ContextPtr context;
-    auto stage = std::make_shared<kivo::KivoStage>(app, [&](const auto& c) { context = c; });
-    app.runFrame();
-    if (!context) {
-        state.SkipWithError("no GPU context");
-        return;
-    }
+    auto stage = benchsupport::headlessStage(state);
+    if (!stage) return;
     auto page = std::make_shared<kivo::KivoTexturePage>(cells(), kivo::Rectangle{0, 0, 32, 32}, true, 1);
     const kivo::KivoTexturePtr textures[4] = {page->add("a", 0, 0, 16, 16, -8, -8), page->add("b", 16, 0, 16, 16, -8, -8),
                                               page->add("c", 0, 16, 16, 16, -8, -8),

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/HeadlessStage.h"
 #include "bench/support/AllocationCounter.h"
 #include "kivo/display/KivoEmitter.h"
 #include "kivo/display/KivoStage.h"
@@ -33,23 +34,8 @@ static void BM_Emitters(benchmark::State& state) {
     const int emitters = int(state.range(0));
     const int particles = int(state.range(1));
     runtime::NativeApp& app = runtime::NativeApp::get();
-    if (!app.hasWindow()) {
-        runtime::LaunchOptions options;
-        options.headless = true;
-        options.windowWidth = 320;
-        options.windowHeight = 240;
-        if (!app.start(options, "bench")) {
-            state.SkipWithError("no headless window");
-            return;
-        }
-    }
-    kivo::KivoStage::ContextPtr context;
-    auto stage = std::make_shared<kivo::KivoStage>(app, [&](const auto& c) { context = c; });
-    app.runFrame();
-    if (!context) {
-        state.SkipWithError("no GPU context");
-        return;
-    }
+    auto stage = benchsupport::headlessStage(state);
+    if (!stage) return;
     qob::Time clock;
     auto bitmap = std::make_shared<runtime::BitmapData>(4, 4, true, 0xFFFFFFFF);
     auto page = std::make_shared<kivo::KivoTexturePage>(bitmap, kivo::Rectangle{0, 0, 4, 4}, true, 1);

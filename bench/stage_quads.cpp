@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/support/HeadlessStage.h"
 #include "bench/support/AllocationCounter.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "kivo/display/KivoQuad.h"
@@ -24,23 +25,8 @@ constexpr int kQuads = 1000;
 
 static void BM_RouteAndDraw1000Quads(benchmark::State& state) {
     runtime::NativeApp& app = runtime::NativeApp::get();
-    if (!app.hasWindow()) {
-        runtime::LaunchOptions options;
-        options.headless = true;
-        options.windowWidth = 320;
-        options.windowHeight = 240;
-        if (!app.start(options, "bench")) {
-            state.SkipWithError("no headless window");
-            return;
-        }
-    }
-    kivo::KivoStage::ContextPtr context;
-    auto stage = std::make_shared<kivo::KivoStage>(app, [&](const auto& c) { context = c; });
-    app.runFrame();
-    if (!context) {
-        state.SkipWithError("no GPU context");
-        return;
-    }
+    auto stage = benchsupport::headlessStage(state);
+    if (!stage) return;
     // Rotated, tinted, half of them translucent, in nested rows: 25 rows of 40.
     std::vector<kivo::KivoQuadPtr> quads;
     for (int row = 0; row < 25; ++row) {

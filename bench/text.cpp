@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/HeadlessStage.h"
 #include "bench/support/AllocationCounter.h"
 #include "kivo/display/KivoBatch.h"
 #include "kivo/display/KivoDynamicText.h"
@@ -47,23 +48,8 @@ kivo::KivoFontPtr makeFont() {
 void BM_Text(benchmark::State& state) {
     const bool isStatic = state.range(0) == 1;
     runtime::NativeApp& app = runtime::NativeApp::get();
-    if (!app.hasWindow()) {
-        runtime::LaunchOptions options;
-        options.headless = true;
-        options.windowWidth = 320;
-        options.windowHeight = 240;
-        if (!app.start(options, "bench")) {
-            state.SkipWithError("no headless window");
-            return;
-        }
-    }
-    kivo::KivoStage::ContextPtr context;
-    auto stage = std::make_shared<kivo::KivoStage>(app, [&](const auto& c) { context = c; });
-    app.runFrame();
-    if (!context) {
-        state.SkipWithError("no GPU context");
-        return;
-    }
+    auto stage = benchsupport::headlessStage(state);
+    if (!stage) return;
     kivo::KivoFontPtr font = makeFont();
     std::vector<std::shared_ptr<kivo::KivoBaseText>> texts;
     for (int i = 0; i < kTexts; ++i) {
