@@ -9,7 +9,6 @@
 #include "kivo/display/KivoObjectContainer.h"
 #include "kivo/display/KivoStage.h"
 #include "runtime/ByteArray.h"
-#include "runtime/DebugOutput.h"
 #include "runtime/Error.h"
 
 namespace kivo {
@@ -262,23 +261,9 @@ void KivoAnimData::forEachKeyed(uint32_t frame, const std::vector<std::shared_pt
 void KivoAnimData::render(const Matrix3D& modelView, double orientation, uint32_t frame,
                           const std::vector<std::shared_ptr<KivoObject>>& instances,
                           const std::array<double, 4>& mult, const std::array<double, 4>& add) const {
+    // As in a container, an instance that fails to draw is hidden from then on.
     forEachKeyed(frame, instances, [&](const std::shared_ptr<KivoObject>& instance) {
-        KivoObject& child = *instance;
-        if (!child.visible || !child.canRender || !(child.alpha > 0)) return true;
-        child.ColorMultVector = {mult[0] * child.ColorMultRed, mult[1] * child.ColorMultGreen,
-                                 mult[2] * child.ColorMultBlue, mult[3] * child.alpha};
-        child.ColorAddVector = {add[0] + child.ColorAddRed, add[1] + child.ColorAddGreen,
-                                add[2] + child.ColorAddBlue, add[3] + child.ColorAddAlpha};
-        // As in a container, an instance that fails to draw is hidden from then on.
-        try {
-            child.render(child.getTransform(modelView), orientation);
-        } catch (const runtime::Error& e) {
-            runtime::DebugOutput::write("Excpetion rendering child: " + e.getStackTrace());
-            child.canRender = false;
-        } catch (const std::exception& e) {
-            runtime::DebugOutput::write(std::string("Excpetion rendering child: ") + e.what());
-            child.canRender = false;
-        }
+        KivoObjectContainer::renderChild(*instance, modelView, orientation, mult, add);
         return true;
     });
 }

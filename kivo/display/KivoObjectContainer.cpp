@@ -126,26 +126,28 @@ void KivoObjectContainer::setStage(KivoStage* stage, bool rebind) {
 
 // ---- drawing -----------------------------------------------------------------------
 
+void KivoObjectContainer::renderChild(KivoObject& child, const Matrix3D& modelView, double orientation,
+                                      const std::array<double, 4>& mult, const std::array<double, 4>& add) {
+    if (!child.visible || !child.canRender || !(child.alpha > 0)) return;
+    child.ColorMultVector = {mult[0] * child.ColorMultRed, mult[1] * child.ColorMultGreen,
+                             mult[2] * child.ColorMultBlue, mult[3] * child.alpha};
+    child.ColorAddVector = {add[0] + child.ColorAddRed, add[1] + child.ColorAddGreen,
+                            add[2] + child.ColorAddBlue, add[3] + child.ColorAddAlpha};
+    try {
+        child.render(child.getTransform(modelView), orientation);
+    } catch (const runtime::Error& e) {
+        runtime::DebugOutput::write("Excpetion rendering child: " + e.getStackTrace());
+        child.canRender = false;
+    } catch (const std::exception& e) {
+        runtime::DebugOutput::write(std::string("Excpetion rendering child: ") + e.what());
+        child.canRender = false;
+    }
+}
+
 void KivoObjectContainer::render(const Matrix3D& modelView, double orientation) {
     orientation *= _scaleX * _scaleY;
-    const auto& mult = ColorMultVector;
-    const auto& add = ColorAddVector;
     for (size_t i = 0; i < Children.size(); ++i) {
-        KivoObject& child = *Children[i];
-        if (!child.visible || !child.canRender || !(child.alpha > 0)) continue;
-        child.ColorMultVector = {mult[0] * child.ColorMultRed, mult[1] * child.ColorMultGreen,
-                                 mult[2] * child.ColorMultBlue, mult[3] * child.alpha};
-        child.ColorAddVector = {add[0] + child.ColorAddRed, add[1] + child.ColorAddGreen,
-                                add[2] + child.ColorAddBlue, add[3] + child.ColorAddAlpha};
-        try {
-            child.render(child.getTransform(modelView), orientation);
-        } catch (const runtime::Error& e) {
-            runtime::DebugOutput::write("Excpetion rendering child: " + e.getStackTrace());
-            child.canRender = false;
-        } catch (const std::exception& e) {
-            runtime::DebugOutput::write(std::string("Excpetion rendering child: ") + e.what());
-            child.canRender = false;
-        }
+        renderChild(*Children[i], modelView, orientation, ColorMultVector, ColorAddVector);
     }
 }
 

@@ -41,6 +41,10 @@ protected:
     // One child of a hit test, at the point c of its own space: tests it and,
     // when hit, delivers OVER, the pending event and CLICK to it.
     enum class ChildTouch { MISS, HIT, HIT_AND_STOP, ABORT };
+    // Draws one child with the colours accumulated so far; a child that
+    // fails to draw is hidden from then on.
+    static void renderChild(KivoObject& child, const Matrix3D& modelView, double orientation,
+                            const std::array<double, 4>& mult, const std::array<double, 4>& add);
     static ChildTouch touchChild(TouchInfo& info, KivoObject& child, const Point& c, KivoStage* s);
     void setStage(KivoStage* stage, bool rebind = false) override;
     KivoObjectContainer* asContainer() override { return this; }
