@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/support/HeadlessStage.h"
+#include "bench/support/ThreadClock.h"
 #include "bench/support/AllocationCounter.h"
 #include "kivo/display/KivoImage.h"
 #include "kivo/display/KivoObjectContainer.h"
@@ -27,11 +28,7 @@ namespace {
 
 constexpr int kImages = 1000;
 
-double threadCpuNs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e9 + t.tv_nsec;
-}
+using benchsupport::threadCpuNs;
 
 // A 32x32 picture with four 16x16 cells of different colours.
 runtime::BitmapDataPtr cells() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/support/HeadlessStage.h"
+#include "bench/support/ThreadClock.h"
 #include "bench/support/AllocationCounter.h"
 #include "kivo/display/KivoEmitter.h"
 #include "kivo/display/KivoStage.h"
@@ -23,11 +24,7 @@
 
 namespace {
 
-double threadCpuNs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e9 + t.tv_nsec;
-}
+using benchsupport::threadCpuNs;
 
 // Args: emitters, particles per effect.
 static void BM_Emitters(benchmark::State& state) {

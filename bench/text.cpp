@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/support/HeadlessStage.h"
+#include "bench/support/ThreadClock.h"
 #include "bench/support/AllocationCounter.h"
 #include "kivo/display/KivoBatch.h"
 #include "kivo/display/KivoDynamicText.h"
@@ -23,11 +24,7 @@ namespace {
 constexpr int kTexts = 40;
 const char* const kLine = "abc abc abc abc abc abc";  // 23 glyphs with the spaces
 
-double threadCpuNs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e9 + t.tv_nsec;
-}
+using benchsupport::threadCpuNs;
 
 // Three 6x8 glyphs and a space on one 32x32 page, density 1.
 kivo::KivoFontPtr makeFont() {

@@ -1,19 +1,11 @@
 #pragma once
-// An axis-aligned rectangle: left = x, right = x + width, top = y, bottom = y + height.
+// The engine works with the runtime's rectangle: left = x, right = x + width,
+// top = y, bottom = y + height.
+
+#include "runtime/display/Rectangle.h"
 
 namespace kivo {
 
-struct Rectangle {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-
-    double left() const { return x; }
-    double right() const { return x + width; }
-    double top() const { return y; }
-    double bottom() const { return y + height; }
-    bool operator==(const Rectangle&) const = default;
-};
+using Rectangle = runtime::Rectangle;
 
 }  // namespace kivo
