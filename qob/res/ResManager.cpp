@@ -42,11 +42,14 @@ Value decodeFVG(const Value& resource, const std::string&, const DictPtr&) {
     return Value(std::make_shared<DisplayObjectFactory>(Value(image)));
 }
 
+// Images and texts are filed under lower-case names like every resource, so
+// that the look-ups, which lower-case what they are asked for, find them.
 Value decodeFVL(const Value& resource, const std::string& baseName, const DictPtr& library) {
     DictPtr images = ImageDataFVG::readLibrary(*bytesOf(resource));
     const std::string prefix = lower(baseName) + ".";
     for (const Value& name : images->keys()) {
-        library->set(Value(prefix + name.toString()), Value(std::make_shared<DisplayObjectFactory>(images->at(name))));
+        library->set(Value(prefix + lower(name.toString())),
+                     Value(std::make_shared<DisplayObjectFactory>(images->at(name))));
     }
     return Value();
 }
@@ -55,7 +58,7 @@ Value decodeStr(const Value& resource, const std::string& baseName, const DictPt
     auto table = resource.as<ResTextTable>();
     if (!table) throw runtime::TypeError("the resource is not a text table");
     const std::string prefix = lower(baseName) + ".";
-    for (const auto& [name, text] : table->Constants) library->set(Value(prefix + name), Value(text));
+    for (const auto& [name, text] : table->Constants) library->set(Value(prefix + lower(name)), Value(text));
     return Value();
 }
 
