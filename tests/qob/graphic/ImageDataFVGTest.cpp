@@ -499,7 +499,9 @@ TEST(ImageDataFVG, UnsetFieldsStayUnsetAndRoundTripByteForByte) {
         EXPECT_EQ(list[2]->windingToDraw(), runtime::PathWinding::EVEN_ODD);
         EXPECT_EQ(list[3]->cullingToDraw(), runtime::TriangleCulling::NONE);
 
-        if (code == 0) EXPECT_EQ(writeImage(*image), imageAround(commands, 4));
+        if (code == 0) {
+            EXPECT_EQ(writeImage(*image), imageAround(commands, 4));
+        }
     }
 }
 
