@@ -3,7 +3,7 @@
 // and encodings of the file: pixels are source pixels, metrics of fonts are
 // source pixels of the font's density (except its line height and base,
 // which are logical units), texture data is stored as it is
-// (use SwgWriter::deflateRaw for "bgra" pixels).
+// (SwgWriter::bgraVariant deflates "bgra" pixels).
 
 #include <cstdint>
 #include <memory>
