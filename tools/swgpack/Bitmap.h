@@ -4,6 +4,7 @@
 // picture in with its edge pixels extruded, and the page's bytes in the
 // file's order (blue, green, red, alpha).
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

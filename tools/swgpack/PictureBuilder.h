@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AssetCatalog.h"
+#include "Bitmap.h"
 #include "tools/swg/SwgRecords.h"
 
 namespace swgpack {
