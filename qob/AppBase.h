@@ -72,7 +72,8 @@ public:
     static std::shared_ptr<runtime::Sprite> FPSDisplayBox;
     static std::shared_ptr<runtime::TextField> FPSDisplay;
 
-    // The application's console commands; registered by the console when it is created.
+    // The application's console commands, built at start-up; registered by the
+    // console when it is created.
     CommandTable AppBaseCommands;
     std::string AppVersion;
 
@@ -120,7 +121,8 @@ private:
     void onResize();
     void guardFrameLoop();
     void reportFrameLoopError(std::exception_ptr error, const std::string& stack);
-    static CommandTable buildCommands();
+    // "showfps", "dumpdisplay" and "probedisplay".
+    CommandTable buildCommands();
 
     static uint32_t FrameCount;
     static int32_t LastFrameTime;
