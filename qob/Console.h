@@ -167,7 +167,7 @@ private:
     int32_t MoveCaretPos = -1;
     std::optional<std::string> CurrentCommand;
     std::vector<runtime::EventListenerPtr> listeners_;
-    runtime::EventListenerPtr frame_, resize_, uncaught_, stageKey_, stageRelease_;
+    runtime::EventListenerPtr frame_, resize_, uncaught_, stageKey_, stageRelease_, stageReleaseAtStage_;
 };
 
 }  // namespace qob

@@ -93,6 +93,9 @@ void Console::build() {
     runtime::UncaughtErrors::dispatcher().addEventListener(runtime::NativeApp::UNCAUGHT_ERROR, uncaught_);
     stageKey_ = runtime::makeListener([this](runtime::Event& e) { onStageKey(e); });
     stageRelease_ = runtime::makeListener([this](runtime::Event& e) { onStageRelease(e); });
+    stageReleaseAtStage_ = runtime::makeListener([this](runtime::Event& e) {
+        if (e.eventPhase() == runtime::EventPhase::AT_TARGET) onStageRelease(e);
+    });
 }
 
 void Console::dispose() {
@@ -167,9 +170,17 @@ void Console::setTildeTrigger(bool trigger) {
 void Console::setHotCornerTrigger(bool trigger) {
     if (!TheConsole || HotCornerTrigger == trigger) return;
     HotCornerTrigger = trigger;
-    // In the capture phase: a release that a widget keeps to itself still counts.
-    if (trigger) appStage().addEventListener(runtime::MouseEvent::MOUSE_UP, TheConsole->stageRelease_, true);
-    else appStage().removeEventListener(runtime::MouseEvent::MOUSE_UP, TheConsole->stageRelease_, true);
+    // In the capture phase, so that a release a widget keeps to itself still
+    // counts, and at the target for releases on the bare stage.
+    runtime::Stage& s = appStage();
+    Console& c = *TheConsole;
+    if (trigger) {
+        s.addEventListener(runtime::MouseEvent::MOUSE_UP, c.stageRelease_, true);
+        s.addEventListener(runtime::MouseEvent::MOUSE_UP, c.stageReleaseAtStage_, false);
+    } else {
+        s.removeEventListener(runtime::MouseEvent::MOUSE_UP, c.stageRelease_, true);
+        s.removeEventListener(runtime::MouseEvent::MOUSE_UP, c.stageReleaseAtStage_, false);
+    }
 }
 
 void Console::onStageKey(runtime::Event& e) {

@@ -35,8 +35,16 @@ QOBScrollbar::QOBScrollbar(int32_t length, int32_t type, const Value& style) : T
     removed_ = runtime::makeListener([this](runtime::Event& e) {
         if (e.target() == this) onRelease(nullptr);
     });
+    // The stage hears presses and moves below it in its capture phase, and
+    // those on its bare self (nothing under the pointer) at the target.
     stageMove_ = move_;
     stageRelease_ = release_;
+    stageMoveAtStage_ = runtime::makeListenerFor<MouseEvent>([this](MouseEvent& e) {
+        if (e.eventPhase() == runtime::EventPhase::AT_TARGET) onMove(e);
+    });
+    stageReleaseAtStage_ = runtime::makeListenerFor<MouseEvent>([this](MouseEvent& e) {
+        if (e.eventPhase() == runtime::EventPhase::AT_TARGET) onRelease(&e);
+    });
     addEventListener(MouseEvent::MOUSE_MOVE, move_, false, 0, true);
     addEventListener(MouseEvent::MOUSE_DOWN, press_, false, 0, true);
     addEventListener(MouseEvent::MOUSE_UP, release_, false, 0, true);
@@ -190,12 +198,16 @@ void QOBScrollbar::capture() {
     captured_ = s;
     s->addEventListener(runtime::MouseEvent::MOUSE_MOVE, stageMove_, true, kCapturePriority, true);
     s->addEventListener(runtime::MouseEvent::MOUSE_UP, stageRelease_, true, kCapturePriority, true);
+    s->addEventListener(runtime::MouseEvent::MOUSE_MOVE, stageMoveAtStage_, false, kCapturePriority, true);
+    s->addEventListener(runtime::MouseEvent::MOUSE_UP, stageReleaseAtStage_, false, kCapturePriority, true);
 }
 
 void QOBScrollbar::endCapture() {
     if (!captured_) return;
     captured_->removeEventListener(runtime::MouseEvent::MOUSE_MOVE, stageMove_, true);
     captured_->removeEventListener(runtime::MouseEvent::MOUSE_UP, stageRelease_, true);
+    captured_->removeEventListener(runtime::MouseEvent::MOUSE_MOVE, stageMoveAtStage_, false);
+    captured_->removeEventListener(runtime::MouseEvent::MOUSE_UP, stageReleaseAtStage_, false);
     captured_ = nullptr;
 }
 

@@ -88,7 +88,7 @@ private:
 
     runtime::Stage* captured_ = nullptr;
     runtime::EventListenerPtr press_, move_, release_, leave_, enter_, removed_, tick_;
-    runtime::EventListenerPtr stageMove_, stageRelease_;
+    runtime::EventListenerPtr stageMove_, stageRelease_, stageMoveAtStage_, stageReleaseAtStage_;
     runtime::EventListenerPtr lessStep_, moreStep_, thumbPress_, thumbRelease_;
 };
 

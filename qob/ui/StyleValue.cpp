@@ -48,7 +48,6 @@ runtime::BitmapDataPtr StyleValue::bitmap(const Value& v) {
 
 void StyleValue::drawBox(runtime::Graphics& g, double width, double height, const runtime::BitmapDataPtr& image,
                          uint32_t bg, double bgAlpha, double borderWidth, uint32_t border, double borderAlpha) {
-    g.lineStyle();
     if (image) {
         g.beginBitmapFill(image);
         g.drawRect(0, 0, width, height);
