@@ -155,10 +155,12 @@ std::shared_ptr<runtime::Sprite> QOBButton::buildContent(const std::string& pref
     std::shared_ptr<QOBStaticText> label;
     double textW = 0, textH = 0;
     if (Label && !Label->empty()) {
-        label = std::make_shared<QOBStaticText>(*Label, Width, Height,
+        // Beside an icon the label is sized to its text, so that every state
+        // measures the same content; alone it gets the button's box and the
+        // sheet's alignment places the text in it.
+        const bool boxed = !IconFactory;
+        label = std::make_shared<QOBStaticText>(*Label, boxed ? Width : 0, boxed ? Height : 0,
                                                 getProp(prefix, fallback, "labelstyle", Value("buttontext")));
-        // A label with a box of its own is as wide as that box; its text is
-        // centred in it by the sheet's alignment.
         textW = label->boxWidth();
         textH = label->textHeight() + 4;
     }
