@@ -34,6 +34,7 @@ GulpoGame::~GulpoGame() {
     auto& app = runtime::NativeApp::get();
     if (onActivate_) app.removeEventListener(runtime::NativeApp::ACTIVATE, onActivate_);
     if (onDeactivate_) app.removeEventListener(runtime::NativeApp::DEACTIVATE, onDeactivate_);
+    if (consoleSetUp_) qob::Console::dispose();
     CenterStage.reset();
     GameStage.reset();
     if (Singleton == this) Singleton = nullptr;
@@ -92,6 +93,7 @@ void GulpoGame::finishStartup(int w, int h) {
     qob::Console::info("ReportedDPI: " + qob::numberToString(d) + " EffectiveDPI: " +
                        qob::numberToString(ScreenDPI) + " ScreenSizeFactor: " +
                        qob::numberToString(ScreenSizeFactor));
+    qob::Console::HotCornerSize = 0.5 * d;  // half an inch
 
     qob::Localize::init();
     SaveData::init();
@@ -109,6 +111,22 @@ void GulpoGame::finishStartup(int w, int h) {
 
     // The sea shows at once; the asset library, when it is read, sets the same colour.
     GameStage->setBackgroundColor(SEA_COLOUR);
+
+    if (debugRequested()) setupConsole();
+}
+
+bool GulpoGame::debugRequested() { return Args && Args->get("debug").toString() == "1"; }
+
+void GulpoGame::setupConsole() {
+    qob::Console::init();
+    qob::Console::setTildeTrigger();
+    qob::Console::setHotCornerTrigger();
+    qob::Console::info("Gulpo Game " + AppVersion + " starting up");
+    qob::Console::addCommands({
+        {"wipe", {"", "Wipes savegame", [](const std::vector<std::string>&) { SaveData::wipe(); }}},
+        {"unlockAll", {"", "Unlocks all levels", [](const std::vector<std::string>&) { SaveData::unlockAll(); }}},
+    });
+    consoleSetUp_ = true;
 }
 
 void GulpoGame::frameLoop() {

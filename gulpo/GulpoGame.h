@@ -41,6 +41,12 @@ public:
     void appInitialized(const std::vector<std::string>& args) override;
     void frameLoop() override;
 
+    // The developer console with the game's own commands ("wipe",
+    // "unlockAll" on the saved progress). The start-up runs it only when the
+    // local parameters say debug=1.
+    void setupConsole();
+    static bool debugRequested();
+
     // The dots per inch to use when the runtime reports 72 (it does not know).
     static double substituteDPI(int stageHeight);
     // The logical screen, pixel density and effective DPI of a stage of w x h
@@ -52,6 +58,7 @@ private:
     void finishStartup(int w, int h);
 
     bool ready_ = false;
+    bool consoleSetUp_ = false;
     runtime::EventListenerPtr onActivate_;
     runtime::EventListenerPtr onDeactivate_;
 };
