@@ -39,6 +39,7 @@ GulpoGame::~GulpoGame() {
     auto& app = runtime::NativeApp::get();
     if (onActivate_) app.removeEventListener(runtime::NativeApp::ACTIVATE, onActivate_);
     if (onDeactivate_) app.removeEventListener(runtime::NativeApp::DEACTIVATE, onDeactivate_);
+    if (consoleSetUp_) qob::Console::dispose();
     CenterStage.reset();
     GameStage.reset();
     if (Singleton == this) Singleton = nullptr;
@@ -97,6 +98,7 @@ void GulpoGame::finishStartup(int w, int h) {
     qob::Console::info("ReportedDPI: " + qob::numberToString(d) + " EffectiveDPI: " +
                        qob::numberToString(ScreenDPI) + " ScreenSizeFactor: " +
                        qob::numberToString(ScreenSizeFactor));
+    qob::Console::HotCornerSize = 0.5 * d;  // half an inch
 
     qob::Localize::init();
     SaveData::init();
@@ -112,6 +114,7 @@ void GulpoGame::finishStartup(int w, int h) {
     app.addEventListener(runtime::NativeApp::ACTIVATE, onActivate_);
     app.addEventListener(runtime::NativeApp::DEACTIVATE, onDeactivate_);
 
+    if (debugRequested()) setupConsole();
     if (!Resources::init([this] { postResourceLoad(); })) showStartupError(*Resources::LoadError);
 }
 
@@ -131,6 +134,20 @@ void GulpoGame::showStartupError(const std::string& message) {
     text->setText("Gulpo cannot start.\n\n" + message);
     app.stage().addChild(text);
     errorText_ = std::move(text);
+}
+
+bool GulpoGame::debugRequested() { return Args && Args->get("debug").toString() == "1"; }
+
+void GulpoGame::setupConsole() {
+    qob::Console::init();
+    qob::Console::setTildeTrigger();
+    qob::Console::setHotCornerTrigger();
+    qob::Console::info("Gulpo Game " + AppVersion + " starting up");
+    qob::Console::addCommands({
+        {"wipe", {"", "Wipes savegame", [](const std::vector<std::string>&) { SaveData::wipe(); }}},
+        {"unlockAll", {"", "Unlocks all levels", [](const std::vector<std::string>&) { SaveData::unlockAll(); }}},
+    });
+    consoleSetUp_ = true;
 }
 
 void GulpoGame::frameLoop() {

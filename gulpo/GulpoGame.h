@@ -53,6 +53,12 @@ public:
     // How long the reason for a failed start stays on screen before the game ends.
     static constexpr int ERROR_FRAMES = 600;
 
+    // The developer console with the game's own commands ("wipe",
+    // "unlockAll" on the saved progress). The start-up runs it only when the
+    // local parameters say debug=1.
+    void setupConsole();
+    static bool debugRequested();
+
     // The dots per inch to use when the runtime reports 72 (it does not know).
     static double substituteDPI(int stageHeight);
     // The logical screen, pixel density and effective DPI of a stage of w x h
@@ -67,6 +73,7 @@ private:
     bool ready_ = false;
     std::shared_ptr<runtime::DisplayObject> errorText_;
     int errorFrames_ = 0;
+    bool consoleSetUp_ = false;
     runtime::EventListenerPtr onActivate_;
     runtime::EventListenerPtr onDeactivate_;
 };

@@ -39,13 +39,14 @@ class TextField;
 
 namespace qob {
 
-// One developer-console command: its parameter text, help and handler.
-struct ConsoleCommand {
+// One entry of a command table for the developer console: its parameter
+// text, help and handler (the console turns it into a ConsoleCommand).
+struct CommandTableEntry {
     std::string params;
     std::string help;
     std::function<void(const std::vector<std::string>& args)> handler;
 };
-using CommandTable = std::map<std::string, ConsoleCommand>;
+using CommandTable = std::map<std::string, CommandTableEntry>;
 
 class AppBase {
 public:
