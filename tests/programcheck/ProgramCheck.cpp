@@ -72,7 +72,13 @@ int run(const std::vector<char*>& argv, std::string& output) {
 bool checkPixel(const PixelCheck& check) {
     std::ifstream in(check.file, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto bitmap = runtime::ImageDecoder::decode(bytes);
+    runtime::BitmapDataPtr bitmap;
+    try {
+        bitmap = runtime::ImageDecoder::decode(bytes);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "program-check: %s: %s\n", check.file.c_str(), e.what());
+        return false;
+    }
     if (!bitmap || check.x < 0 || check.y < 0 || check.x >= bitmap->width() || check.y >= bitmap->height()) {
         std::fprintf(stderr, "program-check: %s has no pixel %d,%d\n", check.file.c_str(), check.x, check.y);
         return false;
