@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "kivo/KivoProgram.h"
+#include "kivo/display/KivoBatch.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "runtime/Error.h"
 #include "runtime/gpu/GpuContext.h"
@@ -199,3 +201,33 @@ TEST_F(KivoDraw, ParticlesAreDrawnAtAgesZeroAndOneOnly) {
 }
 
 }  // namespace
+
+TEST_F(KivoDraw, OneQuadMoreThanTheBatchHoldsIsDrawnInASecondRun) {
+    // Every pixel its own quad, red and green by turn, filling the batch
+    // exactly; then one more, blue, on top.
+    ASSERT_EQ(KivoBatch::MAX_QUADS, 64 * 64);
+    std::vector<KivoQuadPtr> quads;
+    for (int i = 0; i < KivoBatch::MAX_QUADS; ++i) {
+        auto q = std::make_shared<KivoQuad>(1, 1, i % 2 ? 0x00FF00 : 0xFF0000);
+        q->setX(i % 64);
+        q->setY(i / 64);
+        stage->addChild(q);
+        quads.push_back(q);
+    }
+    auto extra = std::make_shared<KivoQuad>(8, 8, 0x0000FF);
+    extra->setX(20);
+    extra->setY(20);
+    stage->addChild(extra);
+    stage->draw();
+    ASSERT_TRUE(stage->Batch);
+    const int callsBefore = stage->Batch->drawCalls();
+    stage->draw();
+    EXPECT_EQ(stage->Batch->drawCalls() - callsBefore, 2);
+    EXPECT_EQ(pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(pixel(1, 0), 0xFF00FF00u);
+    EXPECT_EQ(pixel(62, 63), 0xFFFF0000u);
+    EXPECT_EQ(pixel(63, 63), 0xFF00FF00u);  // the last quad that fits the first run
+    EXPECT_EQ(pixel(20, 20), 0xFF0000FFu);  // the one that did not
+    EXPECT_EQ(pixel(27, 27), 0xFF0000FFu);
+    EXPECT_EQ(pixel(28, 28), 0xFFFF0000u);
+}
