@@ -14,19 +14,10 @@
 #include <functional>
 #include <string>
 
+#include "qob/ConsoleLogView.h"
 #include "runtime/Event.h"
 
 namespace qob {
-
-// What the developer console's on-screen log offers the log. Null until the
-// console is created.
-class ConsoleLogView {
-public:
-    virtual ~ConsoleLogView() = default;
-    virtual void appendLog(const std::string& message, uint32_t color) = 0;
-    // An error shows the console when it is hidden.
-    virtual void showForError() = 0;
-};
 
 class Console {
 public:
