@@ -1,4 +1,5 @@
 #include "runtime/display/Bitmap.h"
+#include "runtime/display/CairoDrawContext.h"
 
 #include <cairo.h>
 
@@ -31,7 +32,8 @@ Rectangle Bitmap::localBounds(bool) const {
 
 bool Bitmap::hitTestLocal(double x, double y) const { return localBounds(false).contains(x, y); }
 
-void Bitmap::renderContent(cairo_t* cr, const RenderOptions& options) {
+void Bitmap::renderContent(DrawContext& context, const RenderOptions& options) {
+    cairo_t* cr = context.cairo;
     if (!data_ || data_->disposed() || data_->width() == 0 || data_->height() == 0) return;
     cairo_save(cr);
     cairo_matrix_t m;

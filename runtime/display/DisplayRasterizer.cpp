@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include "runtime/DebugOutput.h"
+#include "runtime/display/CairoDrawContext.h"
 
 namespace runtime {
 
@@ -39,14 +40,16 @@ void finish(BitmapData& target, cairo_t* cr, cairo_surface_t* s) {
 
 }  // namespace
 
-void DisplayRasterizer::applyQuality(cairo_t* cr, StageQuality q) {
+void DisplayRasterizer::applyQuality(DrawContext& context, StageQuality q) {
+    cairo_t* cr = context.cairo;
     cairo_set_antialias(cr, q == StageQuality::LOW      ? CAIRO_ANTIALIAS_NONE
                             : q == StageQuality::MEDIUM ? CAIRO_ANTIALIAS_FAST
                             : q == StageQuality::HIGH   ? CAIRO_ANTIALIAS_GOOD
                                                         : CAIRO_ANTIALIAS_BEST);
 }
 
-void DisplayRasterizer::transformGroup(cairo_t* cr, const ColorTransform& ct) {
+void DisplayRasterizer::transformGroup(DrawContext& context, const ColorTransform& ct) {
+    cairo_t* cr = context.cairo;
     cairo_surface_t* s = cairo_get_group_target(cr);
     if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return;
     cairo_surface_flush(s);
@@ -68,15 +71,16 @@ void DisplayRasterizer::draw(BitmapData& target, DisplayObject& source, const Ma
     }
     cairo_surface_t* s;
     cairo_t* cr = begin(target, matrix, clip, s);
-    applyQuality(cr, quality);
+    DrawContext context{cr};
+    applyQuality(context, quality);
     RenderOptions options;
     options.smoothing = smoothing;
     options.quality = quality;
     const bool group = ct && !ct->isIdentity();
     if (group) cairo_push_group(cr);
-    source.renderContent(cr, options);
+    source.renderContent(context, options);
     if (group) {
-        if (!ct->isAlphaOnly()) transformGroup(cr, *ct);
+        if (!ct->isAlphaOnly()) transformGroup(context, *ct);
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, ct->isAlphaOnly() ? std::clamp(ct->alphaMultiplier, 0.0, 1.0) : 1.0);
     }

@@ -2,6 +2,7 @@
 // routing, then redrawing and compositing.
 
 #include "runtime/display/Stage.h"
+#include "runtime/display/CairoDrawContext.h"
 
 #include <cairo.h>
 
@@ -199,10 +200,11 @@ bool Stage::renderIfDirty() {
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    DisplayRasterizer::applyQuality(cr, quality_);
+    DrawContext context{cr};
+    DisplayRasterizer::applyQuality(context, quality_);
     RenderOptions options;
     options.quality = quality_;
-    renderContent(cr, options);
+    renderContent(context, options);
     cairo_destroy(cr);
     cairo_surface_flush(surface_);
     ++redraws_;

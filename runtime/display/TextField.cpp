@@ -11,6 +11,7 @@
 
 #include "runtime/display/Stage.h"
 #include "runtime/input/KeyboardEvent.h"
+#include "runtime/display/CairoDrawContext.h"
 
 namespace runtime {
 
@@ -614,7 +615,8 @@ Rectangle TextField::localBounds(bool) const { return {0, 0, width_, height_}; }
 
 bool TextField::hitTestLocal(double x, double y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
-void TextField::renderContent(cairo_t* cr, const RenderOptions&) {
+void TextField::renderContent(DrawContext& context, const RenderOptions&) {
+    cairo_t* cr = context.cairo;
     cairo_save(cr);
     if (background_) {
         cairo_rectangle(cr, 0, 0, width_, height_);

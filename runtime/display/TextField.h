@@ -118,7 +118,7 @@ public:
     void placeCaretAt(double x, double y);
     bool isCharAllowed(char32_t c) const;
 
-    void renderContent(cairo_t* cr, const RenderOptions& options) override;
+    void renderContent(DrawContext& context, const RenderOptions& options) override;
     Rectangle localBounds(bool withStrokes) const override;
     bool hitTestLocal(double x, double y) const override;
 
