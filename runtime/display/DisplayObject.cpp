@@ -203,7 +203,8 @@ void DisplayObject::renderCached(DrawContext& context, const RenderOptions& opti
             if (cache_) cairo_surface_destroy(cache_);
             cache_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
         }
-        cairo_t* c = cairo_create(cache_);
+        const CairoPtr owned(cairo_create(cache_));
+        cairo_t* c = owned.get();
         cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
         cairo_paint(c);
         cairo_set_operator(c, CAIRO_OPERATOR_OVER);
@@ -212,7 +213,6 @@ void DisplayObject::renderCached(DrawContext& context, const RenderOptions& opti
         cairo_transform(c, &dm);
         DrawContext cacheContext{c};
         renderContent(cacheContext, options);
-        cairo_destroy(c);
         cacheOriginX_ = x0;
         cacheOriginY_ = y0;
         cacheDeviceMatrix_ = device;

@@ -689,12 +689,11 @@ void Graphics::render(DrawContext& context) const {
 
 bool Graphics::hitTest(double x, double y) const {
     if (commands_.empty()) return false;
+    // Kept for the process's lifetime: every hit test draws into it.
     static cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cairo_t* cr = cairo_create(scratch);
-    DrawContext context{cr};
-    bool inside = walk(context, Mode::HIT, x, y);
-    cairo_destroy(cr);
-    return inside;
+    const CairoPtr cr(cairo_create(scratch));
+    DrawContext context{cr.get()};
+    return walk(context, Mode::HIT, x, y);
 }
 
 // ---- bounds -----------------------------------------------------------------

@@ -196,7 +196,8 @@ bool Stage::renderIfDirty() {
     ensureFrame();
     if (!dirty_) return false;
     dirty_ = false;
-    cairo_t* cr = cairo_create(surface_);
+    const CairoPtr owned(cairo_create(surface_));
+    cairo_t* cr = owned.get();
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
@@ -205,7 +206,6 @@ bool Stage::renderIfDirty() {
     RenderOptions options;
     options.quality = quality_;
     renderContent(context, options);
-    cairo_destroy(cr);
     cairo_surface_flush(surface_);
     ++redraws_;
     uploaded_ = false;

@@ -8,6 +8,7 @@
 // for all text outside the astral planes). The text sits 2 pixels inside
 // the field's box on every side.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -158,7 +159,10 @@ private:
     int scrollH_ = 0, scrollV_ = 1;
     int caret_ = 0, anchor_ = 0;
 
-    PangoLayout* layout_ = nullptr;
+    struct LayoutDeleter {
+        void operator()(PangoLayout* layout) const;
+    };
+    std::unique_ptr<PangoLayout, LayoutDeleter> layout_;
     std::string utf8_;
     std::vector<int> byteOfChar_;  // utf8 offset of each character, plus the end
     std::vector<Line> lines_;
