@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "bench/support/AllocationCounter.h"
+#include "bench/support/MeasuredFrames.h"
 #include "qob/Time.h"
 
 static void BM_ClockUpdate(benchmark::State& state) {
@@ -30,20 +30,12 @@ static void BM_ClockUpdate(benchmark::State& state) {
     nextFrame = qob::makeCallback([&] { clock.callInNextFrame(nextFrame); });
     clock.callInNextFrame(nextFrame);
 
-    for (int i = 0; i < 120; ++i) clock.frameUpdate();  // reach the steady state
-
-    long before = benchsupport::allocationCount();
-    long updates = 0;
-    for (auto _ : state) {
-        clock.frameUpdate();
-        ++updates;
-    }
-    long allocated = benchsupport::allocationCount() - before;
+    const benchsupport::FrameFigures figures =
+        benchsupport::measureFrames(state, 120, [&] { clock.frameUpdate(); });  // reach the steady state first
     benchmark::DoNotOptimize(sink);
-    state.counters["allocations_per_update"] =
-        benchmark::Counter(updates ? static_cast<double>(allocated) / updates : 0);
+    benchsupport::claimNoAllocations(state, figures, "allocations_per_update");
     clock.NextFrameCallbacks.clear();
 }
 BENCHMARK(BM_ClockUpdate);
 
-BENCHMARK_MAIN();
+GULPO_BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -15,8 +16,7 @@
 #include <vector>
 
 #include "bench/support/HeadlessStage.h"
-#include "bench/support/ThreadClock.h"
-#include "bench/support/AllocationCounter.h"
+#include "bench/support/MeasuredFrames.h"
 #include "kivo/display/KivoImage.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "kivo/display/KivoStage.h"
@@ -129,28 +129,19 @@ static void BM_Draw1000ImagesOfOnePage(benchmark::State& state) {
         app.runFrame();
         stage->draw();
     };
-    for (int i = 0; i < 100; ++i) {  // warm up: every buffer and list at its steady size
-        engineFrame();
-        if (haveSdl) sdl.frame();
+    const benchsupport::FrameFigures engine = benchsupport::measureFrames(state, 100, engineFrame);
+    // As many SDL_Renderer frames after the same warm-up.
+    double sdlNs = 0;
+    if (haveSdl) {
+        for (int i = 0; i < 100; ++i) sdl.frame();
+        const double start = threadCpuNs();
+        for (long i = 0; i < engine.frames; ++i) sdl.frame();
+        sdlNs = (threadCpuNs() - start) / std::max(engine.frames, 1L);
     }
-    long allocs = 0, frames = 0;
-    double engineNs = 0, sdlNs = 0;
-    for (auto _ : state) {
-        const long before = benchsupport::allocationCount();
-        const double t0 = threadCpuNs();
-        engineFrame();
-        const double t1 = threadCpuNs();
-        allocs += benchsupport::allocationCount() - before;
-        if (haveSdl) sdl.frame();
-        sdlNs += threadCpuNs() - t1;
-        engineNs += t1 - t0;
-        ++frames;
-    }
-    const double perFrame = frames ? 1.0 / (double(frames) * kImages) : 0;
-    state.counters["engine_ns_per_image"] = engineNs * perFrame;
-    state.counters["sdl_renderer_ns_per_quad"] = sdlNs * perFrame;
-    state.counters["engine_to_sdl_ratio"] = sdlNs > 0 ? engineNs / sdlNs : 0;
-    state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / frames : 0;
+    state.counters["engine_ns_per_image"] = engine.cpuNsPerFrame() / kImages;
+    state.counters["sdl_renderer_ns_per_quad"] = sdlNs / kImages;
+    state.counters["engine_to_sdl_ratio"] = sdlNs > 0 ? engine.cpuNsPerFrame() / sdlNs : 0;
+    benchsupport::claimNoAllocations(state, engine);
     state.SetLabel("SDL_Renderer: " + sdl.name());
     images.clear();
     stage.reset();
@@ -159,4 +150,4 @@ BENCHMARK(BM_Draw1000ImagesOfOnePage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+GULPO_BENCHMARK_MAIN();

@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "bench/support/HeadlessStage.h"
-#include "bench/support/ThreadClock.h"
-#include "bench/support/AllocationCounter.h"
+#include "bench/support/MeasuredFrames.h"
 #include "kivo/display/KivoEmitter.h"
 #include "kivo/display/KivoStage.h"
 #include "kivo/particles/KivoParticles.h"
@@ -23,8 +22,6 @@
 #include "runtime/NativeApp.h"
 
 namespace {
-
-using benchsupport::threadCpuNs;
 
 // Args: emitters, particles per effect.
 static void BM_Emitters(benchmark::State& state) {
@@ -56,20 +53,11 @@ static void BM_Emitters(benchmark::State& state) {
         clock.frameUpdate();
         stage->draw();
     };
-    for (int i = 0; i < 180; ++i) frame();  // three seconds: every slice active, every list at its size
-    long allocs = 0, frames = 0;
-    double ns = 0;
-    for (auto _ : state) {
-        const long before = benchsupport::allocationCount();
-        const double t0 = threadCpuNs();
-        frame();
-        ns += threadCpuNs() - t0;
-        allocs += benchsupport::allocationCount() - before;
-        ++frames;
-    }
-    const double drawn = double(frames) * emitters * effect->NumParticles;
-    state.counters["cpu_ns_per_particle"] = drawn > 0 ? ns / drawn : 0;
-    state.counters["allocs_per_frame"] = frames ? double(allocs) / double(frames) : 0;
+    // Three seconds of warm-up: every slice active, every list at its size.
+    const benchsupport::FrameFigures figures = benchsupport::measureFrames(state, 180, frame);
+    const double drawn = double(emitters) * effect->NumParticles;
+    state.counters["cpu_ns_per_particle"] = drawn > 0 ? figures.cpuNsPerFrame() / drawn : 0;
+    benchsupport::claimNoAllocations(state, figures);
     state.counters["draws_per_frame"] = double(emitters) * effect->Granularity;
     list.clear();
     stage.reset();
@@ -78,4 +66,4 @@ BENCHMARK(BM_Emitters)->Args({1, 16000})->Args({8, 2000})->Args({40, 48})->Unit(
 
 }  // namespace
 
-BENCHMARK_MAIN();
+GULPO_BENCHMARK_MAIN();

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/support/HeadlessStage.h"
-#include "bench/support/AllocationCounter.h"
+#include "bench/support/MeasuredFrames.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "kivo/display/KivoQuad.h"
 #include "kivo/display/KivoStage.h"
@@ -51,22 +51,13 @@ static void BM_RouteAndDraw1000Quads(benchmark::State& state) {
         app.runFrame();           // routing at priority 1000, then compositing
         stage->draw();
     };
-    for (int i = 0; i < 200; ++i) frame();  // warm up: every buffer and list at its steady size
-    long allocs = 0;
-    long frames = 0;
-    for (auto _ : state) {
-        const long before = benchsupport::allocationCount();
-        frame();
-        allocs += benchsupport::allocationCount() - before;
-        ++frames;
-    }
-    state.counters["ns_per_quad"] = benchmark::Counter(static_cast<double>(kQuads * frames),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / frames : 0;
+    const benchsupport::FrameFigures figures = benchsupport::measureFrames(state, 200, frame);
+    state.counters["ns_per_quad"] = figures.cpuNsPerFrame() / kQuads;
+    benchsupport::claimNoAllocations(state, figures);
     stage.reset();
 }
 BENCHMARK(BM_RouteAndDraw1000Quads)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+GULPO_BENCHMARK_MAIN();

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "bench/support/HeadlessStage.h"
-#include "bench/support/ThreadClock.h"
-#include "bench/support/AllocationCounter.h"
+#include "bench/support/MeasuredFrames.h"
 #include "kivo/display/KivoBatch.h"
 #include "kivo/display/KivoDynamicText.h"
 #include "kivo/display/KivoStage.h"
@@ -24,7 +23,6 @@ namespace {
 constexpr int kTexts = 40;
 const char* const kLine = "abc abc abc abc abc abc";  // 23 glyphs with the spaces
 
-using benchsupport::threadCpuNs;
 
 // Three 6x8 glyphs and a space on one 32x32 page, density 1.
 kivo::KivoFontPtr makeFont() {
@@ -63,20 +61,9 @@ void BM_Text(benchmark::State& state) {
         app.runFrame();
         stage->draw();
     };
-    for (int i = 0; i < 10; ++i) frame();
-    long allocs = 0, frames = 0;
-    double ns = 0;
-    for (auto _ : state) {
-        const long before = benchsupport::allocationCount();
-        const double t0 = threadCpuNs();
-        frame();
-        ns += threadCpuNs() - t0;
-        allocs += benchsupport::allocationCount() - before;
-        ++frames;
-    }
-    const double glyphs = double(frames) * kTexts * 23;
-    state.counters["cpu_ns_per_glyph"] = glyphs > 0 ? ns / glyphs : 0;
-    state.counters["allocs_per_frame"] = frames ? double(allocs) / double(frames) : 0;
+    const benchsupport::FrameFigures figures = benchsupport::measureFrames(state, 10, frame);
+    state.counters["cpu_ns_per_glyph"] = figures.cpuNsPerFrame() / (kTexts * 23);
+    benchsupport::claimNoAllocations(state, figures);
     texts.clear();
     stage.reset();
     kivo::KivoFont::Registry.clear();
@@ -86,4 +73,4 @@ BENCHMARK(BM_Text)->Arg(0)->ArgName("static")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+GULPO_BENCHMARK_MAIN();

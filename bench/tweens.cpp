@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "bench/support/AllocationCounter.h"
+#include "bench/support/MeasuredFrames.h"
 #include "qob/easing/EaseAny.h"
 #include "qob/easing/Easers.h"
 
@@ -56,22 +56,14 @@ void BM_ThousandTweensPerUpdate(benchmark::State& state) {
             ->add("y", 0, 50)
             ->setLoops(0);
     }
-    for (int i = 0; i < 120; ++i) clock.step();  // steady state: every tween past its first pass
-
-    long before = benchsupport::allocationCount();
-    long updates = 0;
-    for (auto _ : state) {
-        clock.step();
-        ++updates;
-    }
-    long allocated = benchsupport::allocationCount() - before;
-    state.counters["ns_per_tween"] =
-        benchmark::Counter(static_cast<double>(updates) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocations_per_update"] = updates ? static_cast<double>(allocated) / updates : 0;
+    // Steady state first: every tween past its first pass.
+    const benchsupport::FrameFigures figures = benchsupport::measureFrames(state, 120, [&] { clock.step(); });
+    state.counters["ns_per_tween"] = figures.cpuNsPerFrame() / count;
+    benchsupport::claimNoAllocations(state, figures, "allocations_per_update");
     benchmark::DoNotOptimize(dots.front()->x);
 }
 BENCHMARK(BM_ThousandTweensPerUpdate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+GULPO_BENCHMARK_MAIN();

@@ -45,3 +45,23 @@ function(gulpo_subdirectories)
         endif()
     endforeach()
 endfunction()
+
+# gulpo_program_test(NAME name [EXIT code] [OUTPUT regex...] [PIXELS file:x,y=RRGGBB...]
+#                    COMMAND program args...): runs a whole program headless
+# through program-check, so its exit code counts as well as what it printed
+# and the pixels of the screenshots it wrote.
+function(gulpo_program_test)
+    cmake_parse_arguments(ARG "" "NAME;EXIT" "OUTPUT;PIXELS;COMMAND" ${ARGN})
+    if(NOT DEFINED ARG_EXIT)
+        set(ARG_EXIT 0)
+    endif()
+    set(checks --exit ${ARG_EXIT})
+    foreach(pattern ${ARG_OUTPUT})
+        list(APPEND checks --output ${pattern})
+    endforeach()
+    foreach(pixel ${ARG_PIXELS})
+        list(APPEND checks --pixel ${pixel})
+    endforeach()
+    add_test(NAME ${ARG_NAME} COMMAND program-check ${checks} -- ${ARG_COMMAND})
+    set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+endfunction()

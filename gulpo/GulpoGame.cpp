@@ -18,6 +18,7 @@
 namespace gulpo {
 
 GulpoGame* GulpoGame::Singleton = nullptr;
+bool GulpoGame::StartFailed = false;
 std::shared_ptr<kivo::KivoStage> GulpoGame::GameStage;
 int32_t GulpoGame::LogicalScreenHeight = 768;
 int32_t GulpoGame::LogicalScreenWidth = 1024;
@@ -134,6 +135,7 @@ void GulpoGame::showStartupError(const std::string& message) {
     text->setText("Gulpo cannot start.\n\n" + message);
     app.stage().addChild(text);
     errorText_ = std::move(text);
+    StartFailed = true;
 }
 
 bool GulpoGame::debugRequested() { return Args && Args->get("debug").toString() == "1"; }

@@ -47,8 +47,9 @@ public:
     void frameLoop() override;
     // The start-up after the asset library is bound.
     void postResourceLoad();
-    // Whether the start-up failed (the asset library could not be read).
-    bool failedToStart() const { return errorText_ != nullptr; }
+    // Whether the start-up failed (the asset library could not be read): the
+    // program then exits with 1 however its run ends.
+    static bool StartFailed;
 
     // How long the reason for a failed start stays on screen before the game ends.
     static constexpr int ERROR_FRAMES = 600;

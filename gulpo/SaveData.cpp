@@ -5,18 +5,17 @@
 
 #include "qob/Console.h"
 #include "qob/Error.h"
+#include "qob/Json.h"
 
 namespace gulpo {
 namespace {
 
-using nlohmann::json;
-
 // A short description of a stored value for the log. Lists and objects are
-// named, not printed: a damaged file can nest them deeper than is safe to walk.
-std::string describe(const json& value) {
-    if (value.is_array()) return "a list";
-    if (value.is_object()) return "an object";
-    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+// named, not printed.
+std::string describe(const qob::Value& value) {
+    if (value.isArray()) return "a list";
+    if (value.isDict()) return "an object";
+    std::string text = qob::Json::stringify(value);
     if (text.size() > 40) text = text.substr(0, 40) + "...";
     return text;
 }
@@ -30,13 +29,8 @@ int32_t clampStatus(double status) {
 // The status a stored value stands for. Anything that is not a whole number
 // from LOCKED to THREE_STAR is noted in `damage` and mended: numbers are
 // truncated and clamped into the range, everything else reads as LOCKED.
-int32_t readStatus(const json& value, size_t index, std::vector<std::string>& damage) {
-    double number = NAN;
-    if (value.is_number_unsigned()) {
-        number = static_cast<double>(value.get<uint64_t>());
-    } else if (value.is_number()) {
-        number = value.get<double>();
-    }
+int32_t readStatus(const qob::Value& value, size_t index, std::vector<std::string>& damage) {
+    const double number = value.isNumber() ? value.toNumber() : NAN;
     const int32_t status = clampStatus(number);
     if (number != status) damage.push_back("level " + std::to_string(index) + " held " + describe(value));
     return status;
@@ -61,18 +55,18 @@ void SaveData::init() {
                               Store->keptAsidePath());
     }
     Levels.fill(LOCKED);
-    json& data = Store->data();
-    const auto entry = data.find(LevelsEntry);
+    const std::optional<std::string> text = Store->get(LevelsEntry);
+    const qob::Value entry = text ? qob::Json::parse(*text) : qob::Value();
     std::vector<std::string> damage;
-    if (entry == data.end()) {
-        data[LevelsEntry] = Levels;
-    } else if (!entry->is_array()) {
-        damage.push_back("\"levels\" held " + describe(*entry) + " instead of a list");
+    if (!text) {
+        Store->set(LevelsEntry, qob::Json::stringify(levelsList(qob::Value())));
+    } else if (!entry.isArray()) {
+        damage.push_back("\"levels\" held " + describe(entry) + " instead of a list");
     } else {
-        const size_t stored = entry->size();
-        for (size_t i = 0; i < stored && i < Levels.size(); ++i) Levels[i] = readStatus((*entry)[i], i, damage);
-        if (stored < Levels.size()) {
-            qob::Console::info("Saved progress holds " + std::to_string(stored) + " of " + std::to_string(NumLevels) +
+        const qob::Array& stored = *entry.asArray();
+        for (size_t i = 0; i < stored.size() && i < Levels.size(); ++i) Levels[i] = readStatus(stored[i], i, damage);
+        if (stored.size() < Levels.size()) {
+            qob::Console::info("Saved progress holds " + std::to_string(stored.size()) + " of " + std::to_string(NumLevels) +
                                " levels; the others start locked");
         }
     }
@@ -121,18 +115,18 @@ void SaveData::unlockAll() {
 
 bool SaveData::save() {
     requireStore();
+    const std::optional<std::string> text = Store->get(LevelsEntry);
+    Store->set(LevelsEntry, qob::Json::stringify(levelsList(text ? qob::Json::parse(*text) : qob::Value())));
+    return Store->flush();
+}
+
+qob::Value SaveData::levelsList(const qob::Value& stored) {
     // The stored list is overwritten in place, so entries beyond our levels
     // (written by a build with more of them) are kept.
-    json& entry = Store->data()[LevelsEntry];
-    if (!entry.is_array()) entry = json::array();
-    for (size_t i = 0; i < Levels.size(); ++i) {
-        if (i < entry.size()) {
-            entry[i] = Levels[i];
-        } else {
-            entry.push_back(Levels[i]);
-        }
-    }
-    return Store->flush();
+    qob::Array list = stored.isArray() ? *stored.asArray() : qob::Array();
+    if (list.size() < Levels.size()) list.resize(Levels.size());
+    for (size_t i = 0; i < Levels.size(); ++i) list[i] = qob::Value(Levels[i]);
+    return qob::Value::array(std::move(list));
 }
 
 void SaveData::requireStore() {

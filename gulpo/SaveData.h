@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "qob/Value.h"
 #include "runtime/store/LocalStore.h"
 
 namespace gulpo {
@@ -74,6 +75,9 @@ public:
 private:
     static std::shared_ptr<runtime::LocalStore> Store;
     static void requireStore();
+    // The list save() writes: `stored` (when it is a list) with the first
+    // NumLevels entries set to Levels.
+    static qob::Value levelsList(const qob::Value& stored);
 };
 
 }  // namespace gulpo

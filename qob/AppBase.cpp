@@ -95,10 +95,7 @@ void AppBase::initialise() {
     HalfScreenWidth = ScreenWidth / 2;
     HalfScreenHeight = ScreenHeight / 2;
     // The desktop runtime passes no loader parameters.
-    try {
-        app.setFrameRate(declaredFrameRate());
-    } catch (...) {
-    }
+    app.setFrameRate(declaredFrameRate());
     IdealFPS = toInt32(app.frameRate());
     if (IdealFPS <= 0) IdealFPS = 1;
     FPS = IdealFPS;

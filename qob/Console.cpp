@@ -53,6 +53,8 @@ void Console::log(int level, const std::string& message) {
             Hook hook = LogHook;
             hook(level, message);
         } catch (...) {
+            // A failing hook cannot be reported through the log it failed
+            // in, and logging must never throw into its caller.
         }
         inHook = false;
     }

@@ -26,20 +26,11 @@
 #include <vector>
 
 #include "qob/AppBase.h"
+#include "qob/ConsoleLogView.h"
 #include "runtime/Event.h"
 #include "runtime/display/Sprite.h"
 
 namespace qob {
-
-// What the developer console's on-screen log offers the log. Null until the
-// console is created.
-class ConsoleLogView {
-public:
-    virtual ~ConsoleLogView() = default;
-    virtual void appendLog(const std::string& message, uint32_t color) = 0;
-    // An error shows the console when it is hidden.
-    virtual void showForError() = 0;
-};
 
 // One registered console command. The parameter text gives the argument
 // counts: "[x]" is optional, "..." takes any number more.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <deque>
 
+#include "runtime/Assert.h"
+
 namespace runtime {
 namespace {
 
@@ -105,6 +107,7 @@ void EventDispatcher::notify(Event& event, bool capturePhase) {
         ListenerList& list;
         explicit Walk(ListenerList& l) : list(l) { ++list.walking; }
         ~Walk() {
+            GULPO_ASSERT(list.walking > 0);
             if (--list.walking == 0) settle(list);
         }
     } walk(list);
@@ -131,7 +134,10 @@ bool EventDispatcher::dispatchEvent(Event& event) {
     std::vector<EventDispatcher*>& path = pool.paths[pool.depth++];
     struct Depth {
         PathPool& pool;
-        ~Depth() { --pool.depth; }
+        ~Depth() {
+            GULPO_ASSERT(pool.depth > 0);
+            --pool.depth;
+        }
     } depth{pool};
     path.clear();
     for (EventDispatcher* p = eventParent(); p; p = p->eventParent()) path.push_back(p);

@@ -119,6 +119,9 @@ private:
     bool openWindow(const std::string& title);
 
     LaunchOptions options_;
+    // Made in start() and freed at the end of run(); a process that never
+    // runs the loop (tests) keeps them to its end, as freeing them during
+    // static destruction could outlive the GL driver.
     SDL_Window* window_ = nullptr;
     void* glContext_ = nullptr;
     int stageWidth_ = 1024;

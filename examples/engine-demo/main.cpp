@@ -10,7 +10,6 @@
 // An application on the framework's AppBase: the stage is made in
 // appInitialized and drawn in frameLoop; the frames-per-second box of the
 // display list sits on top of the GPU picture.
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,8 +27,8 @@
 #include "qob/Time.h"
 #include "qob/easing/EaseAny.h"
 #include "qob/easing/Easers.h"
-#include "runtime/LaunchOptions.h"
 #include "runtime/NativeApp.h"
+#include "runtime/ProgramMain.h"
 #include "runtime/display/Shape.h"
 #include "runtime/image/PngWriter.h"
 #include "kivo/texture/KivoTexturePage.h"
@@ -227,15 +226,4 @@ private:
     Demo demo_;
 };
 
-int main(int argc, char** argv) {
-    std::string error;
-    auto options = runtime::LaunchOptions::parse(argc, argv, error);
-    if (!options) {
-        std::fprintf(stderr, "%s\n%s", error.c_str(), runtime::LaunchOptions::usage());
-        return 2;
-    }
-    runtime::NativeApp& app = runtime::NativeApp::get();
-    if (!app.start(*options, "engine demo")) return 1;
-    EngineDemo demo;
-    return app.run();
-}
+int main(int argc, char** argv) { return runtime::runProgram<EngineDemo>(argc, argv, "engine demo"); }

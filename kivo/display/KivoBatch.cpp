@@ -1,6 +1,7 @@
 #include "kivo/display/KivoBatch.h"
 
 #include "kivo/display/KivoStage.h"
+#include "runtime/Assert.h"
 #include "runtime/gpu/GpuContext.h"
 #include "runtime/gpu/GpuIndexBuffer.h"
 #include "runtime/gpu/GpuProgram.h"
@@ -56,6 +57,8 @@ bool KivoBatch::ensureResources() {
 void KivoBatch::addQuad(const State& state, const Matrix3D& matrix, const float corners[4], const float uv[4],
                         const float mult[4], const float add[4]) {
     if (queued_ > 0 && (!(state == state_) || queued_ == MAX_QUADS)) flush();
+    GULPO_ASSERT(queued_ < MAX_QUADS);
+    GULPO_ASSERT(vertices_.size() >= static_cast<size_t>(queued_ + 1) * 4 * FLOATS_PER_VERTEX);
     state_ = state;
     const auto& m = matrix.m;
     float* out = vertices_.data() + static_cast<size_t>(queued_) * 4 * FLOATS_PER_VERTEX;
@@ -85,6 +88,7 @@ void KivoBatch::flush() {
     if (!ensureResources() || !state_.texture || !state_.texture->valid()) return;
     runtime::GpuContext& context = *stage_.Context;
     if (ring_ + count > MAX_QUADS) ring_ = 0;
+    GULPO_ASSERT(count <= MAX_QUADS && ring_ + count <= MAX_QUADS);
     vertexBuffer_->uploadFromVector(vertices_.data(), ring_ * 4, count * 4);
     context.setBlendFactors(state_.source, state_.destination);
     context.setCulling(state_.culling);

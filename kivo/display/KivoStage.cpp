@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "kivo/KivoProgram.h"
+#include "runtime/Assert.h"
 #include "runtime/Error.h"
 #include "runtime/NativeApp.h"
 #include "runtime/gpu/GpuContext.h"
@@ -109,6 +110,7 @@ KivoStage::~KivoStage() {
     StageEventContainer->Children.clear();
     StageEventContainer->_stage = nullptr;
     StageEventContainer.reset();
+    GULPO_ASSERT(StageID < Stages.size());
     if (Stages[StageID] == this) Stages[StageID] = nullptr;
     _stage = nullptr;
 }

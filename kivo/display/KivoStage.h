@@ -13,6 +13,7 @@
 
 #include "kivo/TouchInfo.h"
 #include "kivo/display/KivoObjectContainer.h"
+#include "kivo/display/KivoStageResource.h"
 #include "kivo/events/TouchEvent.h"
 #include "runtime/Event.h"
 #include "runtime/image/BitmapData.h"
@@ -27,15 +28,6 @@ class TouchEvent;
 namespace kivo {
 
 class KivoBatch;
-
-// Something bound on a stage that must rebuild its GPU resources after a
-// context loss: texture pages and particle effects register here.
-class KivoStageResource {
-public:
-    virtual ~KivoStageResource() = default;
-    // dispose(StageID, true), then bind(stage) again.
-    virtual void rebind(KivoStage& stage) = 0;
-};
 
 class KivoStage : public KivoObjectContainer {
 public:

@@ -11,6 +11,7 @@
 #include "qob/Dict.h"
 #include "qob/NumberConvert.h"
 #include "qob/SeededRand.h"
+#include "runtime/Assert.h"
 #include "runtime/NativeApp.h"
 #include "runtime/gpu/GpuContext.h"
 #include "runtime/gpu/GpuIndexBuffer.h"
@@ -210,6 +211,9 @@ const KivoParticlesBindingPtr& KivoParticles::bind(KivoStage& stage) {
     auto binding = std::make_shared<KivoParticlesBinding>();
     std::vector<float> data;
     generateVertices(data);
+    // The count is capped at MAX_PARTICLES, so every index fits 16 bits.
+    GULPO_ASSERT(data.size() == size_t(vertices) * FLOATS_PER_VERTEX);
+    GULPO_ASSERT(size_t(NumParticles) * 4 <= 65536);
     binding->Vertexes = stage.Context->createVertexBuffer(vertices, FLOATS_PER_VERTEX);
     binding->Vertexes->uploadFromVector(data.data(), 0, vertices);
     // Two triangles per particle: corners 0-1-3 and 1-2-3.

@@ -11,6 +11,7 @@
 
 #include "kivo/KivoUtils.h"
 #include "kivo/texture/TextureLoader.h"
+#include "runtime/Assert.h"
 #include "runtime/Error.h"
 #include "runtime/display/DisplayObjectContainer.h"
 #include "runtime/gpu/GpuContext.h"
@@ -180,6 +181,7 @@ void KivoTexturePage::buildBuffers(KivoStage& stage, KivoTextureBinding& binding
                                  uint16_t(base + 3)};
         std::copy(six, six + 6, indices.begin() + t->TriangleIndex);
     }
+    GULPO_ASSERT(vertices.size() == static_cast<size_t>(Capacity) * 16 && indices.size() == size_t(Capacity) * 6);
     runtime::GpuContext& context = *stage.Context;
     binding.Vertexes = context.createVertexBuffer(Capacity * 4, 4);
     binding.Vertexes->uploadFromVector(vertices.data(), 0, Capacity * 4);

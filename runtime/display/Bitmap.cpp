@@ -1,4 +1,5 @@
 #include "runtime/display/Bitmap.h"
+#include "runtime/display/CairoDrawContext.h"
 
 #include <cairo.h>
 
@@ -31,7 +32,8 @@ Rectangle Bitmap::localBounds(bool) const {
 
 bool Bitmap::hitTestLocal(double x, double y) const { return localBounds(false).contains(x, y); }
 
-void Bitmap::renderContent(cairo_t* cr, const RenderOptions& options) {
+void Bitmap::renderContent(DrawContext& context, const RenderOptions& options) {
+    cairo_t* cr = context.cairo;
     if (!data_ || data_->disposed() || data_->width() == 0 || data_->height() == 0) return;
     cairo_save(cr);
     cairo_matrix_t m;
@@ -43,16 +45,15 @@ void Bitmap::renderContent(cairo_t* cr, const RenderOptions& options) {
         m.y0 = std::round(m.y0);
         cairo_set_matrix(cr, &m);
     }
-    cairo_surface_t* s = cairo_image_surface_create_for_data(
+    const SurfacePtr s(cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(data_->pixels()),
         data_->transparent() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, data_->width(), data_->height(),
-        data_->width() * 4);
-    cairo_set_source_surface(cr, s, 0, 0);
+        data_->width() * 4));
+    cairo_set_source_surface(cr, s.get(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr),
                              smoothing_ && options.smoothing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, 0, 0, data_->width(), data_->height());
     cairo_fill(cr);
-    cairo_surface_destroy(s);
     cairo_restore(cr);
 }
 

@@ -21,7 +21,7 @@ public:
     void setPixelSnapping(PixelSnapping s);
 
     bool interactive() const override { return false; }
-    void renderContent(cairo_t* cr, const RenderOptions& options) override;
+    void renderContent(DrawContext& context, const RenderOptions& options) override;
     Rectangle localBounds(bool withStrokes) const override;
     bool hitTestLocal(double x, double y) const override;
 

@@ -10,6 +10,7 @@
 
 #include "runtime/display/DisplayObjectContainer.h"
 #include "runtime/display/Stage.h"
+#include "runtime/display/CairoDrawContext.h"
 
 namespace runtime {
 
@@ -186,7 +187,8 @@ static Matrix ctmOf(cairo_t* cr) {
     return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
 }
 
-void DisplayObject::renderCached(cairo_t* cr, const RenderOptions& options) {
+void DisplayObject::renderCached(DrawContext& context, const RenderOptions& options) {
+    cairo_t* cr = context.cairo;
     const Matrix device = cacheMatrix_ ? *cacheMatrix_ : ctmOf(cr);
     if (!cacheValid_ || (!cacheMatrix_ && !(device == cacheDeviceMatrix_)) || !cache_) {
         Rectangle b = device.transformRect(localBounds(true));
@@ -194,22 +196,23 @@ void DisplayObject::renderCached(cairo_t* cr, const RenderOptions& options) {
         double w = std::ceil(b.right()) + 1 - x0, h = std::ceil(b.bottom()) + 1 - y0;
         if (b.isEmpty() || w > 8192 || h > 8192) {
             dropCache();
-            renderContent(cr, options);
+            renderContent(context, options);
             return;
         }
         if (!cache_ || cairo_image_surface_get_width(cache_) != w || cairo_image_surface_get_height(cache_) != h) {
             if (cache_) cairo_surface_destroy(cache_);
             cache_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
         }
-        cairo_t* c = cairo_create(cache_);
+        const CairoPtr owned(cairo_create(cache_));
+        cairo_t* c = owned.get();
         cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
         cairo_paint(c);
         cairo_set_operator(c, CAIRO_OPERATOR_OVER);
         cairo_translate(c, -x0, -y0);
         cairo_matrix_t dm{device.a, device.b, device.c, device.d, device.tx, device.ty};
         cairo_transform(c, &dm);
-        renderContent(c, options);
-        cairo_destroy(c);
+        DrawContext cacheContext{c};
+        renderContent(cacheContext, options);
         cacheOriginX_ = x0;
         cacheOriginY_ = y0;
         cacheDeviceMatrix_ = device;
@@ -230,7 +233,8 @@ void DisplayObject::renderCached(cairo_t* cr, const RenderOptions& options) {
     cairo_restore(cr);
 }
 
-void DisplayObject::render(cairo_t* cr, const RenderOptions& options) {
+void DisplayObject::render(DrawContext& context, const RenderOptions& options) {
+    cairo_t* cr = context.cairo;
     if (!visible_) return;
     const ColorTransform& ct = colorTransform_;
     if (ct.isAlphaOnly() && ct.alphaMultiplier <= 0) return;
@@ -249,8 +253,8 @@ void DisplayObject::render(cairo_t* cr, const RenderOptions& options) {
         cairo_clip(cr);
         cairo_push_group(cr);
     }
-    if (cacheAsBitmap_) renderCached(cr, options);
-    else renderContent(cr, options);
+    if (cacheAsBitmap_) renderCached(context, options);
+    else renderContent(context, options);
     if (group) {
         if (!ct.isAlphaOnly()) {
             cairo_surface_t* s = cairo_get_group_target(cr);

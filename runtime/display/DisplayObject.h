@@ -10,10 +10,10 @@
 
 #include "runtime/EventDispatcher.h"
 #include "runtime/display/ColorTransform.h"
+#include "runtime/display/DrawContext.h"
 #include "runtime/display/Matrix.h"
 #include "runtime/display/StageQuality.h"
 
-typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace runtime {
@@ -97,9 +97,9 @@ public:
 
     // ---- used by the display list itself ----
     // Draws the node (transform, colour transform, cache) under `cr`.
-    void render(cairo_t* cr, const RenderOptions& options);
+    void render(DrawContext& context, const RenderOptions& options);
     // Draws only the node's content in its own space.
-    virtual void renderContent(cairo_t* cr, const RenderOptions& options) = 0;
+    virtual void renderContent(DrawContext& context, const RenderOptions& options) = 0;
     // Local bounds of the node and its descendants.
     virtual Rectangle localBounds(bool withStrokes) const = 0;
     // Whether a local point lies on the node's drawn content (descendants included).
@@ -119,7 +119,7 @@ protected:
 
 private:
     void recompose();
-    void renderCached(cairo_t* cr, const RenderOptions& options);
+    void renderCached(DrawContext& context, const RenderOptions& options);
     void dropCache();
 
     std::string name_;

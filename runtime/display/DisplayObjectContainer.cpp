@@ -5,6 +5,7 @@
 
 #include "runtime/Error.h"
 #include "runtime/display/Stage.h"
+#include "runtime/display/CairoDrawContext.h"
 
 namespace runtime {
 
@@ -133,9 +134,9 @@ std::vector<DisplayObject*> DisplayObjectContainer::getObjectsUnderPoint(const P
     return out;
 }
 
-void DisplayObjectContainer::renderContent(cairo_t* cr, const RenderOptions& options) {
-    renderOwn(cr, options);
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->render(cr, options);
+void DisplayObjectContainer::renderContent(DrawContext& context, const RenderOptions& options) {
+    renderOwn(context, options);
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->render(context, options);
 }
 
 Rectangle DisplayObjectContainer::localBounds(bool withStrokes) const {

@@ -34,7 +34,7 @@ public:
     bool mouseChildren() const { return mouseChildren_; }
     void setMouseChildren(bool on) { mouseChildren_ = on; }
 
-    void renderContent(cairo_t* cr, const RenderOptions& options) override;
+    void renderContent(DrawContext& context, const RenderOptions& options) override;
     Rectangle localBounds(bool withStrokes) const override;
     bool hitTestLocal(double x, double y) const override;
     DisplayObject* findMouseTarget(double stageX, double stageY, bool& hit) override;
@@ -42,7 +42,7 @@ public:
 
 protected:
     // Own drawing below the children (sprites' graphics); none by default.
-    virtual void renderOwn(cairo_t*, const RenderOptions&) {}
+    virtual void renderOwn(DrawContext&, const RenderOptions&) {}
     virtual Rectangle ownBounds(bool) const { return {}; }
     virtual bool hitTestOwn(double, double) const { return false; }
 

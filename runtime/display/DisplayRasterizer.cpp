@@ -3,33 +3,41 @@
 #include <cairo.h>
 
 #include "runtime/DebugOutput.h"
+#include "runtime/display/CairoDrawContext.h"
 
 namespace runtime {
 
 namespace {
 
-cairo_surface_t* surfaceOf(BitmapData& b) {
-    return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(b.pixels()),
-                                               b.transparent() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
-                                               b.width(), b.height(), b.width() * 4);
+SurfacePtr surfaceOf(BitmapData& b) {
+    return SurfacePtr(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(b.pixels()),
+                                                          b.transparent() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                                          b.width(), b.height(), b.width() * 4));
 }
 
-cairo_t* begin(BitmapData& target, const Matrix& m, const Rectangle* clip, cairo_surface_t*& s) {
-    s = surfaceOf(target);
-    cairo_t* cr = cairo_create(s);
+// A cairo context on a bitmap's pixels; both freed however drawing ends.
+struct Canvas {
+    SurfacePtr surface;
+    CairoPtr cairo;
+};
+
+Canvas begin(BitmapData& target, const Matrix& m, const Rectangle* clip) {
+    Canvas canvas{surfaceOf(target), nullptr};
+    canvas.cairo.reset(cairo_create(canvas.surface.get()));
+    cairo_t* cr = canvas.cairo.get();
     if (clip) {
         cairo_rectangle(cr, clip->x, clip->y, clip->width, clip->height);
         cairo_clip(cr);
     }
     cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
     cairo_transform(cr, &cm);
-    return cr;
+    return canvas;
 }
 
-void finish(BitmapData& target, cairo_t* cr, cairo_surface_t* s) {
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
-    cairo_surface_destroy(s);
+void finish(BitmapData& target, Canvas& canvas) {
+    canvas.cairo.reset();
+    cairo_surface_flush(canvas.surface.get());
+    canvas.surface.reset();
     if (!target.transparent()) {
         // RGB24 leaves the top byte undefined; opaque bitmaps keep it at 0xFF.
         uint32_t* p = target.pixels();
@@ -39,14 +47,16 @@ void finish(BitmapData& target, cairo_t* cr, cairo_surface_t* s) {
 
 }  // namespace
 
-void DisplayRasterizer::applyQuality(cairo_t* cr, StageQuality q) {
+void DisplayRasterizer::applyQuality(DrawContext& context, StageQuality q) {
+    cairo_t* cr = context.cairo;
     cairo_set_antialias(cr, q == StageQuality::LOW      ? CAIRO_ANTIALIAS_NONE
                             : q == StageQuality::MEDIUM ? CAIRO_ANTIALIAS_FAST
                             : q == StageQuality::HIGH   ? CAIRO_ANTIALIAS_GOOD
                                                         : CAIRO_ANTIALIAS_BEST);
 }
 
-void DisplayRasterizer::transformGroup(cairo_t* cr, const ColorTransform& ct) {
+void DisplayRasterizer::transformGroup(DrawContext& context, const ColorTransform& ct) {
+    cairo_t* cr = context.cairo;
     cairo_surface_t* s = cairo_get_group_target(cr);
     if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return;
     cairo_surface_flush(s);
@@ -66,21 +76,22 @@ void DisplayRasterizer::draw(BitmapData& target, DisplayObject& source, const Ma
         DebugOutput::write("Cannot draw into a disposed or empty bitmap");
         return;
     }
-    cairo_surface_t* s;
-    cairo_t* cr = begin(target, matrix, clip, s);
-    applyQuality(cr, quality);
+    Canvas canvas = begin(target, matrix, clip);
+    cairo_t* cr = canvas.cairo.get();
+    DrawContext context{cr};
+    applyQuality(context, quality);
     RenderOptions options;
     options.smoothing = smoothing;
     options.quality = quality;
     const bool group = ct && !ct->isIdentity();
     if (group) cairo_push_group(cr);
-    source.renderContent(cr, options);
+    source.renderContent(context, options);
     if (group) {
-        if (!ct->isAlphaOnly()) transformGroup(cr, *ct);
+        if (!ct->isAlphaOnly()) transformGroup(context, *ct);
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, ct->isAlphaOnly() ? std::clamp(ct->alphaMultiplier, 0.0, 1.0) : 1.0);
     }
-    finish(target, cr, s);
+    finish(target, canvas);
 }
 
 void DisplayRasterizer::draw(BitmapData& target, const BitmapData& source, const Matrix& matrix, bool smoothing,
@@ -89,15 +100,14 @@ void DisplayRasterizer::draw(BitmapData& target, const BitmapData& source, const
         DebugOutput::write("Cannot draw a disposed or empty bitmap");
         return;
     }
-    cairo_surface_t* s;
-    cairo_t* cr = begin(target, matrix, clip, s);
-    cairo_surface_t* src = surfaceOf(const_cast<BitmapData&>(source));
-    cairo_set_source_surface(cr, src, 0, 0);
+    Canvas canvas = begin(target, matrix, clip);
+    cairo_t* cr = canvas.cairo.get();
+    const SurfacePtr src = surfaceOf(const_cast<BitmapData&>(source));
+    cairo_set_source_surface(cr, src.get(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), smoothing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, 0, 0, source.width(), source.height());
     cairo_fill(cr);
-    cairo_surface_destroy(src);
-    finish(target, cr, s);
+    finish(target, canvas);
 }
 
 }  // namespace runtime

@@ -18,9 +18,9 @@ public:
     static void draw(BitmapData& target, const BitmapData& source, const Matrix& matrix = Matrix(),
                      bool smoothing = true, const Rectangle* clipRect = nullptr);
     // The edge antialiasing of a quality.
-    static void applyQuality(cairo_t* cr, StageQuality quality);
+    static void applyQuality(DrawContext& context, StageQuality quality);
     // Applies a colour transform to every pixel of the current cairo group.
-    static void transformGroup(cairo_t* cr, const ColorTransform& ct);
+    static void transformGroup(DrawContext& context, const ColorTransform& ct);
 };
 
 }  // namespace runtime

@@ -10,6 +10,7 @@
 
 #include "runtime/DebugOutput.h"
 #include "runtime/display/DisplayObject.h"
+#include "runtime/display/CairoDrawContext.h"
 
 namespace runtime {
 
@@ -590,7 +591,8 @@ void fillMappedTriangles(cairo_t* cr, const GraphicsCommand& fill, const Graphic
 
 // The list is cut into fill groups at each fill command; a group is filled
 // first and its lines stroked over it, with the pen carried across groups.
-bool Graphics::walk(cairo_t* cr, Mode mode, double hx, double hy) const {
+bool Graphics::walk(DrawContext& context, Mode mode, double hx, double hy) const {
+    cairo_t* cr = context.cairo;
     const bool hit = mode == Mode::HIT;
     const GraphicsCommand* fill = nullptr;
     const GraphicsCommand* stroke = nullptr;
@@ -685,20 +687,20 @@ bool Graphics::walk(cairo_t* cr, Mode mode, double hx, double hy) const {
     return false;
 }
 
-void Graphics::render(cairo_t* cr) const {
+void Graphics::render(DrawContext& context) const {
     if (commands_.empty()) return;
-    cairo_save(cr);
-    walk(cr, Mode::RENDER, 0, 0);
-    cairo_restore(cr);
+    cairo_save(context.cairo);
+    walk(context, Mode::RENDER, 0, 0);
+    cairo_restore(context.cairo);
 }
 
 bool Graphics::hitTest(double x, double y) const {
     if (commands_.empty()) return false;
+    // Kept for the process's lifetime: every hit test draws into it.
     static cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cairo_t* cr = cairo_create(scratch);
-    bool inside = walk(cr, Mode::HIT, x, y);
-    cairo_destroy(cr);
-    return inside;
+    const CairoPtr cr(cairo_create(scratch));
+    DrawContext context{cr.get()};
+    return walk(context, Mode::HIT, x, y);
 }
 
 // ---- bounds -----------------------------------------------------------------

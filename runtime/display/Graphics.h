@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/display/DrawContext.h"
 #include "runtime/display/GraphicsCommand.h"
 
-typedef struct _cairo cairo_t;
 
 namespace runtime {
 
@@ -66,7 +66,7 @@ public:
     bool empty() const { return commands_.empty(); }
 
     // Draws into `cr` in its current transform.
-    void render(cairo_t* cr) const;
+    void render(DrawContext& context) const;
     // Local bounds of everything drawn, with or without stroke widths.
     Rectangle bounds(bool withStrokes) const;
     // Whether the local point lies in a fill or on a stroke.
@@ -76,7 +76,7 @@ private:
     enum class Mode { RENDER, HIT };
     GraphicsCommand& pathCommand();
     void changed();
-    bool walk(cairo_t* cr, Mode mode, double hx, double hy) const;
+    bool walk(DrawContext& context, Mode mode, double hx, double hy) const;
 
     DisplayObject* owner_;
     std::vector<GraphicsCommand> commands_;

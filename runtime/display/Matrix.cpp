@@ -49,16 +49,7 @@ void Matrix::createGradientBox(double width, double height, double rotation, dou
 }
 
 Rectangle Matrix::transformRect(const Rectangle& r) const {
-    Point p[4] = {transformPoint({r.x, r.y}), transformPoint({r.right(), r.y}),
-                  transformPoint({r.x, r.bottom()}), transformPoint({r.right(), r.bottom()})};
-    double l = p[0].x, t = p[0].y, rr = p[0].x, bb = p[0].y;
-    for (const Point& q : p) {
-        l = std::min(l, q.x);
-        t = std::min(t, q.y);
-        rr = std::max(rr, q.x);
-        bb = std::max(bb, q.y);
-    }
-    return {l, t, rr - l, bb - t};
+    return r.transformedBounds([this](double x, double y) { return transformPoint({x, y}); });
 }
 
 }  // namespace runtime

@@ -3,6 +3,7 @@
 // nothing to a union.
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace runtime {
 
@@ -25,6 +26,21 @@ struct Rectangle {
         if (o.isEmpty()) return *this;
         double l = std::min(x, o.x), t = std::min(y, o.y);
         double r = std::max(right(), o.right()), b = std::max(bottom(), o.bottom());
+        return {l, t, r - l, b - t};
+    }
+    // The bounds of the four corners mapped by `transform` (x, y -> a point
+    // with x and y): what the rectangle covers after any affine transform.
+    // The one routine for the display list's and the engine's matrices.
+    template <class Transform>
+    Rectangle transformedBounds(Transform&& transform) const {
+        const auto first = transform(left(), top());
+        double l = first.x, t = first.y, r = first.x, b = first.y;
+        for (const auto& p : {transform(right(), top()), transform(right(), bottom()), transform(left(), bottom())}) {
+            l = std::min(l, p.x);
+            t = std::min(t, p.y);
+            r = std::max(r, p.x);
+            b = std::max(b, p.y);
+        }
         return {l, t, r - l, b - t};
     }
     bool operator==(const Rectangle&) const = default;

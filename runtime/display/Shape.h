@@ -14,7 +14,7 @@ public:
     const Graphics& graphics() const { return graphics_; }
 
     bool interactive() const override { return false; }
-    void renderContent(cairo_t* cr, const RenderOptions&) override { graphics_.render(cr); }
+    void renderContent(DrawContext& context, const RenderOptions&) override { graphics_.render(context); }
     Rectangle localBounds(bool withStrokes) const override { return graphics_.bounds(withStrokes); }
     bool hitTestLocal(double x, double y) const override { return graphics_.hitTest(x, y); }
 

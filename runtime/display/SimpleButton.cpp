@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include "runtime/input/MouseEvent.h"
+#include "runtime/display/CairoDrawContext.h"
 
 namespace runtime {
 
@@ -50,8 +51,8 @@ void SimpleButton::setHitTestState(DisplayObjectPtr d) {
     invalidate();
 }
 
-void SimpleButton::renderContent(cairo_t* cr, const RenderOptions& options) {
-    if (const auto& s = shown()) s->render(cr, options);
+void SimpleButton::renderContent(DrawContext& context, const RenderOptions& options) {
+    if (const auto& s = shown()) s->render(context, options);
 }
 
 Rectangle SimpleButton::localBounds(bool withStrokes) const {

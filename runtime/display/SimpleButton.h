@@ -25,7 +25,7 @@ public:
     bool enabled = true;
     bool useHandCursor = true;
 
-    void renderContent(cairo_t* cr, const RenderOptions& options) override;
+    void renderContent(DrawContext& context, const RenderOptions& options) override;
     Rectangle localBounds(bool withStrokes) const override;
     bool hitTestLocal(double x, double y) const override;
     void setStageInternal(Stage* stage) override;

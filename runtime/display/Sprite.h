@@ -15,7 +15,7 @@ public:
     bool useHandCursor = true;
 
 protected:
-    void renderOwn(cairo_t* cr, const RenderOptions&) override { graphics_.render(cr); }
+    void renderOwn(DrawContext& context, const RenderOptions&) override { graphics_.render(context); }
     Rectangle ownBounds(bool withStrokes) const override { return graphics_.bounds(withStrokes); }
     bool hitTestOwn(double x, double y) const override { return graphics_.hitTest(x, y); }
 

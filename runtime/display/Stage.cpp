@@ -2,6 +2,7 @@
 // routing, then redrawing and compositing.
 
 #include "runtime/display/Stage.h"
+#include "runtime/display/CairoDrawContext.h"
 
 #include <cairo.h>
 
@@ -195,15 +196,16 @@ bool Stage::renderIfDirty() {
     ensureFrame();
     if (!dirty_) return false;
     dirty_ = false;
-    cairo_t* cr = cairo_create(surface_);
+    const CairoPtr owned(cairo_create(surface_));
+    cairo_t* cr = owned.get();
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    DisplayRasterizer::applyQuality(cr, quality_);
+    DrawContext context{cr};
+    DisplayRasterizer::applyQuality(context, quality_);
     RenderOptions options;
     options.quality = quality_;
-    renderContent(cr, options);
-    cairo_destroy(cr);
+    renderContent(context, options);
     cairo_surface_flush(surface_);
     ++redraws_;
     uploaded_ = false;

@@ -11,6 +11,7 @@
 
 #include "runtime/display/Stage.h"
 #include "runtime/input/KeyboardEvent.h"
+#include "runtime/display/CairoDrawContext.h"
 
 namespace runtime {
 
@@ -88,27 +89,27 @@ void appendUtf8(std::string& out, char32_t c) {
 // ---- text and formats -------------------------------------------------------
 
 TextField::TextField() : defaultFormat_(fullDefault()) {
-    layout_ = pango_layout_new(sharedContext());
+    layout_.reset(pango_layout_new(sharedContext()));
     formats_.push_back(defaultFormat_);
     relayout();
 }
 
-TextField::~TextField() { g_object_unref(layout_); }
+TextField::~TextField() = default;
+
+void TextField::LayoutDeleter::operator()(PangoLayout* layout) const { g_object_unref(layout); }
 
 std::string TextField::resolveFontFamily(const std::string& family, bool bold, bool italic) {
-    PangoFontDescription* d = pango_font_description_new();
-    pango_font_description_set_family(d, family.c_str());
-    pango_font_description_set_absolute_size(d, 12 * PANGO_SCALE);
-    pango_font_description_set_weight(d, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(d, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    PangoFont* font = pango_font_map_load_font(pango_cairo_font_map_get_default(), sharedContext(), d);
-    pango_font_description_free(d);
+    const FontDescriptionPtr d(pango_font_description_new());
+    pango_font_description_set_family(d.get(), family.c_str());
+    pango_font_description_set_absolute_size(d.get(), 12 * PANGO_SCALE);
+    pango_font_description_set_weight(d.get(), bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(d.get(), italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    const std::unique_ptr<PangoFont, void (*)(void*)> font(
+        pango_font_map_load_font(pango_cairo_font_map_get_default(), sharedContext(), d.get()), g_object_unref);
     if (!font) return "";
-    PangoFontDescription* got = pango_font_describe(font);
-    std::string name = pango_font_description_get_family(got) ? pango_font_description_get_family(got) : "";
-    pango_font_description_free(got);
-    g_object_unref(font);
-    return name;
+    const FontDescriptionPtr got(pango_font_describe(font.get()));
+    const char* found = pango_font_description_get_family(got.get());
+    return found ? found : "";
 }
 
 uint32_t TextField::formatIndex(const TextFormat& full) {
@@ -307,7 +308,7 @@ void TextField::relayout() {
         appendUtf8(utf8_, c);
     }
     byteOfChar_.push_back(static_cast<int>(utf8_.size()));
-    pango_layout_set_text(layout_, utf8_.data(), static_cast<int>(utf8_.size()));
+    pango_layout_set_text(layout_.get(), utf8_.data(), static_cast<int>(utf8_.size()));
 
     // One attribute set per run of equal formats.
     PangoAttrList* attrs = pango_attr_list_new();
@@ -316,13 +317,12 @@ void TextField::relayout() {
         int j = i;
         while (j < length() && charFormat_[j] == charFormat_[i]) ++j;
         const TextFormat& f = formats_[charFormat_[i]];
-        PangoFontDescription* fd = pango_font_description_new();
-        pango_font_description_set_family(fd, f.font->c_str());
-        pango_font_description_set_absolute_size(fd, std::max(1.0, *f.size) * PANGO_SCALE);
-        pango_font_description_set_weight(fd, *f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_font_description_set_style(fd, *f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-        PangoAttribute* a = pango_attr_font_desc_new(fd);
-        pango_font_description_free(fd);
+        const FontDescriptionPtr fd(pango_font_description_new());
+        pango_font_description_set_family(fd.get(), f.font->c_str());
+        pango_font_description_set_absolute_size(fd.get(), std::max(1.0, *f.size) * PANGO_SCALE);
+        pango_font_description_set_weight(fd.get(), *f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(fd.get(), *f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        PangoAttribute* a = pango_attr_font_desc_new(fd.get());  // copies the description
         a->start_index = byteOfChar_[i];
         a->end_index = byteOfChar_[j];
         pango_attr_list_insert(attrs, a);
@@ -333,37 +333,36 @@ void TextField::relayout() {
         pango_attr_list_insert(attrs, a);
         i = j;
     }
-    pango_layout_set_attributes(layout_, attrs);
+    pango_layout_set_attributes(layout_.get(), attrs);
     pango_attr_list_unref(attrs);
     // The empty text still has a line of the default font's height.
-    PangoFontDescription* fd = pango_font_description_new();
-    pango_font_description_set_family(fd, first.font->c_str());
-    pango_font_description_set_absolute_size(fd, std::max(1.0, *first.size) * PANGO_SCALE);
-    pango_layout_set_font_description(layout_, fd);
-    pango_font_description_free(fd);
+    const FontDescriptionPtr fd(pango_font_description_new());
+    pango_font_description_set_family(fd.get(), first.font->c_str());
+    pango_font_description_set_absolute_size(fd.get(), std::max(1.0, *first.size) * PANGO_SCALE);
+    pango_layout_set_font_description(layout_.get(), fd.get());
 
     TextFormatAlign align = first.align.value_or(TextFormatAlign::LEFT);
-    pango_layout_set_alignment(layout_, align == TextFormatAlign::CENTER  ? PANGO_ALIGN_CENTER
+    pango_layout_set_alignment(layout_.get(), align == TextFormatAlign::CENTER  ? PANGO_ALIGN_CENTER
                                         : align == TextFormatAlign::RIGHT ? PANGO_ALIGN_RIGHT
                                                                           : PANGO_ALIGN_LEFT);
-    pango_layout_set_justify(layout_, align == TextFormatAlign::JUSTIFY);
-    pango_layout_set_spacing(layout_, static_cast<int>(first.leading.value_or(0) * PANGO_SCALE));
-    pango_layout_set_single_paragraph_mode(layout_, !multiline_);
+    pango_layout_set_justify(layout_.get(), align == TextFormatAlign::JUSTIFY);
+    pango_layout_set_spacing(layout_.get(), static_cast<int>(first.leading.value_or(0) * PANGO_SCALE));
+    pango_layout_set_single_paragraph_mode(layout_.get(), !multiline_);
     if (wordWrap_) {
-        pango_layout_set_width(layout_, static_cast<int>(std::max(1.0, width_ - 2 * GUTTER) * PANGO_SCALE));
-        pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_width(layout_.get(), static_cast<int>(std::max(1.0, width_ - 2 * GUTTER) * PANGO_SCALE));
+        pango_layout_set_wrap(layout_.get(), PANGO_WRAP_WORD_CHAR);
     } else {
-        pango_layout_set_width(layout_, -1);
+        pango_layout_set_width(layout_.get(), -1);
     }
 
     PangoRectangle logical;
-    pango_layout_get_extents(layout_, nullptr, &logical);
+    pango_layout_get_extents(layout_.get(), nullptr, &logical);
     textWidth_ = text_.empty() ? 0 : std::ceil(pango_units_to_double(logical.width));
     textHeight_ = std::ceil(pango_units_to_double(logical.height));
     if (wordWrap_ && !text_.empty()) {
         // A wrapped layout's logical width is its box; measure the widest line instead.
         double widest = 0;
-        for (GSList* l = pango_layout_get_lines_readonly(layout_); l; l = l->next) {
+        for (GSList* l = pango_layout_get_lines_readonly(layout_.get()); l; l = l->next) {
             PangoRectangle r;
             pango_layout_line_get_extents(static_cast<PangoLayoutLine*>(l->data), nullptr, &r);
             widest = std::max(widest, pango_units_to_double(r.width));
@@ -372,7 +371,7 @@ void TextField::relayout() {
     }
 
     lines_.clear();
-    PangoLayoutIter* it = pango_layout_get_iter(layout_);
+    PangoLayoutIter* it = pango_layout_get_iter(layout_.get());
     do {
         PangoRectangle r;
         pango_layout_iter_get_line_extents(it, nullptr, &r);
@@ -471,7 +470,7 @@ void TextField::setScrollV(int line) {
 std::optional<Rectangle> TextField::getCharBoundaries(int i) const {
     if (i < 0 || i >= length()) return std::nullopt;
     PangoRectangle r;
-    pango_layout_index_to_pos(layout_, byteOfChar_[i], &r);
+    pango_layout_index_to_pos(layout_.get(), byteOfChar_[i], &r);
     double ox = GUTTER + alignShift() - scrollH_, oy = GUTTER - lines_[scrollV_ - 1].top;
     double x = pango_units_to_double(r.x), w = pango_units_to_double(r.width);
     if (w < 0) x += w, w = -w;
@@ -481,7 +480,7 @@ std::optional<Rectangle> TextField::getCharBoundaries(int i) const {
 int TextField::getCharIndexAtPoint(double x, double y) const {
     double lx = x - GUTTER - alignShift() + scrollH_, ly = y - GUTTER + lines_[scrollV_ - 1].top;
     int index = 0, trailing = 0;
-    if (!pango_layout_xy_to_index(layout_, static_cast<int>(lx * PANGO_SCALE), static_cast<int>(ly * PANGO_SCALE),
+    if (!pango_layout_xy_to_index(layout_.get(), static_cast<int>(lx * PANGO_SCALE), static_cast<int>(ly * PANGO_SCALE),
                                   &index, &trailing))
         return -1;
     int c = byteToChar(index);
@@ -521,7 +520,7 @@ void TextField::setSelection(int begin, int end) {
 void TextField::placeCaretAt(double x, double y) {
     double lx = x - GUTTER - alignShift() + scrollH_, ly = y - GUTTER + lines_[scrollV_ - 1].top;
     int index = 0, trailing = 0;
-    pango_layout_xy_to_index(layout_, static_cast<int>(lx * PANGO_SCALE), static_cast<int>(ly * PANGO_SCALE),
+    pango_layout_xy_to_index(layout_.get(), static_cast<int>(lx * PANGO_SCALE), static_cast<int>(ly * PANGO_SCALE),
                              &index, &trailing);
     int c = std::min(byteToChar(index) + (trailing > 0 ? 1 : 0), length());
     setSelection(c, c);
@@ -529,7 +528,7 @@ void TextField::placeCaretAt(double x, double y) {
 
 void TextField::keepCaretVisible() {
     PangoRectangle r;
-    pango_layout_index_to_pos(layout_, byteOfChar_[std::clamp(caret_, 0, length())], &r);
+    pango_layout_index_to_pos(layout_.get(), byteOfChar_[std::clamp(caret_, 0, length())], &r);
     double cx = pango_units_to_double(r.x) + alignShift();
     double room = width_ - 2 * GUTTER;
     if (cx - scrollH_ > room) setScrollH(static_cast<int>(std::ceil(cx - room)));
@@ -623,7 +622,8 @@ Rectangle TextField::localBounds(bool) const { return {0, 0, width_, height_}; }
 
 bool TextField::hitTestLocal(double x, double y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
-void TextField::renderContent(cairo_t* cr, const RenderOptions&) {
+void TextField::renderContent(DrawContext& context, const RenderOptions&) {
+    cairo_t* cr = context.cairo;
     cairo_save(cr);
     if (background_) {
         cairo_rectangle(cr, 0, 0, width_, height_);
@@ -648,7 +648,7 @@ void TextField::renderContent(cairo_t* cr, const RenderOptions&) {
         cairo_set_source_rgb(cr, 0.7, 0.8, 1.0);
         for (int i = selectionBeginIndex(); i < selectionEndIndex(); ++i) {
             PangoRectangle r;
-            pango_layout_index_to_pos(layout_, byteOfChar_[i], &r);
+            pango_layout_index_to_pos(layout_.get(), byteOfChar_[i], &r);
             cairo_rectangle(cr, pango_units_to_double(r.x), pango_units_to_double(r.y),
                             pango_units_to_double(r.width), pango_units_to_double(r.height));
         }
@@ -658,7 +658,7 @@ void TextField::renderContent(cairo_t* cr, const RenderOptions&) {
     // the layout is not set again on every redraw.
     // Only the lines inside the box are drawn: a long log costs what it shows.
     const double visibleTop = lines_[scrollV_ - 1].top, visibleBottom = visibleTop + height_;
-    PangoLayoutIter* it = pango_layout_get_iter(layout_);
+    PangoLayoutIter* it = pango_layout_get_iter(layout_.get());
     do {
         PangoRectangle r;
         pango_layout_iter_get_line_extents(it, nullptr, &r);
@@ -671,7 +671,7 @@ void TextField::renderContent(cairo_t* cr, const RenderOptions&) {
     pango_layout_iter_free(it);
     if (focused && type_ == TextFieldType::INPUT) {
         PangoRectangle r;
-        pango_layout_index_to_pos(layout_, byteOfChar_[std::clamp(caret_, 0, length())], &r);
+        pango_layout_index_to_pos(layout_.get(), byteOfChar_[std::clamp(caret_, 0, length())], &r);
         uint32_t c = textColor();
         cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
         cairo_rectangle(cr, std::round(pango_units_to_double(r.x)), pango_units_to_double(r.y), 1,

@@ -8,6 +8,7 @@
 // for all text outside the astral planes). The text sits 2 pixels inside
 // the field's box on every side.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,7 +126,7 @@ public:
     void placeCaretAt(double x, double y);
     bool isCharAllowed(char32_t c) const;
 
-    void renderContent(cairo_t* cr, const RenderOptions& options) override;
+    void renderContent(DrawContext& context, const RenderOptions& options) override;
     Rectangle localBounds(bool withStrokes) const override;
     bool hitTestLocal(double x, double y) const override;
 
@@ -165,7 +166,10 @@ private:
     int scrollH_ = 0, scrollV_ = 1;
     int caret_ = 0, anchor_ = 0;
 
-    PangoLayout* layout_ = nullptr;
+    struct LayoutDeleter {
+        void operator()(PangoLayout* layout) const;
+    };
+    std::unique_ptr<PangoLayout, LayoutDeleter> layout_;
     std::string utf8_;
     std::vector<int> byteOfChar_;  // utf8 offset of each character, plus the end
     std::vector<Line> lines_;

@@ -12,10 +12,24 @@
 namespace runtime {
 namespace {
 
+// Frees libpng's reading state however decoding ends (freeing twice is harmless).
+struct PngImageGuard {
+    png_image& image;
+    ~PngImageGuard() { png_image_free(&image); }
+};
+
+// Destroys libjpeg's state however decoding ends; a never-created (zeroed)
+// state is left alone by jpeg_destroy_decompress.
+struct JpegGuard {
+    jpeg_decompress_struct& info;
+    ~JpegGuard() { jpeg_destroy_decompress(&info); }
+};
+
 BitmapDataPtr decodePNG(const uint8_t* bytes, size_t size) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
+    const PngImageGuard guard{image};
     if (!png_image_begin_read_from_memory(&image, bytes, size)) {
         throw Error(std::string("Corrupt PNG image: ") + image.message);
     }
@@ -25,9 +39,7 @@ BitmapDataPtr decodePNG(const uint8_t* bytes, size_t size) {
     image.format = PNG_FORMAT_BGRA;
     auto bitmap = std::make_shared<BitmapData>(image.width, image.height, true, 0);
     if (!png_image_finish_read(&image, nullptr, bitmap->pixels(), 0, nullptr)) {
-        std::string message = image.message;
-        png_image_free(&image);
-        throw Error("Corrupt PNG image: " + message);
+        throw Error(std::string("Corrupt PNG image: ") + image.message);
     }
     uint32_t* p = bitmap->pixels();
     for (size_t i = 0, n = size_t(bitmap->width()) * bitmap->height(); i < n; ++i) {
@@ -53,12 +65,13 @@ void onJpegError(j_common_ptr info) {
 
 BitmapDataPtr decodeJPEG(const uint8_t* bytes, size_t size) {
     jpeg_decompress_struct info;
+    std::memset(&info, 0, sizeof info);
+    const JpegGuard guard{info};
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = onJpegError;
     error.message[0] = 0;
     if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&info);
         throw Error(std::string("Corrupt JPEG image: ") + error.message);
     }
     jpeg_create_decompress(&info);
@@ -74,7 +87,6 @@ BitmapDataPtr decodeJPEG(const uint8_t* bytes, size_t size) {
         jpeg_read_scanlines(&info, &line, 1);
     }
     jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
     return std::move(error.bitmap);
 }
 

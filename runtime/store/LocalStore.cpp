@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "runtime/DebugOutput.h"
 #include "runtime/Error.h"
 #include "runtime/NativeApp.h"
@@ -83,6 +85,10 @@ size_t nestingDepth(const std::string& text, size_t limit) {
 
 }  // namespace
 
+struct LocalStore::Values {
+    nlohmann::json object = nlohmann::json::object();
+};
+
 std::function<void(const std::string&)> LocalStore::beforeRename;
 
 std::string LocalStore::defaultFolder() {
@@ -124,7 +130,34 @@ std::shared_ptr<LocalStore> LocalStore::open(const std::string& name, const std:
 
 void LocalStore::closeAll() { openStores().clear(); }
 
-LocalStore::LocalStore(std::string name, std::string path) : name_(std::move(name)), path_(std::move(path)) {}
+LocalStore::LocalStore(std::string name, std::string path)
+    : name_(std::move(name)), path_(std::move(path)), values_(std::make_unique<Values>()) {}
+
+LocalStore::~LocalStore() = default;
+
+std::optional<std::string> LocalStore::get(const std::string& key) const {
+    const auto found = values_->object.find(key);
+    if (found == values_->object.end()) return std::nullopt;
+    // A damaged file may hold texts that are not UTF-8: they come out mended, never as an error.
+    return found->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void LocalStore::set(const std::string& key, std::string_view json) {
+    if (nestingDepth(std::string(json), MaxDepth) >= MaxDepth) {
+        throw ArgumentError("A local store value nests deeper than " + std::to_string(MaxDepth - 1) + " levels");
+    }
+    nlohmann::json value = nlohmann::json::parse(json, nullptr, false);
+    if (value.is_discarded()) throw ArgumentError("Not a JSON value for local store entry \"" + key + "\"");
+    values_->object[key] = std::move(value);
+}
+
+bool LocalStore::remove(const std::string& key) { return values_->object.erase(key) > 0; }
+
+std::vector<std::string> LocalStore::keys() const {
+    std::vector<std::string> out;
+    for (const auto& item : values_->object.items()) out.push_back(item.key());
+    return out;
+}
 
 void LocalStore::load() {
     removeStaleTemporaries();
@@ -145,7 +178,7 @@ void LocalStore::load() {
             moveAside("it does not hold an object of values");
             return;
         }
-        data_ = std::move(parsed);
+        values_->object = std::move(parsed);
     } catch (const nlohmann::json::exception& e) {
         moveAside(e.what());
     } catch (const Error& e) {
@@ -224,7 +257,7 @@ bool LocalStore::flush() {
     }
     std::string text;
     try {
-        text = data_.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+        text = values_->object.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
     } catch (const nlohmann::json::exception& e) {
         DebugOutput::write("Cannot write local store \"" + name_ + "\": " + e.what());
         return false;
@@ -250,7 +283,7 @@ bool LocalStore::flush() {
 }
 
 void LocalStore::clear() {
-    data_ = nlohmann::json::object();
+    values_->object = nlohmann::json::object();
     std::error_code ec;
     fs::remove(path_, ec);
     syncFolder(fs::path(path_).parent_path().string());

@@ -1,7 +1,9 @@
 #pragma once
-// Named key-value stores that survive restarts. A store holds a JSON object
-// (numbers, texts, booleans, null, arrays, nested objects); the framework
-// converts its own values to and from it. Nothing reaches the disk until
+// Named key-value stores that survive restarts. A store holds entries by
+// name, each value given and handed out as JSON text (numbers, texts,
+// booleans, null, arrays, nested objects): the layers above turn it into
+// their own values with their own JSON reader, so no JSON library's types
+// cross this header. Nothing reaches the disk until
 // flush(), which replaces the file atomically: a temporary file is written
 // and synced, renamed over the old one, and the folder is synced, so a crash
 // at any point leaves either the old or the new content.
@@ -19,9 +21,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
+#include <string_view>
+#include <vector>
 
 namespace runtime {
 
@@ -45,9 +48,17 @@ public:
 
     const std::string& name() const { return name_; }
     const std::string& path() const { return path_; }
-    // The stored values, a JSON object; changed freely, written by flush().
-    nlohmann::json& data() { return data_; }
-    const nlohmann::json& data() const { return data_; }
+    // The entry's value as compact JSON text; none when there is no such entry.
+    std::optional<std::string> get(const std::string& key) const;
+    // Sets the entry to the value the JSON text stands for; written by
+    // flush(). Raises ArgumentError, and changes nothing, for text that is
+    // not one JSON value or nests deeper than MaxDepth - 1 (the store's
+    // object around it is one level of the file).
+    void set(const std::string& key, std::string_view json);
+    // Removes the entry; false when there was none.
+    bool remove(const std::string& key);
+    // The entries' names in order.
+    std::vector<std::string> keys() const;
     // Writes the data now. Returns false, with the reason in the debug
     // output, when it could not; the data in memory and the old file are kept.
     bool flush();
@@ -68,6 +79,7 @@ public:
     static std::function<void(const std::string& tempPath)> beforeRename;
 
     LocalStore(std::string name, std::string path);
+    ~LocalStore();
 
 private:
     void load();
@@ -79,7 +91,8 @@ private:
     std::string name_;
     std::string path_;
     std::string keptAside_;
-    nlohmann::json data_ = nlohmann::json::object();
+    struct Values;  // the entries as one JSON object, in the implementation
+    std::unique_ptr<Values> values_;
 };
 
 }  // namespace runtime

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "kivo/KivoProgram.h"
 #include "kivo/display/KivoBatch.h"
@@ -40,26 +41,6 @@ TEST_F(KivoDraw, BackgroundAndQuadColours) {
     EXPECT_EQ(pixel(5, 40), 0xFF0000FFu);
     EXPECT_EQ(pixel(31, 31), 0xFFFF0000u);  // last pixel inside
     EXPECT_EQ(pixel(40, 40), 0xFF3752FEu);
-}
-
-// One more quad than a batch holds: the full batch is drawn first, so every
-// quad shows and the buffer never overflows.
-TEST_F(KivoDraw, AFullBatchIsDrawnBeforeItTakesMore) {
-    auto holder = std::make_shared<KivoObjectContainer>();
-    stage->addChild(holder);
-    for (int i = 0; i <= KivoBatch::MAX_QUADS; ++i) {
-        auto q = std::make_shared<KivoQuad>(1, 1, i == KivoBatch::MAX_QUADS ? 0x00FF00 : 0xFF0000);
-        q->setX(i % 64);
-        q->setY(i / 64 % 64);
-        holder->addChild(q);
-    }
-    KivoBatch& batch = KivoBatch::of(*stage);
-    const int before = batch.drawCalls();
-    stage->draw();
-    EXPECT_EQ(batch.drawCalls() - before, 2);
-    EXPECT_EQ(pixel(0, 0), 0xFF00FF00u);  // the extra quad, drawn last over the first
-    EXPECT_EQ(pixel(1, 0), 0xFFFF0000u);
-    EXPECT_EQ(pixel(63, 63), 0xFFFF0000u);
 }
 
 TEST_F(KivoDraw, TransparentBlackDarkensByFortyPercent) {
@@ -221,3 +202,33 @@ TEST_F(KivoDraw, ParticlesAreDrawnAtAgesZeroAndOneOnly) {
 }
 
 }  // namespace
+
+TEST_F(KivoDraw, OneQuadMoreThanTheBatchHoldsIsDrawnInASecondRun) {
+    // Every pixel its own quad, red and green by turn, filling the batch
+    // exactly; then one more, blue, on top.
+    ASSERT_EQ(KivoBatch::MAX_QUADS, 64 * 64);
+    std::vector<KivoQuadPtr> quads;
+    for (int i = 0; i < KivoBatch::MAX_QUADS; ++i) {
+        auto q = std::make_shared<KivoQuad>(1, 1, i % 2 ? 0x00FF00 : 0xFF0000);
+        q->setX(i % 64);
+        q->setY(i / 64);
+        stage->addChild(q);
+        quads.push_back(q);
+    }
+    auto extra = std::make_shared<KivoQuad>(8, 8, 0x0000FF);
+    extra->setX(20);
+    extra->setY(20);
+    stage->addChild(extra);
+    stage->draw();
+    ASSERT_TRUE(stage->Batch);
+    const int callsBefore = stage->Batch->drawCalls();
+    stage->draw();
+    EXPECT_EQ(stage->Batch->drawCalls() - callsBefore, 2);
+    EXPECT_EQ(pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(pixel(1, 0), 0xFF00FF00u);
+    EXPECT_EQ(pixel(62, 63), 0xFFFF0000u);
+    EXPECT_EQ(pixel(63, 63), 0xFF00FF00u);  // the last quad that fits the first run
+    EXPECT_EQ(pixel(20, 20), 0xFF0000FFu);  // the one that did not
+    EXPECT_EQ(pixel(27, 27), 0xFF0000FFu);
+    EXPECT_EQ(pixel(28, 28), 0xFFFF0000u);
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,8 +39,15 @@ protected:
     // What a fresh start of the program would read.
     json reopen(const std::string& name = "gvlgj19549j") {
         LocalStore::closeAll();
-        return open(name)->data();
+        return all(*open(name));
     }
+    // Every entry of the store as one JSON object.
+    static json all(const LocalStore& store) {
+        json out = json::object();
+        for (const std::string& key : store.keys()) out[key] = json::parse(*store.get(key));
+        return out;
+    }
+    static void put(LocalStore& store, const std::string& key, const json& value) { store.set(key, value.dump()); }
     fs::path dir_;
 };
 
@@ -53,7 +61,7 @@ TEST_F(LocalStoreTest, EveryValueKindSurvivesAFlushAndARestart) {
         {"map", {{"inner", {{"levels", {0, 1, 2, 4}}}}}},
     };
     auto store = open();
-    store->data() = values;
+    for (const auto& item : values.items()) put(*store, item.key(), item.value());
     ASSERT_TRUE(store->flush());
     const json back = reopen();
     EXPECT_EQ(back, values);
@@ -65,18 +73,18 @@ TEST_F(LocalStoreTest, EveryValueKindSurvivesAFlushAndARestart) {
 TEST_F(LocalStoreTest, NothingIsWrittenBeforeAFlush) {
     auto store = open();
     EXPECT_EQ(open(), store);  // one store per name
-    store->data()["levels"] = {1, 0, 0};
+    put(*store, "levels", {1, 0, 0});
     EXPECT_FALSE(fs::exists(store->path()));
     EXPECT_EQ(reopen(), json::object());
 }
 
 TEST_F(LocalStoreTest, AFlushInterruptedBeforeTheRenameLeavesTheOldContent) {
     auto store = open();
-    store->data()["levels"] = {1, 0};
+    put(*store, "levels", {1, 0});
     ASSERT_TRUE(store->flush());
     // The process dies between writing the new file and putting it in place.
     auto interruptedFlush = [&] {
-        store->data()["levels"] = {4, 4};
+        put(*store, "levels", {4, 4});
         LocalStore::beforeRename = [](const std::string&) { _exit(3); };
         store->flush();
     };
@@ -95,16 +103,16 @@ TEST_F(LocalStoreTest, AFlushInterruptedBeforeTheRenameLeavesTheOldContent) {
 
 TEST_F(LocalStoreTest, AFailedFlushKeepsBothTheFileAndTheDataInMemory) {
     auto store = open();
-    store->data()["levels"] = {1};
+    put(*store, "levels", {1});
     ASSERT_TRUE(store->flush());
-    store->data()["levels"] = {2};
+    put(*store, "levels", {2});
     LocalStore::beforeRename = [](const std::string&) { throw std::runtime_error("disk full"); };
     testsupport::DebugCapture log;
     EXPECT_FALSE(store->flush());
     EXPECT_TRUE(log.contains("disk full"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temp file left
     LocalStore::beforeRename = nullptr;
-    EXPECT_EQ(store->data()["levels"], json({2}));
+    EXPECT_EQ(json::parse(*store->get("levels")), json({2}));
     ASSERT_TRUE(store->flush());
     EXPECT_EQ(reopen()["levels"], json({2}));
 }
@@ -121,7 +129,7 @@ TEST_F(LocalStoreTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
         std::ofstream(file, std::ios::binary) << bytes;
         testsupport::DebugCapture log;
         auto store = open("save");
-        EXPECT_EQ(store->data(), json::object());
+        EXPECT_EQ(all(*store), json::object());
         EXPECT_TRUE(log.contains("Warning: local store \"save\" could not be read")) << log.all();
         EXPECT_FALSE(fs::exists(file));
         int kept = 0;
@@ -132,7 +140,7 @@ TEST_F(LocalStoreTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
             ++kept;
         }
         EXPECT_EQ(kept, 1);
-        store->data()["fresh"] = true;  // and it works as a store again
+        put(*store, "fresh", true);  // and it works as a store again
         ASSERT_TRUE(store->flush());
         EXPECT_EQ(reopen("save")["fresh"], true);
     }
@@ -189,18 +197,18 @@ TEST_F(LocalStoreTest, NestingUpToTheLimitIsReadBracketsInTextsAside) {
     std::ofstream(dir_ / LocalStore::fileNameFor("deep")) << text;
     auto store = open("deep");
     EXPECT_EQ(store->keptAsidePath(), "");
-    EXPECT_EQ(store->data()["t"], std::string(1000, '[') + "\"{");
+    EXPECT_EQ(json::parse(*store->get("t")), std::string(1000, '[') + "\"{");
     ASSERT_TRUE(store->flush());
-    EXPECT_EQ(reopen("deep")["x"], store->data()["x"]);
+    EXPECT_EQ(reopen("deep")["x"], json::parse(*store->get("x")));
 }
 
 TEST_F(LocalStoreTest, ACopyAsideKeepsTheFileAsItIsOnDisk) {
     auto store = open();
     EXPECT_EQ(store->copyAside("old"), "");  // nothing on disk yet
-    store->data()["levels"] = {4, 3};
+    put(*store, "levels", {4, 3});
     ASSERT_TRUE(store->flush());
     const std::string onDisk = runtime::Files::readText(store->path());
-    store->data()["levels"] = {1};  // changed in memory only
+    put(*store, "levels", {1});  // changed in memory only
     const std::string first = store->copyAside("old");
     const std::string second = store->copyAside("old");
     EXPECT_EQ(first.rfind(store->path() + ".old-", 0), 0u) << first;
@@ -218,10 +226,30 @@ TEST_F(LocalStoreTest, NamesCannotReachOutsideTheFolder) {
     };
     for (const Case& c : cases) EXPECT_EQ(LocalStore::fileNameFor(c.name), c.file) << c.name;
     auto store = open("../../escape");
-    store->data()["x"] = 1;
+    put(*store, "x", 1);
     ASSERT_TRUE(store->flush());
     EXPECT_EQ(fs::path(store->path()).parent_path(), dir_);
     EXPECT_THROW(open(""), runtime::ArgumentError);
+}
+
+TEST_F(LocalStoreTest, EntriesAreSetAsJsonTextAndBadTextChangesNothing) {
+    auto store = open();
+    store->set("levels", " [1, 2.5, \"x\", {\"a\": null}] ");
+    EXPECT_EQ(store->get("levels"), "[1,2.5,\"x\",{\"a\":null}]");
+    EXPECT_EQ(store->get("missing"), std::nullopt);
+    const std::string tooDeep = std::string(LocalStore::MaxDepth, '[') + std::string(LocalStore::MaxDepth, ']');
+    for (const std::string& bad : {std::string("[1, 2"), std::string(""), std::string("1 2"), tooDeep}) {
+        EXPECT_THROW(store->set("levels", bad), runtime::ArgumentError) << bad.substr(0, 20);
+    }
+    EXPECT_EQ(store->get("levels"), "[1,2.5,\"x\",{\"a\":null}]");
+    // The deepest value allowed is written and read back.
+    store->set("deep", tooDeep.substr(1, tooDeep.size() - 2));
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(reopen()["deep"], json::parse(tooDeep.substr(1, tooDeep.size() - 2)));
+    store = open();
+    EXPECT_TRUE(store->remove("deep"));
+    EXPECT_FALSE(store->remove("deep"));
+    EXPECT_EQ(store->keys(), std::vector<std::string>{"levels"});
 }
 
 TEST_F(LocalStoreTest, DefaultFolderFollowsXdgDataHome) {

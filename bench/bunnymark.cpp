@@ -1,0 +1,311 @@
+// bunnymark: how many moving sprites fit in a frame. Sprites of one small
+// texture bounce about the window; more are added while the frame time
+// stays under 16.7 ms, first through the engine, then through SDL_Renderer
+// on its own window in the same run, with the same picture and motion.
+// Prints, for each, the count reached and the main thread's CPU time per
+// sprite at that count.
+//
+//   bunnymark --headless                  (the usual run; or in a window)
+//   bunnymark --headless --max-sprites 2000 --verbose
+//
+// Frame time is wall time per frame, the GPU work finished (glFinish) so a
+// queued frame is not counted as done. Both renderers draw on the same GL
+// driver; under --headless that is Mesa's software rasteriser, whose own
+// threads are not main-thread CPU.
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/support/ThreadClock.h"
+#include "kivo/display/KivoImage.h"
+#include "kivo/display/KivoStage.h"
+#include "kivo/texture/KivoTexture.h"
+#include "kivo/texture/KivoTexturePage.h"
+#include "qob/AppBase.h"
+#include "qob/Console.h"
+#include "runtime/NativeApp.h"
+#include "runtime/ProgramMain.h"
+#include "runtime/display/DisplayRasterizer.h"
+#include "runtime/display/Shape.h"
+#include "runtime/gpu/GpuContext.h"
+#include "runtime/image/BitmapData.h"
+
+namespace {
+
+constexpr double kBudgetMs = 1000.0 / 60;
+constexpr int kWindowFrames = 20;  // frames averaged per measurement
+bool Verbose = false;               // --verbose: every measurement
+
+// One sprite's motion: falls, bounces off the floor and the walls.
+struct Motion {
+    float x, y, vx, vy;
+};
+
+class Swarm {
+public:
+    Swarm(int width, int height) : width_(width), height_(height) {}
+    void add(int n) {
+        std::uniform_real_distribution<float> speed(-4, 4);
+        for (int i = 0; i < n; ++i) motions_.push_back({0, 0, speed(random_) + 4, speed(random_)});
+    }
+    void step() {
+        for (Motion& m : motions_) {
+            m.x += m.vx;
+            m.y += m.vy;
+            m.vy += 0.5f;
+            if (m.x < 0 || m.x > width_ - kSize) m.vx = -m.vx, m.x = std::clamp(m.x, 0.f, float(width_ - kSize));
+            if (m.y > height_ - kSize) {
+                m.y = float(height_ - kSize);
+                m.vy *= -0.85f;
+                if (m.vy > -2) m.vy -= 6 * std::uniform_real_distribution<float>(0, 1)(random_);
+            }
+            if (m.y < 0) m.vy = 0, m.y = 0;
+        }
+    }
+    const std::vector<Motion>& motions() const { return motions_; }
+    size_t size() const { return motions_.size(); }
+    static constexpr int kSize = 32;
+
+private:
+    int width_, height_;
+    std::vector<Motion> motions_;
+    std::mt19937 random_{1234};
+};
+
+// The sprite: a small round creature with ears, drawn once as vectors.
+runtime::BitmapDataPtr spritePicture() {
+    auto shape = std::make_shared<runtime::Shape>();
+    runtime::Graphics& g = shape->graphics();
+    g.beginFill(0xF4F4F4);
+    g.drawEllipse(7, 0, 6, 16);
+    g.drawEllipse(19, 0, 6, 16);
+    g.drawCircle(16, 20, 11);
+    g.endFill();
+    g.beginFill(0x202020);
+    g.drawCircle(12, 18, 2);
+    g.drawCircle(20, 18, 2);
+    g.endFill();
+    auto bitmap = std::make_shared<runtime::BitmapData>(Swarm::kSize, Swarm::kSize, true, 0);
+    runtime::DisplayRasterizer::draw(*bitmap, *shape);
+    return bitmap;
+}
+
+// Adds sprites while frames stay in budget; reports the last count that did.
+class Ramp {
+public:
+    // Called once per measured window with its mean frame time; gives how
+    // many sprites to add (0 when finished).
+    int next(size_t count, double frameMs, double cpuMs) {
+        if (Verbose) std::printf("  %zu sprites: %.2f ms per frame, %.2f ms main-thread CPU\n", count, frameMs, cpuMs);
+        if (frameMs <= kBudgetMs) {
+            reached_ = count;
+            cpuAtReached_ = cpuMs;
+            over_ = 0;
+        } else if (++over_ >= 2) {
+            return 0;  // twice over budget: noise does not end the ramp
+        }
+        if (over_) return 1;  // measure once more at this count
+        const double room = kBudgetMs / std::max(frameMs, 0.1);
+        return static_cast<int>(std::clamp(count * (room - 1) * 0.5, 100.0, 20000.0));
+    }
+    size_t reached() const { return reached_; }
+    double cpuNsPerSprite() const { return reached_ ? cpuAtReached_ * 1e6 / reached_ : 0; }
+
+private:
+    size_t reached_ = 0;
+    double cpuAtReached_ = 0;
+    int over_ = 0;
+};
+
+// The same sprites drawn by SDL_Renderer on its own window and GL context.
+class SdlRendererBunnies {
+public:
+    ~SdlRendererBunnies() {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+    }
+    bool open(int width, int height, const runtime::BitmapData& picture) {
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+        window_ = SDL_CreateWindow("bunnymark sdl", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+        if (!window_) return false;
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (!renderer_) return false;
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, Swarm::kSize,
+                                     Swarm::kSize);
+        if (!texture_) return false;
+        SDL_UpdateTexture(texture_, nullptr, picture.pixels(), Swarm::kSize * 4);
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer_, &info);
+        name_ = info.name ? info.name : "?";
+        return true;
+    }
+    void frame(const Swarm& swarm) {
+        SDL_SetRenderDrawColor(renderer_, 0x30, 0x60, 0x90, 255);
+        SDL_RenderClear(renderer_);
+        for (const Motion& m : swarm.motions()) {
+            const SDL_FRect dst{m.x, m.y, float(Swarm::kSize), float(Swarm::kSize)};
+            SDL_RenderCopyF(renderer_, texture_, nullptr, &dst);
+        }
+        SDL_RenderPresent(renderer_);
+        glFinish();
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    std::string name_;
+};
+
+double nowMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+class Bunnymark : public qob::AppBase {
+public:
+    void appInitialized(const std::vector<std::string>& args) override {
+        for (size_t i = 0; i + 1 < args.size(); ++i) {
+            if (args[i] == "--max-sprites") maxSprites_ = std::strtoul(args[i + 1].c_str(), nullptr, 10);
+        }
+        Verbose = std::find(args.begin(), args.end(), "--verbose") != args.end();
+        runtime::NativeApp& app = runtime::NativeApp::get();
+        app.setFrameRate(1000);  // never wait for the next frame: the frame time is the work
+        picture_ = spritePicture();
+        swarm_ = std::make_unique<Swarm>(app.stageWidth(), app.stageHeight());
+        stage_ = std::make_shared<kivo::KivoStage>(app, [this](const kivo::KivoStage::ContextPtr& context) {
+            if (!context) {
+                qob::Console::error("bunnymark: no GPU context");
+                exit(1);
+                return;
+            }
+            stage_->setBackgroundColor(0x306090);
+            page_ = std::make_shared<kivo::KivoTexturePage>(picture_, kivo::Rectangle{0, 0, Swarm::kSize, Swarm::kSize},
+                                                            true, 1);
+            texture_ = page_->add("sprite", 0, 0, Swarm::kSize, Swarm::kSize, 0, 0);
+            addSprites(100);
+        });
+    }
+    ~Bunnymark() override {
+        sprites_.clear();
+        texture_.reset();
+        page_.reset();
+        stage_.reset();
+    }
+
+    void frameLoop() override {
+        if (!stage_ || !stage_->Context || done_) return;
+        const double start = nowMs(), cpu = benchsupport::threadCpuNs();
+        swarm_->step();
+        const auto& motions = swarm_->motions();
+        for (size_t i = 0; i < sprites_.size(); ++i) {
+            sprites_[i]->setX(motions[i].x);
+            sprites_[i]->setY(motions[i].y);
+        }
+        stage_->draw();
+        glFinish();
+        // The previous frame's compositing and present belong to the frame too.
+        if (lastStart_ > 0) measure(start - lastStart_, (cpu - lastCpu_) / 1e6);
+        lastStart_ = start;
+        lastCpu_ = cpu;
+    }
+
+private:
+    void addSprites(int n) {
+        n = static_cast<int>(std::min<size_t>(n, maxSprites_ - std::min(maxSprites_, sprites_.size())));
+        swarm_->add(n);
+        for (int i = 0; i < n; ++i) {
+            auto sprite = std::make_shared<kivo::KivoImage>(texture_);
+            stage_->addChild(sprite);
+            sprites_.push_back(std::move(sprite));
+        }
+    }
+
+    void measure(double frameMs, double cpuMs) {
+        frameSum_ += frameMs;
+        cpuSum_ += cpuMs;
+        if (++frames_ < kWindowFrames) return;
+        int add = engine_.next(sprites_.size(), frameSum_ / frames_, cpuSum_ / frames_);
+        if (sprites_.size() >= maxSprites_) add = 0;
+        frames_ = 0;
+        frameSum_ = cpuSum_ = 0;
+        lastStart_ = 0;  // adding sprites is not part of a frame
+        if (add > 0) {
+            addSprites(add);
+            return;
+        }
+        done_ = true;
+        report("engine", engine_);
+        runSdlRenderer();
+        exit(0);
+    }
+
+    // The same ramp through SDL_Renderer: its own loop, its own window.
+    void runSdlRenderer() {
+        SDL_Window* savedWindow = SDL_GL_GetCurrentWindow();
+        SDL_GLContext savedContext = SDL_GL_GetCurrentContext();
+        {
+            SdlRendererBunnies sdl;
+            runtime::NativeApp& app = runtime::NativeApp::get();
+            if (!sdl.open(app.stageWidth(), app.stageHeight(), *picture_)) {
+                std::printf("SDL_Renderer: not available (%s)\n", SDL_GetError());
+            } else {
+                Swarm swarm(app.stageWidth(), app.stageHeight());
+                Ramp ramp;
+                swarm.add(100);
+                for (int add = 1; add > 0;) {
+                    double frameSum = 0, cpuSum = 0;
+                    for (int f = 0; f <= kWindowFrames; ++f) {
+                        const double start = nowMs(), cpu = benchsupport::threadCpuNs();
+                        swarm.step();
+                        sdl.frame(swarm);
+                        if (f == 0) continue;  // the first frame after adding warms up
+                        frameSum += nowMs() - start;
+                        cpuSum += (benchsupport::threadCpuNs() - cpu) / 1e6;
+                    }
+                    add = ramp.next(swarm.size(), frameSum / kWindowFrames, cpuSum / kWindowFrames);
+                    if (swarm.size() >= maxSprites_) {
+                        add = 0;
+                    } else if (add > 0) {
+                        swarm.add(static_cast<int>(std::min<size_t>(add, maxSprites_ - swarm.size())));
+                    }
+                }
+                report(("SDL_Renderer (" + sdl.name() + ")").c_str(), ramp);
+            }
+        }
+        SDL_GL_MakeCurrent(savedWindow, savedContext);
+        runtime::GpuContext::invalidateStateCache();
+    }
+
+    static void report(const char* name, const Ramp& ramp) {
+        std::printf("%s: %zu sprites within %.1f ms, %.1f ns main-thread CPU per sprite\n", name, ramp.reached(),
+                    kBudgetMs, ramp.cpuNsPerSprite());
+        std::fflush(stdout);
+    }
+
+    std::shared_ptr<kivo::KivoStage> stage_;
+    runtime::BitmapDataPtr picture_;
+    std::shared_ptr<kivo::KivoTexturePage> page_;
+    kivo::KivoTexturePtr texture_;
+    std::vector<kivo::KivoImagePtr> sprites_;
+    std::unique_ptr<Swarm> swarm_;
+    Ramp engine_;
+    size_t maxSprites_ = 1000000;
+    double lastStart_ = 0, lastCpu_ = 0, frameSum_ = 0, cpuSum_ = 0;
+    int frames_ = 0;
+    bool done_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) { return runtime::runProgram<Bunnymark>(argc, argv, "bunnymark"); }

@@ -1,0 +1,31 @@
+#include "runtime/ProgramMain.h"
+
+#include <cstdio>
+
+#include "runtime/NativeApp.h"
+
+namespace runtime {
+
+std::optional<LaunchOptions> parseLaunchOptions(int argc, const char* const* argv) {
+    std::string error;
+    auto options = LaunchOptions::parse(argc, argv, error);
+    if (!options) std::fprintf(stderr, "%s\n%s", error.c_str(), LaunchOptions::usage());
+    return options;
+}
+
+int runProgram(const LaunchOptions& options, const std::string& title,
+               const std::function<std::shared_ptr<void>()>& make) {
+    NativeApp& app = NativeApp::get();
+    if (!app.start(options, title)) return StartFailedExitCode;
+    std::shared_ptr<void> application = make();
+    return app.run();
+}
+
+int runProgram(int argc, const char* const* argv, const std::string& title,
+               const std::function<std::shared_ptr<void>()>& make) {
+    auto options = parseLaunchOptions(argc, argv);
+    if (!options) return UsageExitCode;
+    return runProgram(*options, title, make);
+}
+
+}  // namespace runtime
