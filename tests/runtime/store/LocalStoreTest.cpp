@@ -171,12 +171,12 @@ TEST_F(LocalStoreTest, PipesFoldersAndHugeFilesAreKeptAsideUnread) {
         const auto type = fs::symlink_status(file).type();
         testsupport::DebugCapture log;
         auto store = open("save");
-        EXPECT_EQ(store->data(), json::object());
+        EXPECT_TRUE(store->keys().empty());
         EXPECT_TRUE(log.contains(c.reason)) << log.all();
         EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
         ASSERT_FALSE(store->keptAsidePath().empty());
         EXPECT_EQ(fs::symlink_status(store->keptAsidePath()).type(), type);
-        store->data()["fresh"] = true;
+        store->set("fresh", "true");
         ASSERT_TRUE(store->flush());
         EXPECT_EQ(reopen("save")["fresh"], true);
     }
@@ -186,7 +186,7 @@ TEST_F(LocalStoreTest, PipesFoldersAndHugeFilesAreKeptAsideUnread) {
     fs::create_directories(dir_);
     std::ofstream(file) << "{\"a\":\"" << std::string(LocalStore::MaxFileSize - 8, 'x') << "\"}";
     ASSERT_EQ(fs::file_size(file), LocalStore::MaxFileSize);
-    EXPECT_EQ(open("save")->data()["a"].get<std::string>().size(), LocalStore::MaxFileSize - 8);
+    EXPECT_EQ(json::parse(*open("save")->get("a")).get<std::string>().size(), LocalStore::MaxFileSize - 8);
 }
 
 TEST_F(LocalStoreTest, NestingUpToTheLimitIsReadBracketsInTextsAside) {
