@@ -1,7 +1,8 @@
 // Advancing and drawing 200 animation players per frame on the headless
 // context. Each plays a 24-frame, 24 fps animation of three images of one
-// transparent page (as the game's are): a body holding still, a fin tweening back and forth with rotation
-// and colour, and an eye that blinks by a key span. The players run on one
+// transparent page (as the game's are): a body holding still, a fin
+// tweening back and forth with rotation and colour, and an eye that blinks
+// by a key span. The players run on one
 // clock at 60 updates a second, so frames advance on about two of every
 // five updates, as in the game.
 // Counters: main-thread CPU ns per player per frame (clock update, routing
