@@ -73,6 +73,11 @@ TEST(SoundTest, PcmAtTheMixerRateIsKeptExactly) {
     const auto s = Sound::fromPCM(stereo.data(), 2, true, Mixer::RATE);
     EXPECT_EQ(s->samples(), stereo);
     EXPECT_NEAR(s->length(), 2000.0 / Mixer::RATE, 1e-9);
+    // No samples at all, from no buffer: an empty sound, at any rate.
+    for (double rate : {double(Mixer::RATE), 22050.0}) {
+        EXPECT_EQ(Sound::fromPCM(nullptr, 0, true, rate)->frames(), 0u);
+        EXPECT_EQ(Sound::fromPCMBytes(nullptr, 0, false, rate)->frames(), 0u);
+    }
 }
 
 TEST(SoundTest, PcmAtAnotherRateIsResampled) {
