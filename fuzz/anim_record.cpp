@@ -1,12 +1,15 @@
 // Feeds arbitrary bytes to the animation record reader: it must give data or
 // a runtime::Error, never crash, hang or read out of bounds. Accepted data is
-// applied frame by frame to plain instances, and writing it back must give a
-// record that reads to the same bytes again.
+// applied frame by frame to plain instances, played by a real player (with
+// its objects made sockets, which need no library) through its whole length
+// and its controls, and writing it back must give a record that reads to the
+// same bytes again.
 #include <cstddef>
 #include <cstdint>
 
 #include "kivo/data/KivoAnimControl.h"
 #include "kivo/data/KivoAnimData.h"
+#include "kivo/display/KivoAnim.h"
 #include "runtime/ByteArray.h"
 #include "runtime/Error.h"
 
@@ -23,6 +26,23 @@ struct Control : kivo::KivoAnimControl {
     void gotoAndStop(uint32_t frame) override { gotoAndPlay(frame); }
     const std::vector<kivo::KivoObjectPtr>& animInstances() const override { return instances; }
 };
+
+// Frame actions run by the player itself: loops, stops and jumps.
+void play(const kivo::KivoAnimData& anim) {
+    auto sockets = std::make_shared<kivo::KivoAnimData>(anim);
+    for (kivo::RenderObjectData& record : sockets->RenderObjects) {
+        record.Type = kivo::RenderObjectData::SOCKET;
+        record.Data = std::monostate{};
+    }
+    kivo::KivoAnim player(sockets);
+    player.play();
+    for (uint32_t step = 0; step <= anim.FrameLength; ++step) player.advance(anim.FrameTime * 1.5);
+    player.advance(anim.getAnimLength() * 3);
+    player.setTime(-anim.getAnimLength() / 3);
+    player.gotoAndPlay(anim.FrameLength);
+    player.advance(anim.FrameTime);
+    (void)player.getLocalBounds();
+}
 
 std::vector<uint8_t> rewrite(const kivo::KivoAnimData& data) {
     runtime::ByteArray out;
@@ -44,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Control control(anim);
     for (uint32_t frame = 0; frame < anim.FrameLength; ++frame) anim.setFrame(frame, control, frame % 2 == 0);
     (void)anim.getLocalBounds(0, control.instances);
+    play(anim);
 
     const std::vector<uint8_t> once = rewrite(anim);
     runtime::ByteArray again(once);
