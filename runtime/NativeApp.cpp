@@ -17,6 +17,7 @@
 #include "runtime/ScreenCapture.h"
 #include "runtime/input/Input.h"
 #include "runtime/WorkerPool.h"
+#include "runtime/input/InputRecorder.h"
 #include "runtime/input/InputScript.h"
 #include "runtime/system/UncaughtErrors.h"
 
@@ -52,9 +53,10 @@ bool NativeApp::start(const LaunchOptions& options, const std::string& title) {
     startTicks_ = steadyMillis();
     nextFrameDue_ = static_cast<double>(startTicks_);
     const bool opened = openWindow(title);
-    // Input, the --input script and the --screenshot frames ride on the hooks.
+    // Input, the --input script, the --record file and the --screenshot frames ride on the hooks.
     Input::get().install();
     if (!options.inputFile.empty()) InputScript::load(options.inputFile).installOnApp();
+    if (!options.recordFile.empty()) InputRecorder::installOnApp(options.recordFile);
     ScreenCapture::install(options.screenshots);
     return opened;
 }
