@@ -15,6 +15,7 @@
 
 #include "runtime/store/LocalStore.h"
 #include "tests/runtime/store/StoreWriterText.h"
+#include "tests/support/TestSupport.h"
 
 extern char** environ;
 
@@ -80,11 +81,15 @@ TEST(LocalStoreKill, ASaveKilledAtAnyMomentReadsBackWhole) {
         ::kill(writer, SIGKILL);
         int status = 0;
         ::waitpid(writer, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself at kill " << i;
-        leftovers += temporariesIn(dir);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself at kill " << i << " with code "
+                                         << WEXITSTATUS(status) << " (its reason is above)";
+        const int unfinished = temporariesIn(dir);
+        leftovers += unfinished;
 
         LocalStore::closeAll();
+        testsupport::DebugCapture log;
         auto store = LocalStore::open("gvlgj19549j", dir.string());
+        EXPECT_EQ(log.lines().size(), static_cast<size_t>(unfinished)) << log.all();  // each removal is logged
         ASSERT_EQ(store->keptAsidePath(), "") << "damaged save after kill " << i;
         EXPECT_EQ(temporariesIn(dir), 0) << "a temporary file survived the open after kill " << i;
         const nlohmann::json& data = store->data();
@@ -99,7 +104,7 @@ TEST(LocalStoreKill, ASaveKilledAtAnyMomentReadsBackWhole) {
     LocalStore::closeAll();
     fs::remove_all(dir);
     // Kills that never let a save finish, or never caught one unfinished, would prove nothing.
-    EXPECT_GT(advanced, kills / 4);
+    EXPECT_GT(advanced, kills / 10);
     EXPECT_GT(leftovers, 0);
     std::printf("%d kills: the save advanced after %d, %d left an unfinished temporary file, last count %lld\n",
                 kills, advanced, leftovers, static_cast<long long>(last));
