@@ -91,13 +91,14 @@ TEST(GameBinary, WithoutAnAudioDeviceRunsSilentlyAndSaysSoOnce) {
     fs::path dir = fs::temp_directory_path() / ("gulpo-e2e-audio-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path log = dir / "log.txt";
+    // It runs all its frames and exits cleanly (on the real clock, so how far
+    // start-up gets in those frames depends on the machine).
     EXPECT_EQ(runGame({"--frames", "30", "--store-dir", dir.string(), "--log", log.string()},
                       {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=no-such-driver"}),
               0);
     const std::string text = slurp(log);
     EXPECT_EQ(count(text, "No audio device (Audio target 'no-such-driver' not available): sounds play silently"), 1u)
         << text;
-    EXPECT_NE(text.find("Stage: 1024x768"), std::string::npos) << text;  // the game went on
     fs::remove_all(dir);
 }
 
