@@ -83,6 +83,8 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
             if (!value(o.logFile)) return std::nullopt;
         } else if (a == "--input") {
             if (!value(o.inputFile)) return std::nullopt;
+        } else if (a == "--record") {
+            if (!value(o.recordFile)) return std::nullopt;
         } else if (a == "--store-dir") {
             if (!value(o.storeDir)) return std::nullopt;
         } else if (a == "--screenshot") {
@@ -109,6 +111,7 @@ const char* LaunchOptions::usage() {
            "  --window WxH           window size in pixels, at most 8192 a side (default 1024x768)\n"
            "  --log FILE             also write the log to FILE\n"
            "  --input FILE           play pointer and key events from a script\n"
+           "  --record FILE          write every input event, with its frame, as an --input script\n"
            "  --screenshot N:FILE    write frame N (from 1) as PNG (repeatable)\n"
            "  --store-dir DIR        keep the local store in DIR\n";
 }

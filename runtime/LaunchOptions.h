@@ -23,6 +23,7 @@ struct LaunchOptions {
     int windowHeight = 768;
     std::string logFile;
     std::string inputFile;
+    std::string recordFile;  // every input event of the session is written here as a script
     std::vector<Screenshot> screenshots;
     std::string storeDir;
     std::vector<std::string> appArguments;  // everything that is not a runtime option

@@ -14,14 +14,24 @@
 #include "runtime/DebugOutput.h"
 #include "runtime/InvokeEvent.h"
 #include "runtime/SanitizerSupport.h"
+#include "runtime/audio/AudioOutput.h"
 #include "runtime/ScreenCapture.h"
 #include "runtime/input/Input.h"
 #include "runtime/WorkerPool.h"
+#include "runtime/input/InputRecorder.h"
 #include "runtime/input/InputScript.h"
 #include "runtime/system/UncaughtErrors.h"
 
 namespace runtime {
 namespace {
+
+// What a machine without a usable OpenGL ES 3 driver lacks, and where to get it.
+void reportNoGpu(const std::string& title, const std::string& reason) {
+    DebugOutput::write(title + " cannot start: it draws with OpenGL ES 3.0 and found no driver that offers it (" +
+                       reason + "). Install the Mesa EGL and OpenGL ES drivers (on Debian: apt install libegl1 "
+                       "libgles2 libegl-mesa0 libgl1-mesa-dri), or run on a graphics card whose driver offers "
+                       "OpenGL ES 3.0.");
+}
 
 uint64_t steadyMillis() {
     using namespace std::chrono;
@@ -52,10 +62,14 @@ bool NativeApp::start(const LaunchOptions& options, const std::string& title) {
     startTicks_ = steadyMillis();
     nextFrameDue_ = static_cast<double>(startTicks_);
     const bool opened = openWindow(title);
-    // Input, the --input script and the --screenshot frames ride on the hooks.
+    // Input, the --input script, the --record file and the --screenshot frames ride on the hooks.
     Input::get().install();
     if (!options.inputFile.empty()) InputScript::load(options.inputFile).installOnApp();
+    if (!options.recordFile.empty()) InputRecorder::installOnApp(options.recordFile);
     ScreenCapture::install(options.screenshots);
+    // The audio device opens with the window, so that a missing one is known,
+    // and logged once, at start-up rather than at the first sound.
+    if (opened) AudioOutput::get().start();
     return opened;
 }
 
@@ -78,12 +92,13 @@ bool NativeApp::openWindow(const std::string& title) {
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                stageWidth_, stageHeight_, flags);
     if (!window_) {
-        DebugOutput::write(std::string("Cannot open the window: ") + SDL_GetError());
+        // SDL makes the window's EGL surface with it, so a missing driver shows here.
+        reportNoGpu(title, std::string("cannot open an OpenGL window: ") + SDL_GetError());
         return false;
     }
     glContext_ = SDL_GL_CreateContext(window_);
     if (!glContext_) {
-        DebugOutput::write(std::string("Cannot create an OpenGL ES 3 context: ") + SDL_GetError());
+        reportNoGpu(title, std::string("cannot create an OpenGL ES 3 context: ") + SDL_GetError());
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         return false;

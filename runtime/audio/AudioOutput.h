@@ -30,6 +30,9 @@ public:
     std::shared_ptr<SoundChannel> play(std::shared_ptr<Sound> sound, double volume, double pan);
     Mixer& mixer() { return mixer_; }
 
+    // Opens the audio device, once; without one, playback follows the frames
+    // silently and the log says why, once. play() starts it when not yet started.
+    void start();
     // Makes playback follow the frames even if a device could open (what
     // --virtual-time does). Only before the first sound plays.
     void followFrames();
@@ -46,7 +49,6 @@ public:
 private:
     friend class SoundChannel;
     AudioOutput();
-    void start();
     bool openDevice();
     void onFrameStart();
     void forget(SoundChannel* channel);

@@ -118,6 +118,7 @@ void Input::install() {
 }
 
 void Input::mouseDown(double x, double y) {
+    observe(InputScript::Kind::DOWN, x, y);
     buttonDown_ = true;
     mouseX_ = x;
     mouseY_ = y;
@@ -125,6 +126,7 @@ void Input::mouseDown(double x, double y) {
 }
 
 void Input::mouseUp(double x, double y) {
+    observe(InputScript::Kind::UP, x, y);
     buttonDown_ = false;
     mouseX_ = x;
     mouseY_ = y;
@@ -132,6 +134,7 @@ void Input::mouseUp(double x, double y) {
 }
 
 void Input::mouseMove(double x, double y) {
+    observe(InputScript::Kind::MOVE, x, y);
     pointerInside_ = true;
     mouseX_ = x;
     mouseY_ = y;
@@ -139,38 +142,57 @@ void Input::mouseMove(double x, double y) {
 }
 
 void Input::mouseEnter() {
+    observe(InputScript::Kind::ENTER);
     if (pointerInside_) return;
     pointerInside_ = true;
     sendMouse(MouseEvent::MOUSE_OVER, mouseX_, mouseY_, buttonDown_);
 }
 
 void Input::mouseLeave() {
+    observe(InputScript::Kind::LEAVE);
     if (!pointerInside_) return;
     pointerInside_ = false;
     sendMouse(MouseEvent::MOUSE_OUT, mouseX_, mouseY_, buttonDown_);
 }
 
 void Input::touchBegin(int id, double x, double y) {
+    observe(InputScript::Kind::TOUCH_BEGIN, x, y, id);
     const bool primary = activeTouches_ == 0;
     ++activeTouches_;
     sendTouch(TouchEvent::TOUCH_BEGIN, id, x, y, primary);
 }
 
 void Input::touchMove(int id, double x, double y) {
+    observe(InputScript::Kind::TOUCH_MOVE, x, y, id);
     sendTouch(TouchEvent::TOUCH_MOVE, id, x, y, activeTouches_ <= 1);
 }
 
 void Input::touchEnd(int id, double x, double y) {
+    observe(InputScript::Kind::TOUCH_END, x, y, id);
     if (activeTouches_ > 0) --activeTouches_;
     sendTouch(TouchEvent::TOUCH_END, id, x, y, activeTouches_ == 0);
 }
 
 void Input::keyDown(uint32_t keyCode, uint32_t charCode, bool shift, bool ctrl, bool alt) {
+    observe(InputScript::Kind::KEY_DOWN, 0, 0, 0, keyCode, charCode);
     sendKey(KeyboardEvent::KEY_DOWN, keyCode, charCode, shift, ctrl, alt);
 }
 
 void Input::keyUp(uint32_t keyCode, uint32_t charCode, bool shift, bool ctrl, bool alt) {
+    observe(InputScript::Kind::KEY_UP, 0, 0, 0, keyCode, charCode);
     sendKey(KeyboardEvent::KEY_UP, keyCode, charCode, shift, ctrl, alt);
+}
+
+void Input::observe(InputScript::Kind kind, double x, double y, int id, uint32_t keyCode, uint32_t charCode) {
+    if (!observer_) return;
+    InputScript::Step step;
+    step.kind = kind;
+    step.x = x;
+    step.y = y;
+    step.id = id;
+    step.keyCode = keyCode;
+    step.charCode = charCode;
+    observer_(step);
 }
 
 void Input::setKeyboardFocus(bool focused) {

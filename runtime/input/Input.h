@@ -7,6 +7,9 @@
 // drives exactly the path real input takes.
 
 #include <cstdint>
+#include <functional>
+
+#include "runtime/input/InputScript.h"
 
 namespace runtime {
 
@@ -33,6 +36,10 @@ public:
     void keyDown(uint32_t keyCode, uint32_t charCode, bool shift = false, bool ctrl = false, bool alt = false);
     void keyUp(uint32_t keyCode, uint32_t charCode, bool shift = false, bool ctrl = false, bool alt = false);
     void setKeyboardFocus(bool focused);
+
+    // Called with each pointer and key event above, as a script step (its
+    // frame left 0), before the event is sent; an empty function stops it.
+    void setObserver(std::function<void(InputScript::Step)> observer) { observer_ = std::move(observer); }
 
     bool buttonDown() const { return buttonDown_; }
     bool pointerInside() const { return pointerInside_; }
@@ -61,6 +68,10 @@ private:
     double mouseX_ = 0;
     double mouseY_ = 0;
     int maxTouchOverride_ = -1;
+    std::function<void(InputScript::Step)> observer_;
+
+    void observe(InputScript::Kind kind, double x = 0, double y = 0, int id = 0, uint32_t keyCode = 0,
+                 uint32_t charCode = 0);
 };
 
 }  // namespace runtime

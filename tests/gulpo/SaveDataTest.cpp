@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -267,6 +269,29 @@ TEST_F(SaveDataTest, AStoreThatCannotBeWrittenKeepsTheProgressInMemory) {
     EXPECT_FALSE(SaveData::save());
     EXPECT_EQ(writes_, 0);
     EXPECT_TRUE(debug.contains("Cannot write local store \"gvlgj19549j\"")) << debug.all();
+}
+
+TEST_F(SaveDataTest, ADiskFullKeepsTheLastSaveAndIsLoggedOnce) {
+    SaveData::init();
+    SaveData::setLevelStatus(0, SaveData::ONE_STAR);
+    ASSERT_EQ(onDisk()[SaveData::LevelsEntry][0], SaveData::ONE_STAR);
+    // A file-size limit stands in for a full disk: writes fail with EFBIG.
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlim_t before = limit.rlim_cur;
+    signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    testsupport::DebugCapture debug;
+    SaveData::setLevelStatus(0, SaveData::THREE_STAR);
+    limit.rlim_cur = before;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    ASSERT_EQ(debug.lines().size(), 1u) << debug.all();
+    EXPECT_NE(debug.lines()[0].find("Cannot write local store \"gvlgj19549j\""), std::string::npos) << debug.all();
+    EXPECT_NE(debug.lines()[0].find("File too large"), std::string::npos) << debug.all();
+    EXPECT_EQ(SaveData::Levels, statuses({4, 1}));  // play goes on with the new result
+    restart();
+    EXPECT_EQ(SaveData::Levels, statuses({2, 1}));
 }
 
 TEST_F(SaveDataTest, WithoutAFolderTheStoreLivesInTheUsersDataFolder) {

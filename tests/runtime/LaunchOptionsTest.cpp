@@ -8,7 +8,7 @@ TEST(LaunchOptions, ParsesRuntimeOptionsAndPassesTheRestOn) {
     std::string error;
     auto o = LaunchOptions::parse({"--headless", "--frames", "120", "-level", "3", "--virtual-time",
                                    "--random-seed", "42", "--window", "800x600", "--screenshot",
-                                   "10:a.png", "--screenshot", "20:b.png", "--log", "x.log"},
+                                   "10:a.png", "--screenshot", "20:b.png", "--log", "x.log", "--record", "s.txt"},
                                   error);
     ASSERT_TRUE(o) << error;
     EXPECT_TRUE(o->headless);
@@ -21,6 +21,7 @@ TEST(LaunchOptions, ParsesRuntimeOptionsAndPassesTheRestOn) {
     EXPECT_EQ(o->screenshots[1].frame, 20u);
     EXPECT_EQ(o->screenshots[1].file, "b.png");
     EXPECT_EQ(o->logFile, "x.log");
+    EXPECT_EQ(o->recordFile, "s.txt");
     EXPECT_EQ(o->appArguments, (std::vector<std::string>{"-level", "3"}));
 }
 
@@ -30,6 +31,7 @@ TEST(LaunchOptions, MalformedValuesAreRejectedWithAReason) {
         const char* mentions;
     } cases[] = {
         {{"--frames"}, "--frames needs a value"},
+        {{"--record"}, "--record needs a value"},
         {{"--frames", "ten"}, "--frames expects"},
         {{"--frames", "-3"}, "--frames expects"},
         {{"--window", "800"}, "--window expects"},

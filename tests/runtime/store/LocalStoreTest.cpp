@@ -1,7 +1,10 @@
 #include "runtime/store/LocalStore.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -115,6 +118,94 @@ TEST_F(LocalStoreTest, AFailedFlushKeepsBothTheFileAndTheDataInMemory) {
     EXPECT_EQ(json::parse(*store->get("levels")), json({2}));
     ASSERT_TRUE(store->flush());
     EXPECT_EQ(reopen()["levels"], json({2}));
+}
+
+namespace {
+
+// A fault of the file system made for one flush and then undone.
+struct IoFault {
+    const char* name;
+    std::function<void(const fs::path& dir)> make;
+    std::function<void(const fs::path& dir)> undo;
+    bool unprivileged = false;  // the flush runs without the right to ignore permissions
+    const char* reason;         // what the log line names
+};
+
+void limitFileSize(rlim_t bytes) {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+const IoFault kIoFaults[] = {
+    {"disk full",
+     [](const fs::path&) {
+         signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead of killing the process
+         limitFileSize(4096);
+     },
+     [](const fs::path&) { limitFileSize(RLIM_INFINITY); }, false, "File too large"},
+    {"read-only folder", [](const fs::path& dir) { fs::permissions(dir, fs::perms(0555)); },
+     [](const fs::path& dir) { fs::permissions(dir, fs::perms(0755)); }, true, "Permission denied"},
+    {"folder replaced by a file",
+     [](const fs::path& dir) {
+         fs::rename(dir, dir.string() + ".moved");
+         std::ofstream(dir) << "not a folder";
+     },
+     [](const fs::path& dir) {
+         fs::remove(dir);
+         fs::rename(dir.string() + ".moved", dir);
+     },
+     false, "Not a directory"},
+    {"failing rename",
+     [](const fs::path&) {
+         // The temporary file vanishes between its sync and its rename.
+         LocalStore::beforeRename = [](const std::string& temp) { fs::remove(temp); };
+     },
+     [](const fs::path&) { LocalStore::beforeRename = nullptr; }, false, "No such file or directory"},
+};
+
+// flush() in a child process that has given up root's right to write anywhere
+// (a read-only folder is writable to root); true when the flush failed as it should.
+bool flushFailsUnprivileged(LocalStore& store) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(3);
+        _exit(store.flush() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+TEST_F(LocalStoreTest, AnIoFaultFailsTheFlushAndKeepsThePreviousSave) {
+    for (const IoFault& fault : kIoFaults) {
+        SCOPED_TRACE(fault.name);
+        LocalStore::closeAll();
+        fs::remove_all(dir_);
+        auto store = open();
+        store->data()["levels"] = {1, 2};
+        ASSERT_TRUE(store->flush());
+        // Larger than the size limit, so the write itself fails.
+        store->data()["levels"] = {3};
+        store->data()["notes"] = std::string(16 * 1024, 'x');
+        fault.make(dir_);
+        if (fault.unprivileged) {
+            EXPECT_TRUE(flushFailsUnprivileged(*store));
+        } else {
+            testsupport::DebugCapture log;
+            EXPECT_FALSE(store->flush());
+            ASSERT_EQ(log.lines().size(), 1u) << log.all();
+            EXPECT_NE(log.lines()[0].find("Cannot write local store \"gvlgj19549j\""), std::string::npos) << log.all();
+            EXPECT_NE(log.lines()[0].find(fault.reason), std::string::npos) << log.all();
+        }
+        fault.undo(dir_);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temp file left
+        EXPECT_EQ(store->data()["levels"], json({3}));  // kept in memory for the next try
+        EXPECT_EQ(reopen()["levels"], json({1, 2}));
+    }
 }
 
 TEST_F(LocalStoreTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
