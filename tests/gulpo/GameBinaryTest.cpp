@@ -137,6 +137,8 @@ TEST(GameBinary, WithoutItsLibraryShowsWhyAndFails) {
         EXPECT_EQ(frame->getPixel32(900, 700), 0xFF000000u) << c.what;
         fs::remove_all(dir);
     }
+}
+
 // Without --headless, so the game opens a real audio device, on the offscreen
 // video driver. SDL refuses an audio driver it does not have, as it refuses
 // a machine without a sound card: the game plays on silently and says so once.

@@ -2,6 +2,7 @@
 // the save reads back whole, as the value before or after, and the next open
 // leaves no unfinished temporary file behind.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -92,12 +93,16 @@ TEST(LocalStoreKill, ASaveKilledAtAnyMomentReadsBackWhole) {
         EXPECT_EQ(log.lines().size(), static_cast<size_t>(unfinished)) << log.all();  // each removal is logged
         ASSERT_EQ(store->keptAsidePath(), "") << "damaged save after kill " << i;
         EXPECT_EQ(temporariesIn(dir), 0) << "a temporary file survived the open after kill " << i;
-        const nlohmann::json& data = store->data();
-        if (last == 0 && data.empty()) continue;  // killed before the first save
-        ASSERT_TRUE(data.contains("count") && data["count"].is_number_integer()) << data.dump().substr(0, 200);
-        const int64_t count = data["count"];
+        if (last == 0 && store->keys().empty()) continue;  // killed before the first save
+        const auto countText = store->get("count");
+        ASSERT_TRUE(countText.has_value()) << "kill " << i;
+        const nlohmann::json countValue = nlohmann::json::parse(*countText);
+        ASSERT_TRUE(countValue.is_number_integer()) << *countText;
+        const int64_t count = countValue.get<int64_t>();
         ASSERT_GE(count, last) << "the save went back in time at kill " << i;
-        ASSERT_EQ(data.value("text", std::string()), storewriter::textFor(count)) << "kill " << i;
+        const auto text = store->get("text");
+        ASSERT_TRUE(text.has_value()) << "kill " << i;
+        ASSERT_EQ(nlohmann::json::parse(*text).get<std::string>(), storewriter::textFor(count)) << "kill " << i;
         if (count > last) ++advanced;
         last = count;
     }

@@ -186,11 +186,11 @@ TEST_F(LocalStoreTest, AnIoFaultFailsTheFlushAndKeepsThePreviousSave) {
         LocalStore::closeAll();
         fs::remove_all(dir_);
         auto store = open();
-        store->data()["levels"] = {1, 2};
+        store->set("levels", "[1,2]");
         ASSERT_TRUE(store->flush());
         // Larger than the size limit, so the write itself fails.
-        store->data()["levels"] = {3};
-        store->data()["notes"] = std::string(16 * 1024, 'x');
+        store->set("levels", "[3]");
+        store->set("notes", "\"" + std::string(16 * 1024, 'x') + "\"");
         fault.make(dir_);
         if (fault.unprivileged) {
             EXPECT_TRUE(flushFailsUnprivileged(*store));
@@ -203,7 +203,7 @@ TEST_F(LocalStoreTest, AnIoFaultFailsTheFlushAndKeepsThePreviousSave) {
         }
         fault.undo(dir_);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temp file left
-        EXPECT_EQ(store->data()["levels"], json({3}));  // kept in memory for the next try
+        EXPECT_EQ(store->get("levels"), std::optional<std::string>("[3]"));  // kept in memory for the next try
         EXPECT_EQ(reopen()["levels"], json({1, 2}));
     }
 }

@@ -16,13 +16,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto store = runtime::LocalStore::open("gvlgj19549j", argv[1]);
-    int64_t count = store->data().value("count", int64_t{0});
+    const auto stored = store->get("count");
+    int64_t count = stored ? std::stoll(*stored) : 0;
     std::printf("open %lld\n", static_cast<long long>(count));
     std::fflush(stdout);
     for (;;) {
         ++count;
-        store->data()["count"] = count;
-        store->data()["text"] = storewriter::textFor(count);
+        store->set("count", std::to_string(count));
+        // The text is made of letters and digits only, so quoting it makes JSON.
+        store->set("text", "\"" + storewriter::textFor(count) + "\"");
         if (!store->flush()) return 1;
     }
 }
