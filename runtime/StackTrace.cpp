@@ -38,6 +38,7 @@ std::string fallbackName(uintptr_t pc) {
     return "??";
 }
 
+// Called once per frame, and once more for each call inlined at it (innermost first).
 int onFrame(void* data, uintptr_t pc, const char* filename, int lineno, const char* function) {
     auto* c = static_cast<Collector*>(data);
     if (c->reachedMain) return 1;
@@ -57,17 +58,38 @@ int onFrame(void* data, uintptr_t pc, const char* filename, int lineno, const ch
     return 0;
 }
 
+int onAddress(void* data, uintptr_t pc) {
+    auto* addresses = static_cast<StackTrace::Addresses*>(data);
+    addresses->push_back(pc);
+    return addresses->size() >= 256 ? 1 : 0;
+}
+
 void onError(void*, const char*, int) {}
 
 }  // namespace
 
-std::vector<std::string> StackTrace::capture(int skip) {
+StackTrace::Addresses StackTrace::captureAddresses() {
+    Addresses addresses;
+    addresses.reserve(32);
+    // Skipping 1 leaves out captureAddresses() itself.
+    if (backtrace_state* s = state()) backtrace_simple(s, 1, onAddress, onError, &addresses);
+    return addresses;
+}
+
+std::vector<std::string> StackTrace::symbolize(const Addresses& addresses, int skip) {
     Collector c;
     c.skip = skip;
-    // skip = 1 leaves out capture() itself.
-    if (backtrace_state* s = state()) backtrace_full(s, 1, onFrame, onError, &c);
+    backtrace_state* s = state();
+    if (!s) return c.lines;
+    for (uintptr_t pc : addresses) {
+        backtrace_pcinfo(s, pc, onFrame, onError, &c);
+        if (c.reachedMain) break;
+    }
     return c.lines;
 }
+
+// The extra line left out is capture() itself.
+std::vector<std::string> StackTrace::capture(int skip) { return symbolize(captureAddresses(), skip + 1); }
 
 std::string StackTrace::format(const std::string& header, const std::vector<std::string>& frames) {
     std::string text = header;
