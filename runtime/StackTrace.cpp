@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace runtime {
 namespace {
@@ -28,7 +31,6 @@ backtrace_state* state() {
 
 struct Collector {
     std::vector<std::string> lines;
-    int skip = 0;
     bool reachedMain = false;
 };
 
@@ -42,10 +44,6 @@ std::string fallbackName(uintptr_t pc) {
 int onFrame(void* data, uintptr_t pc, const char* filename, int lineno, const char* function) {
     auto* c = static_cast<Collector*>(data);
     if (c->reachedMain) return 1;
-    if (c->skip > 0) {
-        --c->skip;
-        return 0;
-    }
     std::string name = function ? demangle(function) : fallbackName(pc);
     std::string line = "    at " + name;
     if (filename) {
@@ -66,6 +64,32 @@ int onAddress(void* data, uintptr_t pc) {
 
 void onError(void*, const char*, int) {}
 
+// One address turned into text: its lines (the function and any calls
+// inlined at it) and whether it is main's.
+struct Symbolized {
+    std::vector<std::string> lines;
+    bool reachedMain = false;
+};
+
+// Reading debug information costs far more than unwinding, and the same
+// failure tends to be reported again and again (a bad resource met every
+// frame), so every address is turned into text once.
+// A copy: another thread may clear the cache once the lock is released.
+Symbolized symbolizeOne(backtrace_state* s, uintptr_t pc) {
+    static std::mutex mutex;
+    static std::unordered_map<uintptr_t, std::unique_ptr<Symbolized>> cache;
+    std::lock_guard lock(mutex);
+    auto it = cache.find(pc);
+    if (it != cache.end()) return *it->second;
+    if (cache.size() >= 16384) cache.clear();  // bounded: a long run meets only so many call sites
+    Collector c;
+    backtrace_pcinfo(s, pc, onFrame, onError, &c);
+    auto entry = std::make_unique<Symbolized>();
+    entry->lines = std::move(c.lines);
+    entry->reachedMain = c.reachedMain;
+    return *cache.emplace(pc, std::move(entry)).first->second;
+}
+
 }  // namespace
 
 StackTrace::Addresses StackTrace::captureAddresses() {
@@ -77,15 +101,21 @@ StackTrace::Addresses StackTrace::captureAddresses() {
 }
 
 std::vector<std::string> StackTrace::symbolize(const Addresses& addresses, int skip) {
-    Collector c;
-    c.skip = skip;
+    std::vector<std::string> lines;
     backtrace_state* s = state();
-    if (!s) return c.lines;
+    if (!s) return lines;
     for (uintptr_t pc : addresses) {
-        backtrace_pcinfo(s, pc, onFrame, onError, &c);
-        if (c.reachedMain) break;
+        const Symbolized frame = symbolizeOne(s, pc);
+        for (const std::string& line : frame.lines) {
+            if (skip > 0) {
+                --skip;
+                continue;
+            }
+            lines.push_back(line);
+        }
+        if (frame.reachedMain) break;
     }
-    return c.lines;
+    return lines;
 }
 
 // The extra line left out is capture() itself.

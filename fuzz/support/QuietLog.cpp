@@ -1,13 +1,12 @@
-// Linked into every fuzz target: the log says nothing, so that a target
-// spends its time reading inputs rather than writing about rejecting them.
-#include <string_view>
-
+// Linked into every fuzz target: the log says nothing and composes nothing,
+// so that a target spends its time reading inputs rather than writing about
+// rejecting them.
 #include "runtime/DebugOutput.h"
 
 namespace {
 
 const bool quiet = [] {
-    runtime::DebugOutput::setSink([](std::string_view) {});
+    runtime::DebugOutput::setSilent(true);
     return true;
 }();
 

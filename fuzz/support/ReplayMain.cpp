@@ -2,6 +2,7 @@
 // command line, and every file in every folder named, to the target once.
 // CTest runs it over the committed corpus in every build, so an input that
 // once crashed a reader keeps being checked by the ordinary test run.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
