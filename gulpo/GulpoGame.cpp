@@ -1,6 +1,9 @@
 #include "gulpo/GulpoGame.h"
 
+#include <algorithm>
+
 #include "gulpo/Levels.h"
+#include "gulpo/Resources.h"
 #include "gulpo/SaveData.h"
 #include "kivo/KivoUtils.h"
 #include "kivo/display/KivoObjectContainer.h"
@@ -9,6 +12,8 @@
 #include "qob/Localize.h"
 #include "qob/NumberConvert.h"
 #include "runtime/NativeApp.h"
+#include "runtime/display/Stage.h"
+#include "runtime/display/TextField.h"
 
 namespace gulpo {
 
@@ -34,6 +39,7 @@ GulpoGame::~GulpoGame() {
     auto& app = runtime::NativeApp::get();
     if (onActivate_) app.removeEventListener(runtime::NativeApp::ACTIVATE, onActivate_);
     if (onDeactivate_) app.removeEventListener(runtime::NativeApp::DEACTIVATE, onDeactivate_);
+    if (consoleSetUp_) qob::Console::dispose();
     CenterStage.reset();
     GameStage.reset();
     if (Singleton == this) Singleton = nullptr;
@@ -92,6 +98,7 @@ void GulpoGame::finishStartup(int w, int h) {
     qob::Console::info("ReportedDPI: " + qob::numberToString(d) + " EffectiveDPI: " +
                        qob::numberToString(ScreenDPI) + " ScreenSizeFactor: " +
                        qob::numberToString(ScreenSizeFactor));
+    qob::Console::HotCornerSize = 0.5 * d;  // half an inch
 
     qob::Localize::init();
     SaveData::init();
@@ -107,13 +114,46 @@ void GulpoGame::finishStartup(int w, int h) {
     app.addEventListener(runtime::NativeApp::ACTIVATE, onActivate_);
     app.addEventListener(runtime::NativeApp::DEACTIVATE, onDeactivate_);
 
-    // The sea shows at once; the asset library, when it is read, sets the same colour.
-    GameStage->setBackgroundColor(SEA_COLOUR);
+    if (debugRequested()) setupConsole();
+    if (!Resources::init([this] { postResourceLoad(); })) showStartupError(*Resources::LoadError);
+}
+
+void GulpoGame::postResourceLoad() { GameStage->setBackgroundColor(SEA_COLOUR); }
+
+// Plain text on the display list, which needs no asset of the game.
+void GulpoGame::showStartupError(const std::string& message) {
+    auto& app = runtime::NativeApp::get();
+    auto text = std::make_shared<runtime::TextField>();
+    text->setDefaultTextFormat(runtime::TextFormat("sans", 20, 0xFFFFFF));
+    text->setMultiline(true);
+    text->setWordWrap(true);
+    text->setX(20);
+    text->setY(20);
+    text->setBoxWidth(std::max(100, app.stageWidth() - 40));
+    text->setBoxHeight(std::max(100, app.stageHeight() - 40));
+    text->setText("Gulpo cannot start.\n\n" + message);
+    app.stage().addChild(text);
+    errorText_ = std::move(text);
+}
+
+bool GulpoGame::debugRequested() { return Args && Args->get("debug").toString() == "1"; }
+
+void GulpoGame::setupConsole() {
+    qob::Console::init();
+    qob::Console::setTildeTrigger();
+    qob::Console::setHotCornerTrigger();
+    qob::Console::info("Gulpo Game " + AppVersion + " starting up");
+    qob::Console::addCommands({
+        {"wipe", {"", "Wipes savegame", [](const std::vector<std::string>&) { SaveData::wipe(); }}},
+        {"unlockAll", {"", "Unlocks all levels", [](const std::vector<std::string>&) { SaveData::unlockAll(); }}},
+    });
+    consoleSetUp_ = true;
 }
 
 void GulpoGame::frameLoop() {
     if (!ready_) return;
     GameStage->draw();
+    if (errorText_ && ++errorFrames_ >= ERROR_FRAMES) runtime::NativeApp::get().exit(1);
 }
 
 }  // namespace gulpo

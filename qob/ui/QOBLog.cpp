@@ -1,0 +1,135 @@
+#include "qob/ui/QOBLog.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/NativeApp.h"
+
+#include "qob/ui/SafeText.h"
+#include "qob/ui/StyleValue.h"
+#include "qob/ui/UIEvent.h"
+
+namespace qob {
+
+int32_t QOBLog::MaxItems = 250;
+
+namespace {
+// Characters (code points) of valid UTF-8, as the text field counts them.
+size_t charCount(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// After the frame's other listeners (the application's frame loop among them).
+constexpr int kFlushPriority = -1000000;
+}
+
+QOBLog::QOBLog(int32_t bWidth, int32_t bHeight, const Value& style) : QOBPanel(bWidth, bHeight, style) {
+    // The panel's construction drew the panel only; the log's parts come now.
+    redraw();
+    frameEnd_ = runtime::makeListener([this](runtime::Event&) { flush(); });
+    runtime::NativeApp::get().addEventListener(runtime::NativeApp::ENTER_FRAME, frameEnd_, false, kFlushPriority);
+}
+
+QOBLog::~QOBLog() { runtime::NativeApp::get().removeEventListener(runtime::NativeApp::ENTER_FRAME, frameEnd_); }
+
+void QOBLog::redraw() {
+    QOBPanel::redraw();
+    removeChildren();
+    VScrollBar = std::make_shared<QOBScrollbar>(Height, QOBScrollbar::VERTICAL,
+                                                StyleValue::get(Style, "scrollbar", Value("scrollbar")));
+    VisibleWidth = Width - VScrollBar->Width;
+    if (!Text) {
+        Text = std::make_shared<QOBStaticText>("", 0, 0, StyleValue::get(Style, "textstyle", Value("bodytext")));
+        Text->setAutoSize(runtime::TextFieldAutoSize::NONE);
+        Text->setTabEnabled(false);
+        Text->setMultiline(true);
+        Text->setSelectable(true);
+        Text->setWordWrap(true);
+        textScrolled_ = runtime::makeListener([this](runtime::Event&) { updateScroll(); });
+        Text->addEventListener(runtime::TextField::SCROLL, textScrolled_, false, 0, true);
+    }
+    Text->setBoxWidth(std::max(0, VisibleWidth));
+    Text->setBoxHeight(std::max(0, Height));
+    addChild(Text);
+    VScrollBar->setX(VisibleWidth);
+    addChild(VScrollBar);
+    barScrolled_ = runtime::makeListener([this](runtime::Event&) {
+        if (updating_) return;
+        updating_ = true;
+        Text->setScrollV(static_cast<int>(std::trunc(VScrollBar->getPos())));
+        updating_ = false;
+    });
+    barScrolling_ = runtime::makeListener([this](runtime::Event&) { Pinned = true; });
+    barDone_ = runtime::makeListener([this](runtime::Event&) { Pinned = false; });
+    VScrollBar->addEventListener(UIEvent::SCROLLED, barScrolled_, false, 0, true);
+    VScrollBar->addEventListener(UIEvent::SCROLLING, barScrolling_, false, 0, true);
+    VScrollBar->addEventListener(UIEvent::DONESCROLLING, barDone_, false, 0, true);
+    updateScroll();
+}
+
+void QOBLog::updateScroll() {
+    if (updating_ || !VScrollBar) return;
+    updating_ = true;
+    VScrollBar->setRange(1, Text->maxScrollV());
+    VScrollBar->setPos(Text->scrollV());
+    updating_ = false;
+}
+
+void QOBLog::addItem(const std::string& text, uint32_t color) {
+    pending_.push_back({SafeText::make(text) + "\n", color});
+    // Lines beyond the bound would only be dropped again.
+    if (MaxItems > 0 && pending_.size() > static_cast<size_t>(MaxItems)) {
+        pending_.erase(pending_.begin(), pending_.begin() + (pending_.size() - MaxItems));
+        dropOldest(itemLengths_.size());
+    }
+}
+
+void QOBLog::flush() {
+    if (pending_.empty()) return;
+    const size_t total = itemLengths_.size() + pending_.size();
+    if (MaxItems > 0 && total > static_cast<size_t>(MaxItems))
+        dropOldest(std::min(itemLengths_.size(), total - MaxItems + std::max(1, MaxItems / 10)));
+    // One layout for everything the frame brought; runs of one colour are one piece.
+    runs_.clear();
+    runColors_.clear();
+    for (const Pending& p : pending_) {
+        if (runs_.empty() || runColors_.back() != p.color) {
+            runs_.push_back({std::string(), runtime::TextFormat()});
+            if (p.color != NO_COLOR) runs_.back().format.color = p.color & 0xFFFFFF;
+            runColors_.push_back(p.color);
+        }
+        runs_.back().utf8 += p.text;
+    }
+    runColors_.clear();
+    Text->appendRuns(runs_);
+    for (const Pending& p : pending_) itemLengths_.push_back(static_cast<int>(charCount(p.text)));
+    pending_.clear();
+    if (!Pinned) Text->setScrollV(Text->maxScrollV());
+}
+
+void QOBLog::dropOldest(size_t count) {
+    if (count == 0) return;
+    int chars = 0;
+    for (size_t i = 0; i < count && !itemLengths_.empty(); ++i) {
+        chars += itemLengths_.front();
+        itemLengths_.pop_front();
+    }
+    Text->replaceText(0, chars, "");
+}
+
+void QOBLog::clear() {
+    pending_.clear();
+    Text->setText("");
+    itemLengths_.clear();
+    Text->setScrollV(1);
+    updateScroll();
+}
+
+void QOBLog::resize(int32_t bWidth, int32_t bHeight) {
+    QOBPanel::resize(bWidth, bHeight);
+    redraw();
+}
+
+}  // namespace qob
