@@ -6,7 +6,7 @@ WERROR     ?= OFF
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build play test test-plain test-asan bench preview-assets clean format
+.PHONY: all deps configure build play test test-plain test-asan bench fuzz preview-assets clean format
 
 all: build
 
@@ -34,6 +34,10 @@ test-asan: deps
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# Every fuzz target for FUZZ_SECONDS each, in parallel (clang, libFuzzer).
+fuzz: deps
+	@tools/fuzz.sh
 
 preview-assets: build
 	@cmake --build $(BUILD) --target asset-preview -j $(JOBS)

@@ -86,7 +86,10 @@ std::string Console::withCause(const std::string& text, const std::exception_ptr
 void Console::info(const std::string& text) { log(INFO, text); }
 void Console::warning(const std::string& text) { log(WARNING, text); }
 
+bool Console::unheard() { return runtime::DebugOutput::silent() && !LogHook && !LogView; }
+
 [[gnu::noinline]] void Console::error(const std::string& text) {
+    if (unheard()) return;  // nobody would read the stack it costs to capture
     // The trace's header line and this function's own frame are left out.
     std::vector<std::string> lines = QOBUtil::split(runtime::StackTrace::current(0), "\n");
     std::string message = text;
@@ -94,9 +97,15 @@ void Console::warning(const std::string& text) { log(WARNING, text); }
     log(ERROR, message);
 }
 
-void Console::info(const std::string& text, const std::exception& e) { log(INFO, withCause(text, e)); }
-void Console::warning(const std::string& text, const std::exception& e) { log(WARNING, withCause(text, e)); }
-void Console::error(const std::string& text, const std::exception& e) { log(ERROR, withCause(text, e)); }
+void Console::info(const std::string& text, const std::exception& e) {
+    if (!unheard()) log(INFO, withCause(text, e));
+}
+void Console::warning(const std::string& text, const std::exception& e) {
+    if (!unheard()) log(WARNING, withCause(text, e));
+}
+void Console::error(const std::string& text, const std::exception& e) {
+    if (!unheard()) log(ERROR, withCause(text, e));
+}
 
 void Console::info(const std::string& text, const runtime::Event& e) {
     log(INFO, text + "\nCaused by: " + e.toString());
@@ -108,7 +117,9 @@ void Console::error(const std::string& text, const runtime::Event& e) {
     log(ERROR, text + "\nCaused by: " + e.toString());
 }
 
-void Console::error(const std::string& text, const std::exception_ptr& e) { log(ERROR, withCause(text, e)); }
+void Console::error(const std::string& text, const std::exception_ptr& e) {
+    if (!unheard()) log(ERROR, withCause(text, e));
+}
 
 [[gnu::noinline]] void Console::stackTrace(int maxLines) {
     // getStackTrace leaves out its own frame; the first line left is ours.

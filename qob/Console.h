@@ -89,6 +89,10 @@ public:
     // debug output and the log view; not to the hook.
     static void stackTrace(int maxLines = 0);
 
+    // True when no message can reach anyone (a silenced debug output, no
+    // hook, no view): messages with costly causes are then not composed.
+    static bool unheard();
+
     // The message for `text` with an exception as its cause.
     static std::string withCause(const std::string& text, const std::exception& e);
     static std::string withCause(const std::string& text, const std::exception_ptr& e);

@@ -1,5 +1,6 @@
 #include "runtime/DebugOutput.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -17,9 +18,12 @@ State& state() {
     return s;
 }
 
+std::atomic<bool> gSilent{false};
+
 }  // namespace
 
 void DebugOutput::write(std::string_view text) {
+    if (gSilent.load(std::memory_order_relaxed)) return;
     State& s = state();
     std::lock_guard lock(s.mutex);
     if (s.sink) {
@@ -50,5 +54,9 @@ void DebugOutput::setSink(Sink sink) {
     std::lock_guard lock(s.mutex);
     s.sink = std::move(sink);
 }
+
+void DebugOutput::setSilent(bool silent) { gSilent.store(silent); }
+
+bool DebugOutput::silent() { return gSilent.load(std::memory_order_relaxed); }
 
 }  // namespace runtime

@@ -16,6 +16,10 @@ public:
     // Tests capture the output; a sink replaces standard error, not the log file.
     using Sink = std::function<void(std::string_view)>;
     static void setSink(Sink sink);
+    // Drops every write, log file included (fuzz targets, which reject
+    // millions of inputs). The log then need not even compose its messages.
+    static void setSilent(bool silent);
+    static bool silent();
 };
 
 }  // namespace runtime

@@ -1,9 +1,13 @@
 #pragma once
 // The error raised by the system: a kind name, a fixed message and the stack
-// trace text captured where the error was made.
+// trace captured where the error was made. Making an error records only the
+// return addresses; they become text (names, files, lines) the first time
+// the trace is asked for, so errors that nobody prints stay cheap.
 
+#include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace runtime {
 
@@ -14,7 +18,7 @@ public:
     const std::string& name() const { return name_; }
     const std::string& message() const { return message_; }
     // Header line ("Name: message") followed by one line per frame, joined with "\n".
-    const std::string& getStackTrace() const { return stack_; }
+    const std::string& getStackTrace() const;
     // "Name: message", or just the name when there is no message.
     std::string toString() const;
     const char* what() const noexcept override { return what_.c_str(); }
@@ -22,7 +26,9 @@ public:
 private:
     std::string name_;
     std::string message_;
-    std::string stack_;
+    std::vector<uintptr_t> addresses_;
+    mutable std::string stack_;
+    mutable bool symbolized_ = false;
     std::string what_;
 };
 

@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace runtime {
 namespace {
@@ -28,7 +31,6 @@ backtrace_state* state() {
 
 struct Collector {
     std::vector<std::string> lines;
-    int skip = 0;
     bool reachedMain = false;
 };
 
@@ -38,13 +40,10 @@ std::string fallbackName(uintptr_t pc) {
     return "??";
 }
 
+// Called once per frame, and once more for each call inlined at it (innermost first).
 int onFrame(void* data, uintptr_t pc, const char* filename, int lineno, const char* function) {
     auto* c = static_cast<Collector*>(data);
     if (c->reachedMain) return 1;
-    if (c->skip > 0) {
-        --c->skip;
-        return 0;
-    }
     std::string name = function ? demangle(function) : fallbackName(pc);
     std::string line = "    at " + name;
     if (filename) {
@@ -57,17 +56,70 @@ int onFrame(void* data, uintptr_t pc, const char* filename, int lineno, const ch
     return 0;
 }
 
+int onAddress(void* data, uintptr_t pc) {
+    auto* addresses = static_cast<StackTrace::Addresses*>(data);
+    addresses->push_back(pc);
+    return addresses->size() >= 256 ? 1 : 0;
+}
+
 void onError(void*, const char*, int) {}
+
+// One address turned into text: its lines (the function and any calls
+// inlined at it) and whether it is main's.
+struct Symbolized {
+    std::vector<std::string> lines;
+    bool reachedMain = false;
+};
+
+// Reading debug information costs far more than unwinding, and the same
+// failure tends to be reported again and again (a bad resource met every
+// frame), so every address is turned into text once.
+// A copy: another thread may clear the cache once the lock is released.
+Symbolized symbolizeOne(backtrace_state* s, uintptr_t pc) {
+    static std::mutex mutex;
+    static std::unordered_map<uintptr_t, std::unique_ptr<Symbolized>> cache;
+    std::lock_guard lock(mutex);
+    auto it = cache.find(pc);
+    if (it != cache.end()) return *it->second;
+    if (cache.size() >= 16384) cache.clear();  // bounded: a long run meets only so many call sites
+    Collector c;
+    backtrace_pcinfo(s, pc, onFrame, onError, &c);
+    auto entry = std::make_unique<Symbolized>();
+    entry->lines = std::move(c.lines);
+    entry->reachedMain = c.reachedMain;
+    return *cache.emplace(pc, std::move(entry)).first->second;
+}
 
 }  // namespace
 
-std::vector<std::string> StackTrace::capture(int skip) {
-    Collector c;
-    c.skip = skip;
-    // skip = 1 leaves out capture() itself.
-    if (backtrace_state* s = state()) backtrace_full(s, 1, onFrame, onError, &c);
-    return c.lines;
+StackTrace::Addresses StackTrace::captureAddresses() {
+    Addresses addresses;
+    addresses.reserve(32);
+    // Skipping 1 leaves out captureAddresses() itself.
+    if (backtrace_state* s = state()) backtrace_simple(s, 1, onAddress, onError, &addresses);
+    return addresses;
 }
+
+std::vector<std::string> StackTrace::symbolize(const Addresses& addresses, int skip) {
+    std::vector<std::string> lines;
+    backtrace_state* s = state();
+    if (!s) return lines;
+    for (uintptr_t pc : addresses) {
+        const Symbolized frame = symbolizeOne(s, pc);
+        for (const std::string& line : frame.lines) {
+            if (skip > 0) {
+                --skip;
+                continue;
+            }
+            lines.push_back(line);
+        }
+        if (frame.reachedMain) break;
+    }
+    return lines;
+}
+
+// The extra line left out is capture() itself.
+std::vector<std::string> StackTrace::capture(int skip) { return symbolize(captureAddresses(), skip + 1); }
 
 std::string StackTrace::format(const std::string& header, const std::vector<std::string>& frames) {
     std::string text = header;

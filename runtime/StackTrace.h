@@ -1,6 +1,10 @@
 #pragma once
-// Call-stack capture for error stack traces and the log.
+// Call-stack capture for error stack traces and the log. Capturing records
+// only the raw return addresses, which is cheap; turning them into text
+// (function names, files and lines from the program's debug information)
+// happens when someone asks for the text.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,9 +12,18 @@ namespace runtime {
 
 class StackTrace {
 public:
-    // The calling thread's frames, innermost first, as "at function" lines.
-    // `skip` frames above the caller of capture() are left out as well.
-    static std::vector<std::string> capture(int skip = 0);
+    using Addresses = std::vector<uintptr_t>;
+
+    // The calling thread's return addresses, innermost first, starting with
+    // the caller of captureAddresses().
+    [[gnu::noinline]] static Addresses captureAddresses();
+    // "at function (file:line)" lines for captured addresses, an inlined call
+    // giving a line of its own, after leaving out the first `skip` of those
+    // lines. Stops after main.
+    static std::vector<std::string> symbolize(const Addresses& addresses, int skip = 0);
+
+    // Both steps at once: the frames as "at function" lines.
+    [[gnu::noinline]] static std::vector<std::string> capture(int skip = 0);
     // header, then "\n" and one line per frame.
     static std::string format(const std::string& header, const std::vector<std::string>& frames);
     // The current stack as text with the header "Error", skipping `skip` frames

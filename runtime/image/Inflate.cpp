@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 
 #include "runtime/Error.h"
@@ -9,7 +10,8 @@
 namespace runtime {
 
 std::vector<uint8_t> Inflate::raw(const uint8_t* bytes, size_t size, size_t expectedSize) {
-    std::vector<uint8_t> out(expectedSize);
+    // zlib refuses a null output buffer, which an empty vector may give.
+    std::vector<uint8_t> out(std::max<size_t>(expectedSize, 1));
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw Error("Cannot start inflating");
     z.next_in = const_cast<Bytef*>(bytes);
@@ -19,13 +21,16 @@ std::vector<uint8_t> Inflate::raw(const uint8_t* bytes, size_t size, size_t expe
     int status = inflate(&z, Z_FINISH);
     size_t produced = out.size() - z.avail_out;
     // A stream that has more to give than expected fails as well.
-    bool more = status == Z_BUF_ERROR && z.avail_out == 0 && z.avail_in > 0;
+    bool more = produced > expectedSize || (status == Z_BUF_ERROR && z.avail_out == 0 && z.avail_in > 0);
     std::string message = z.msg ? z.msg : "";
     inflateEnd(&z);
-    if (status == Z_STREAM_END && produced == expectedSize) return out;
+    if (status == Z_STREAM_END && produced == expectedSize) {
+        out.resize(expectedSize);
+        return out;
+    }
     if (status == Z_DATA_ERROR) throw Error("Corrupt DEFLATE stream: " + message);
     throw Error("DEFLATE stream gave " + std::string(more ? "more than " : "") +
-                std::to_string(produced) + " bytes, expected " + std::to_string(expectedSize));
+                std::to_string(std::min(produced, expectedSize)) + " bytes, expected " + std::to_string(expectedSize));
 }
 
 std::vector<uint8_t> Inflate::deflateRaw(const uint8_t* bytes, size_t size, int level) {

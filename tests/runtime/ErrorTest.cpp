@@ -5,6 +5,7 @@
 namespace {
 
 [[gnu::noinline]] runtime::Error makeErrorHere() { return runtime::TypeError("bad kind"); }
+[[gnu::noinline]] runtime::Error makePlainErrorHere() { return runtime::Error("plain"); }
 
 TEST(Error, CarriesNameMessageAndStackTrace) {
     runtime::Error e = makeErrorHere();
@@ -14,6 +15,16 @@ TEST(Error, CarriesNameMessageAndStackTrace) {
     const std::string& stack = e.getStackTrace();
     EXPECT_EQ(stack.rfind("TypeError: bad kind\n", 0), 0u) << stack;
     EXPECT_NE(stack.find("makeErrorHere"), std::string::npos) << stack;
+}
+
+TEST(Error, TheFirstFrameIsWhereTheErrorWasMade) {
+    for (const runtime::Error& e : {makeErrorHere(), makePlainErrorHere()}) {
+        const std::string& stack = e.getStackTrace();
+        const size_t firstFrame = stack.find('\n') + 1;
+        EXPECT_EQ(stack.compare(firstFrame, 7, "    at "), 0) << stack;
+        EXPECT_NE(stack.substr(firstFrame, stack.find('\n', firstFrame) - firstFrame).find("make"), std::string::npos)
+            << stack;
+    }
 }
 
 TEST(Error, SameThrowSiteGivesTheSameStackText) {

@@ -23,3 +23,12 @@ TEST(Inflate, WrongSizeOrCorruptStreamIsAnError) {
     EXPECT_THROW(Inflate::raw(garbage.data(), garbage.size(), 100), runtime::Error);
     EXPECT_THROW(Inflate::raw(packed.data(), packed.size() / 2, 100), runtime::Error);
 }
+
+// An empty stream is a valid stream: it inflates to nothing, and only to nothing.
+TEST(Inflate, AnEmptyStreamInflatesToNothing) {
+    auto packed = Inflate::deflateRaw(nullptr, 0);
+    EXPECT_TRUE(Inflate::raw(packed.data(), packed.size(), 0).empty());
+    std::vector<uint8_t> one(1, 5);
+    auto packedOne = Inflate::deflateRaw(one.data(), one.size());
+    EXPECT_THROW(Inflate::raw(packedOne.data(), packedOne.size(), 0), runtime::Error);
+}
