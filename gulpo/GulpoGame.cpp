@@ -4,6 +4,7 @@
 #include "gulpo/SaveData.h"
 #include "kivo/KivoUtils.h"
 #include "kivo/display/KivoObjectContainer.h"
+#include "kivo/display/KivoQuad.h"
 #include "kivo/display/KivoStage.h"
 #include "qob/Console.h"
 #include "qob/Localize.h"
@@ -47,6 +48,12 @@ double GulpoGame::substituteDPI(int stageHeight) {
         case 320: return 163;
         default: return 72;
     }
+}
+
+std::shared_ptr<kivo::KivoQuad> GulpoGame::makeScreenShade() {
+    auto shade = std::make_shared<kivo::KivoQuad>(LogicalScreenWidth, LogicalScreenHeight, 0x000000);
+    shade->stopClicks = true;
+    return shade;
 }
 
 void GulpoGame::appInitialized(const std::vector<std::string>&) {

@@ -15,6 +15,7 @@
 namespace kivo {
 class KivoStage;
 class KivoObjectContainer;
+class KivoQuad;
 }  // namespace kivo
 
 namespace gulpo {
@@ -40,6 +41,10 @@ public:
 
     void appInitialized(const std::vector<std::string>& args) override;
     void frameLoop() override;
+
+    // A black quad over the whole logical screen that keeps touches from
+    // what lies behind it (the title screen's and the pause dimmer's shade).
+    static std::shared_ptr<kivo::KivoQuad> makeScreenShade();
 
     // The dots per inch to use when the runtime reports 72 (it does not know).
     static double substituteDPI(int stageHeight);
