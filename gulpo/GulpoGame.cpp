@@ -232,6 +232,11 @@ void GulpoGame::frameLoop() {
     if (!ready_) return;
     if (CurrGame) CurrGame->frameUpdate();
     GameStage->draw();
+    if (!titleDrawn_ && TitleScreen::Singleton) {
+        // The moment the game is usable; the launch benchmark waits for this line.
+        titleDrawn_ = true;
+        qob::Console::info("Title screen drawn after " + std::to_string(runtime::NativeApp::get().getTimer()) + " ms");
+    }
 }
 
 void GulpoGame::onKey(runtime::Event& event) {

@@ -92,6 +92,7 @@ private:
     void onKey(runtime::Event& event);
 
     bool ready_ = false;
+    bool titleDrawn_ = false;
     runtime::EventListenerPtr onActivate_;
     runtime::EventListenerPtr onDeactivate_;
     runtime::EventListenerPtr onResize_;
