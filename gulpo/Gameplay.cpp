@@ -7,6 +7,7 @@
 #include "gulpo/GulpoGame.h"
 #include "gulpo/Levels.h"
 #include "gulpo/SaveData.h"
+#include "gulpo/Sounds.h"
 #include "kivo/display/KivoStage.h"
 #include "kivo/events/TouchEvent.h"
 #include "qob/QOBUtil.h"
@@ -50,7 +51,8 @@ void Gameplay::init() {
     MunchieTimer = 1;
     LastMunchiePos = -100;
     Paused = false;
-    createDecorations();
+    TheSea = std::make_unique<Sea>(*this, GameplayAssets::sceneryParts(), GameTime.get());
+    TheSea->addDecorations(GulpoGame::LogicalScreenWidth);
 
     PauseButton = GameplayAssets::makeImage("base.pause", {0, 0, 50, 50}, 0xFFFFFF);
     PauseButton->setX(GulpoGame::LogicalScreenWidth - 60);
@@ -86,7 +88,7 @@ void Gameplay::start(int level) {
         auto game = weak.lock();
         if (game && game->Generation == generation) game->transitionDone();
     })->add("x", w, 0);
-    populateScenery();
+    TheSea->populateScenery(Scenery, *Rand, GulpoGame::LogicalScreenWidth);
 }
 
 void Gameplay::transitionDone() {
@@ -96,7 +98,7 @@ void Gameplay::transitionDone() {
     }
     std::weak_ptr<Gameplay> weak = weak_from_this();
     const int generation = Generation;
-    GameplayAssets::play("Drag", [weak, generation] {
+    Sounds::play(Sounds::Drag, [weak, generation] {
         qob::Time::Singleton->callAfter(qob::makeCallback([weak, generation] {
                                             auto game = weak.lock();
                                             if (game && game->Generation == generation) game->realStart();
@@ -144,7 +146,8 @@ void Gameplay::cleanup() {
 
 void Gameplay::gameOver() {
     cleanup();
-    StarsEarned = CoinsRemaining >= ThreeStarCoins ? 3 : CoinsRemaining >= TwoStarCoins ? 2 : 1;
+    const int coins = coinsRemaining();
+    StarsEarned = coins >= ThreeStarCoins ? 3 : coins >= TwoStarCoins ? 2 : 1;
     const int status = StarsEarned + 1;
     call(Screens.showTitleScreen);
     const int level = CurrLevel, stars = StarsEarned;
@@ -304,7 +307,7 @@ void Gameplay::update(qob::TimeEvent& event) {
     const double d = event.UpdateDelta;
     TheShark->update(d);
     if (Running) updateMunchies(d);
-    updateDecorations(d);
+    TheSea->updateDecorations(d);
     eatTest();
     if (Running) spawnOnTimer(d);
 }
@@ -345,5 +348,19 @@ void Gameplay::spawnOnTimer(double d) {
         MunchieTimer += LevelInfo->SpawnTime;
     }
 }
+
+// ---- the coins -------------------------------------------------------------------------
+
+CoinContainerPtr Gameplay::findNearestCoinContainer(double xpos, double ypos) {
+    return TheSea->findNearestCoinContainer(xpos, ypos);
+}
+
+void Gameplay::knockContainer(const CoinContainerPtr& container) { TheSea->knockContainer(container, *Rand); }
+
+void Gameplay::collectCoins(double destX, double destY, double collectTime) {
+    if (Rand) TheSea->collectCoins(destX, destY, collectTime, *Rand);
+}
+
+int Gameplay::coinsRemaining() const { return TheSea ? TheSea->CoinsRemaining : Sea::StartingCoins; }
 
 }  // namespace gulpo

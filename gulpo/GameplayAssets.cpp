@@ -1,5 +1,7 @@
 #include "gulpo/GameplayAssets.h"
 
+#include "gulpo/Gameplay.h"
+
 #include <map>
 #include <vector>
 
@@ -9,8 +11,6 @@
 #include "kivo/display/KivoImage.h"
 #include "kivo/display/KivoQuad.h"
 #include "qob/Console.h"
-#include "runtime/audio/Sound.h"
-#include "runtime/audio/SoundChannel.h"
 
 namespace gulpo {
 
@@ -123,21 +123,44 @@ kivo::KivoParticlesPtr GameplayAssets::effect(const std::string& name) {
     return kivo::KivoLibrary::getParticles({LibraryName, name});
 }
 
-void GameplayAssets::play(const std::string& name, const std::function<void()>& onDone) {
-    auto sound = kivo::KivoLibrary::getSound({LibraryName, "sounds." + name});
-    std::shared_ptr<runtime::SoundChannel> channel = sound ? sound->play() : nullptr;
-    if (!channel) {
-        if (onDone) qob::Time::Singleton->callAfter(qob::makeCallback(onDone), 0);
-        return;
+namespace {
+
+kivo::KivoImagePtr libraryImage(const std::string& textureID) {
+    kivo::KivoTexturePtr texture;
+    if (auto library = kivo::KivoLibrary::find(GameplayAssets::LibraryName)) {
+        try {
+            texture = library->getTexture(textureID);
+        } catch (const std::exception& e) {
+            qob::Console::error(std::string("Texture \"") + textureID + "\": " + e.what());
+        }
     }
-    auto listener = std::make_shared<runtime::EventListenerPtr>();
-    *listener = runtime::makeListener([channel, listener, onDone](runtime::Event&) {
-        channel->removeEventListener(runtime::SoundChannel::SOUND_COMPLETE, *listener);
-        listener->reset();
-        if (onDone) onDone();
-    });
-    channel->addEventListener(runtime::SoundChannel::SOUND_COMPLETE, *listener);
+    return std::make_shared<kivo::KivoImage>(texture);
 }
+
+class StandInSceneryParts : public SceneryParts {
+public:
+    std::shared_ptr<kivo::KivoImage> sunbeam() override { return libraryImage("base.sunbeam"); }
+    std::shared_ptr<kivo::KivoImage> surfaceGradient() override { return libraryImage("base.surface_gradient"); }
+    kivo::KivoObjectPtr wave() override { return GameplayAssets::makeAnim("Wave", Gameplay::GameTime.get()); }
+    kivo::KivoObjectPtr rock() override {
+        return GameplayAssets::makeImage("base.rock", {-45, -160, 90, 160}, 0x556677);
+    }
+    CoinContainerPtr container(const std::string& animation) override {
+        auto container = std::make_shared<CoinContainer>();
+        auto body = GameplayAssets::makeAnim(animation, Gameplay::GameTime.get());
+        container->Body = body;
+        for (int i = 0; i < 3; ++i) {
+            auto slot = GameplayAssets::part(*body, "coin" + std::to_string(i + 1));
+            container->Slots[static_cast<size_t>(i)] = std::dynamic_pointer_cast<kivo::KivoObjectContainer>(slot);
+        }
+        return container;
+    }
+    kivo::KivoObjectPtr coin() override { return GameplayAssets::makeImage("base.coin", {-12, -12, 24, 24}, 0xFFD700); }
+};
+
+}  // namespace
+
+std::shared_ptr<SceneryParts> GameplayAssets::sceneryParts() { return std::make_shared<StandInSceneryParts>(); }
 
 void GameplayAssets::setText(kivo::KivoObject* textObject, const std::string& text) {
     if (auto* t = dynamic_cast<kivo::KivoBaseText*>(textObject)) t->setText(text);

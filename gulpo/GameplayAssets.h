@@ -6,12 +6,11 @@
 // Until the animation player is part of the engine, an animation is a
 // container whose named parts are child containers (found by ID) drawn as
 // plain coloured shapes, so that the play can be built, seen and tested.
-// Sounds come from the library's sound table; a sound that is missing is
-// treated as silent: its follow-up runs at once, on the application clock.
 
 #include <memory>
 #include <string>
 
+#include "gulpo/SceneryParts.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "kivo/particles/KivoParticles.h"
 #include "kivo/text/KivoFont.h"
@@ -35,8 +34,8 @@ public:
     static kivo::KivoFontPtr font(const std::string& name);
     // The library's particle effect, or none.
     static kivo::KivoParticlesPtr effect(const std::string& name);
-    // Plays the sound "sounds.<name>" once; onDone runs when it has ended.
-    static void play(const std::string& name, const std::function<void()>& onDone = nullptr);
+    // The sea's pictures: rocks, pilings, corals, coins, waves and sunbeams.
+    static std::shared_ptr<SceneryParts> sceneryParts();
     // Sets the text of a text object; anything else is left alone.
     static void setText(kivo::KivoObject* textObject, const std::string& text);
 };
