@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "kivo/text/KivoFont.h"
+#include "qob/L.h"
 #include "runtime/ByteArray.h"
 #include "runtime/Error.h"
 #include "runtime/audio/Sound.h"
@@ -73,5 +75,55 @@ std::shared_ptr<KivoAnimData> KivoLibrary::getAnimData(const std::string& name) 
 }
 
 KivoParticlesPtr KivoLibrary::getParticles(const std::string& name) const { return lookUp(Particles, name); }
+
+// ---- binding and unloading ------------------------------------------------------
+
+void KivoLibrary::bind(KivoStage& stage, std::function<void(bool)> onComplete) {
+    struct Reports {
+        int32_t remaining;
+        bool ok = true;
+        std::function<void(bool)> done;
+        void report(bool success) {
+            ok = ok && success;
+            if (--remaining == 0 && done) done(ok);
+        }
+    };
+    if (NumTotalTextures <= 0) {
+        if (onComplete) onComplete(true);
+        return;
+    }
+    auto reports = std::make_shared<Reports>(Reports{NumTotalTextures, true, std::move(onComplete)});
+    const uint32_t id = stage.StageID;
+    // Copies: the completion may unload this library while the last one reports.
+    const auto pages = TexturePages;
+    const auto fonts = Fonts;
+    for (const auto& [name, page] : pages) {
+        // A page bound to this stage before reports nothing more: count it now.
+        if (id < page->Bindings.size() && page->Bindings[id]) {
+            reports->report(page->Bindings[id]->MyTexture != nullptr);
+        } else if (!page->bind(stage, [reports](bool success) { reports->report(success); })) {
+            reports->report(false);  // the page refused: no source or no context
+        }
+    }
+    for (const auto& [name, font] : fonts) {
+        font->bind(stage, [reports](bool success) { reports->report(success); });
+    }
+}
+
+void KivoLibrary::unload() {
+    for (const auto& [name, page] : TexturePages) page->dispose();
+    for (const auto& [name, font] : Fonts) font->unregister();
+    for (const auto& [key, value] : Strings) qob::L::remove(key);
+    TexturePages.clear();
+    Fonts.clear();
+    AnimData.clear();
+    Sounds.clear();
+    Strings.clear();
+    Data.clear();
+    NumTotalTextures = 0;
+    // A newer library read under the same name keeps its entry.
+    auto it = LoadedLibaries.find(Name);
+    if (it != LoadedLibaries.end() && it->second.get() == this) LoadedLibaries.erase(it);
+}
 
 }  // namespace kivo

@@ -1,7 +1,14 @@
 #include "kivo/data/RenderObjectData.h"
 
+#include "kivo/KivoLibrary.h"
+#include "kivo/data/KivoAnimData.h"
+#include "kivo/display/KivoAnim.h"
+#include "kivo/display/KivoBaseText.h"
+#include "kivo/display/KivoEmitter.h"
+#include "kivo/display/KivoImage.h"
 #include "kivo/text/KivoFont.h"
 #include "runtime/ByteArray.h"
+#include "runtime/DebugOutput.h"
 #include "runtime/Error.h"
 
 namespace kivo {
@@ -39,7 +46,48 @@ void writeTextStyle(const TextStyleData& style, runtime::ByteArray& bytes) {
     bytes.writeByte(static_cast<int>(style.Align));
 }
 
+KivoObjectPtr makeImage(const std::string& textureID, const KivoLibrary* library) {
+    // Without a library there is no page to name.
+    if (!library) throw runtime::Error("Unknown texture page ID");
+    return std::make_shared<KivoImage>(library->getTexture(textureID), true);
+}
+
+KivoObjectPtr makeAnim(const std::string& name, const KivoLibrary* library) {
+    std::shared_ptr<KivoAnimData> data = library ? library->getAnimData(name) : nullptr;
+    if (!data) throw runtime::Error("Unknown animation: " + name);
+    return std::make_shared<KivoAnim>(data);
+}
+
+KivoObjectPtr makeEmitter(const std::string& name, const KivoLibrary* library) {
+    ResourceCouplet couplet;
+    if (library) {
+        couplet = library->resolveResourceName(name);
+    } else {
+        const size_t colon = name.find(':');
+        if (colon != std::string::npos) couplet = {name.substr(0, colon), name.substr(colon + 1)};
+    }
+    KivoParticlesPtr effect = couplet[0].empty() ? nullptr : KivoLibrary::getParticles(couplet);
+    if (!effect) {
+        runtime::DebugOutput::write("Couldn't find particles! " + name);
+        return std::make_shared<KivoObjectContainer>();
+    }
+    return std::make_shared<KivoEmitter>(effect);
+}
+
 }  // namespace
+
+KivoObjectPtr RenderObjectData::instantiate(const KivoLibrary* library) const {
+    switch (Type) {
+        case IMAGE: return makeImage(dataString(), library);
+        case TEXT_DYNAMIC:
+        case TEXT_STATIC:
+        case TEXT_NATIVE: return KivoBaseText::fromTextStyle(textStyle(), Type);
+        case ANIM: return makeAnim(dataString(), library);
+        case PARTICLES: return makeEmitter(dataString(), library);
+        case SOCKET: return std::make_shared<KivoObjectContainer>();
+    }
+    throw runtime::Error("Unknown animation object kind");
+}
 
 RenderObjectData RenderObjectData::readFrom(runtime::ByteArray& bytes) {
     RenderObjectData record;

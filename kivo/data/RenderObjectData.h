@@ -4,6 +4,7 @@
 // style). Players create one instance of every record for themselves.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -15,6 +16,9 @@ class ByteArray;
 }
 
 namespace kivo {
+
+class KivoLibrary;
+class KivoObject;
 
 class RenderObjectData {
 public:
@@ -43,6 +47,20 @@ public:
     // record raises the buffer's EOFError.
     static RenderObjectData readFrom(runtime::ByteArray& bytes);
     void writeTo(runtime::ByteArray& bytes) const;
+
+    // Creates this object's instance for one player, resolving names in
+    // `library` (the animation's source library; may be none):
+    //   IMAGE       a smoothed KivoImage of the library's texture ID (the
+    //               texture ID errors reach the caller);
+    //   text kinds  a text object made from the style (KivoBaseText);
+    //   ANIM        a KivoAnim of the library's animation of that name on
+    //               the main clock; raises "Unknown animation: NAME" when the
+    //               library lacks it (and the player's own errors);
+    //   SOCKET      an empty KivoObjectContainer;
+    //   PARTICLES   a KivoEmitter of the effect (by resource name, among the
+    //               loaded libraries) on the main clock, or an empty container
+    //               and the debug line "Couldn't find particles! NAME".
+    std::shared_ptr<KivoObject> instantiate(const KivoLibrary* library) const;
 
     // The payload string (empty when the kind has none).
     const std::string& dataString() const;

@@ -117,6 +117,7 @@ public:
 
 protected:
     friend class KivoAnimData;  // draws and hit-tests a player's instances
+    friend class KivoAnim;      // parents and attaches its instances
     friend class KivoObjectContainer;
     friend class KivoStage;
     friend class KivoBaseText;  // drives its own glyph images, text image and background

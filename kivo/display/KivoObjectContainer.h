@@ -17,18 +17,19 @@ public:
     ~KivoObjectContainer() override;
 
     int numChildren() const { return static_cast<int>(Children.size()); }
-    KivoObjectPtr addChild(const KivoObjectPtr& child);
-    KivoObjectPtr addChildAt(const KivoObjectPtr& child, int index);
-    KivoObjectPtr adoptChild(const KivoObjectPtr& child, int index = -1);
-    KivoObjectPtr removeChild(KivoObject* child);
-    KivoObjectPtr removeChildAt(int index);
-    void removeChildren();
-    KivoObjectPtr getChildAt(int index) const;
-    int getChildIndex(const KivoObject* child) const;
-    void setChildIndex(KivoObject* child, int index);
-    void swapChildren(KivoObject* a, KivoObject* b);
-    void swapChildrenAt(int i, int j);
-    KivoObject* findChild(const std::string& id);
+    // Virtual so that containers whose content is fixed can refuse them.
+    virtual KivoObjectPtr addChild(const KivoObjectPtr& child);
+    virtual KivoObjectPtr addChildAt(const KivoObjectPtr& child, int index);
+    virtual KivoObjectPtr adoptChild(const KivoObjectPtr& child, int index = -1);
+    virtual KivoObjectPtr removeChild(KivoObject* child);
+    virtual KivoObjectPtr removeChildAt(int index);
+    virtual void removeChildren();
+    virtual KivoObjectPtr getChildAt(int index) const;
+    virtual int getChildIndex(const KivoObject* child) const;
+    virtual void setChildIndex(KivoObject* child, int index);
+    virtual void swapChildren(KivoObject* a, KivoObject* b);
+    virtual void swapChildrenAt(int i, int j);
+    virtual KivoObject* findChild(const std::string& id);
 
     void render(const Matrix3D& modelView, double orientation) override;
     bool touchTest(TouchInfo& info, double localX, double localY) override;

@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 using assets::Catalog;
-using assets::ObjectKind;
+using kivo::RenderObjectData;
 
 namespace {
 
@@ -57,48 +57,48 @@ TEST(AssetSources, GameResourcesExist) {
 }
 
 TEST(AssetSources, AnimationsHaveTheNamedChildrenTheGameUses) {
-    struct Need { const char* anim; const char* child; std::set<ObjectKind> kinds; };
-    const std::set<ObjectKind> text{ObjectKind::DynamicText, ObjectKind::StaticText};
-    const std::set<ObjectKind> image{ObjectKind::Image};
-    const std::set<ObjectKind> socket{ObjectKind::Socket};
+    struct Need { const char* anim; const char* child; std::set<uint32_t> kinds; };
+    const std::set<uint32_t> text{RenderObjectData::TEXT_DYNAMIC, RenderObjectData::TEXT_STATIC};
+    const std::set<uint32_t> image{RenderObjectData::IMAGE};
     const std::vector<Need> needs{
         {"Shark", "head_open", image},       {"Shark", "head_closed", image},     {"Shark", "fin", image},
         {"Shark", "tail", image},            {"ThoughtBubble", "ThoughtLetter", text},
         {"LevelButton", "LevelName", text},  {"LevelButton", "chains", image},
-        {"LevelButton", "star1", {ObjectKind::Anim}}, {"LevelButton", "star2", {ObjectKind::Anim}},
-        {"LevelButton", "star3", {ObjectKind::Anim}}, {"PauseDialog", "MenuButton", image},
+        {"LevelButton", "star1", {RenderObjectData::ANIM}}, {"LevelButton", "star2", {RenderObjectData::ANIM}},
+        {"LevelButton", "star3", {RenderObjectData::ANIM}}, {"PauseDialog", "MenuButton", image},
         {"PauseDialog", "ResumeButton", image},
     };
     const Catalog& c = catalog();
     for (const Need& n : needs) {
         ASSERT_TRUE(c.anims.count(n.anim)) << n.anim;
-        const assets::AnimObject* o = c.anims.at(n.anim).find(n.child);
+        const RenderObjectData* o = c.anims.at(n.anim).find(n.child);
         ASSERT_TRUE(o) << n.anim << " lacks " << n.child;
-        EXPECT_TRUE(n.kinds.count(o->kind)) << n.anim << "." << n.child << " has the wrong kind";
+        EXPECT_TRUE(n.kinds.count(o->Type)) << n.anim << "." << n.child << " has the wrong kind";
     }
     for (const char* star : {"star1", "star2", "star3"}) {
-        const auto& slot = c.anims.at(c.anims.at("LevelButton").find(star)->payload);
+        const auto& slot = c.anims.at(c.anims.at("LevelButton").find(star)->dataString());
         ASSERT_TRUE(slot.find("star")) << star << " holds no star";
     }
     ASSERT_TRUE(c.anims.count("Wave"));
     for (const char* container : {"scenery.Piling", "scenery.Coral1", "scenery.Coral2"}) {
         ASSERT_TRUE(c.anims.count(container)) << container;
         for (const char* slot : {"coin1", "coin2", "coin3"}) {
-            const assets::AnimObject* o = c.anims.at(container).find(slot);
+            const RenderObjectData* o = c.anims.at(container).find(slot);
             ASSERT_TRUE(o) << container << " lacks " << slot;
-            EXPECT_EQ(o->kind, ObjectKind::Socket) << container << "." << slot;
+            EXPECT_EQ(o->Type, RenderObjectData::SOCKET) << container << "." << slot;
         }
     }
     // Named children have to be on screen in the first frame.
     for (const auto& [name, a] : c.anims) {
         if (name == "SharkBlink") continue;  // blinks only now and then
-        for (size_t i = 0; i < a.objects.size(); ++i) {
-            if (a.objects[i].name.empty()) continue;
+        const kivo::KivoAnimData& data = *a.data;
+        for (size_t i = 0; i < data.RenderObjects.size(); ++i) {
+            if (!data.RenderObjects[i].Name) continue;
             bool keyed = false;
-            for (size_t l = 0; l < a.layers.size(); ++l)
-                if (const assets::Span* s = a.spanAt(l, 0))
-                    for (const auto& k : s->keys) keyed |= k.object == int(i);
-            EXPECT_TRUE(keyed) << name << "." << a.objects[i].name << " is not shown in frame 0";
+            for (size_t l = 0; l < data.Layers.size(); ++l)
+                if (const kivo::FrameData* s = data.spanAt(l, 0))
+                    for (const auto& k : s->Objects) keyed |= k.ObjID == i;
+            EXPECT_TRUE(keyed) << name << "." << *data.RenderObjects[i].Name << " is not shown in frame 0";
         }
     }
 }

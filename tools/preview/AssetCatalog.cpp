@@ -4,6 +4,9 @@
 
 #include "SvgPicture.h"
 
+#include "kivo/text/KivoFont.h"
+#include "runtime/ByteArray.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -92,149 +95,189 @@ std::u32string utf8ToUtf32(const std::string& s) {
     return out;
 }
 
-// ---- text styles -------------------------------------------------------
-
-std::string TextStyle::registryName() const {
-    static const char* suffix[] = {"", "-normal", "-bold", "-italic", "-bolditalic"};
-    std::string face;
-    for (char c : font)
-        if (c != ' ' && c != '-') face += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return face + (style >= 1 && style <= 4 ? suffix[style] : "") + std::to_string(size);
-}
-
 namespace {
 
-const std::map<std::string, int> kStyles{{"normal", 1}, {"bold", 2}, {"italic", 3}, {"boldItalic", 4}};
+// ---- text styles -------------------------------------------------------
 
-TextStyle readTextStyle(const json& t, const std::string& where) {
+const std::map<std::string, int> kStyles{{"normal", kivo::TextStyleData::NORMAL},
+                                         {"bold", kivo::TextStyleData::BOLD},
+                                         {"italic", kivo::TextStyleData::ITALIC},
+                                         {"boldItalic", kivo::TextStyleData::BOLD_ITALIC}};
+
+kivo::TextStyleData readTextStyle(const json& t, const std::string& where) {
     if (!t.is_object()) fail(where, "\"text\" must be an object");
-    TextStyle s;
-    s.textId = str(t, "textId", where, false);
-    s.width = num(t, "width", 0, where);
-    s.height = num(t, "height", 0, where);
-    s.fit = t.contains("fit") ? lookup({{"scale", 0}, {"wrap", 1}, {"clip", 2}}, t["fit"], "fit", where) : 0;
-    s.font = str(t, "font", where);
-    s.style = t.contains("style") ? lookup(kStyles, t["style"], "style", where) : 1;
-    s.size = static_cast<int>(num(t, "size", 12, where));
-    if (s.size < 1 || s.size > 255) fail(where, "text size must be 1 to 255");
-    s.color = t.contains("color") ? parseColor(t["color"], where) : 0xFFFFFF;
-    s.align = t.contains("align") ? lookup({{"left", 0}, {"right", 1}, {"center", 2}}, t["align"], "align", where) : 0;
+    kivo::TextStyleData s;
+    const std::string textId = str(t, "textId", where, false);
+    if (!textId.empty()) s.TextID = textId;
+    s.Width = num(t, "width", 0, where);
+    s.Height = num(t, "height", 0, where);
+    s.Fit = t.contains("fit") ? lookup({{"scale", 0}, {"wrap", 1}, {"clip", 2}}, t["fit"], "fit", where) : 0;
+    s.Font = str(t, "font", where);
+    s.Style = t.contains("style") ? lookup(kStyles, t["style"], "style", where) : kivo::TextStyleData::NORMAL;
+    const double size = num(t, "size", 12, where);
+    if (size < 1 || size > 255) fail(where, "text size must be 1 to 255");
+    s.Size = static_cast<uint32_t>(size);
+    s.Color = t.contains("color") ? parseColor(t["color"], where) : 0xFFFFFF;
+    if (s.Color > 0xFFFFFF) fail(where, "text colour must be \"#RRGGBB\"");
+    s.Align = t.contains("align") ? lookup({{"left", 0}, {"right", 1}, {"center", 2}}, t["align"], "align", where) : 0;
+    s.FontRegistryID = kivo::KivoFont::makeRegistryNameStyle(s.Font, static_cast<int32_t>(s.Size), s.Style);
     return s;
 }
 
 // ---- animations --------------------------------------------------------
 
-const std::map<std::string, int> kKinds{{"image", 1}, {"dynamicText", 2}, {"staticText", 3}, {"nativeText", 4},
-                                        {"anim", 5},  {"socket", 6},      {"particles", 7}};
-const std::map<std::string, int> kOps{{"noop", 0}, {"stop", 1}, {"gotoAndPlay", 2}, {"gotoAndStop", 3}, {"playSound", 4}};
+const std::map<std::string, int> kKinds{
+    {"image", kivo::RenderObjectData::IMAGE},   {"dynamicText", kivo::RenderObjectData::TEXT_DYNAMIC},
+    {"staticText", kivo::RenderObjectData::TEXT_STATIC}, {"nativeText", kivo::RenderObjectData::TEXT_NATIVE},
+    {"anim", kivo::RenderObjectData::ANIM},     {"socket", kivo::RenderObjectData::SOCKET},
+    {"particles", kivo::RenderObjectData::PARTICLES}};
+const std::map<std::string, int> kOps{{"noop", kivo::KivoAnimAction::NOOP},
+                                      {"stop", kivo::KivoAnimAction::STOP},
+                                      {"gotoAndPlay", kivo::KivoAnimAction::GOTO_AND_PLAY},
+                                      {"gotoAndStop", kivo::KivoAnimAction::GOTO_AND_STOP},
+                                      {"playSound", kivo::KivoAnimAction::PLAY_SOUND}};
 
-Key readKey(const json& k, const std::map<std::string, int>& ids, const std::string& where) {
+kivo::ObjectKeyData readKey(const json& k, const std::map<std::string, int>& ids, const std::string& where) {
     if (!k.is_object()) fail(where, "a key must be an object");
-    Key key;
+    kivo::ObjectKeyData key;
     std::string obj = str(k, "object", where);
     if (!ids.count(obj)) fail(where, "key names unknown object \"" + obj + "\"");
-    key.object = ids.at(obj);
-    key.x = num(k, "x", 0, where);
-    key.y = num(k, "y", 0, where);
-    key.offsetX = num(k, "offsetX", 0, where);
-    key.offsetY = num(k, "offsetY", 0, where);
-    key.scaleX = num(k, "scaleX", 1, where);
-    key.scaleY = num(k, "scaleY", 1, where);
-    key.rotation = num(k, "rotation", 0, where);
-    key.alpha = num(k, "alpha", 1, where);
+    key.ObjID = static_cast<uint32_t>(ids.at(obj));
+    key.X = num(k, "x", 0, where);
+    key.Y = num(k, "y", 0, where);
+    key.OffsetX = num(k, "offsetX", 0, where);
+    key.OffsetY = num(k, "offsetY", 0, where);
+    key.ScaleX = num(k, "scaleX", 1, where);
+    key.ScaleY = num(k, "scaleY", 1, where);
+    key.Rotation = num(k, "rotation", 0, where);
+    key.AlphaMult = num(k, "alpha", 1, where);
+    key.ColorData = kivo::KivoAnimData::DefaultColorData;
     if (k.contains("color")) {
         const json& c = k["color"];
         if (!c.is_object()) fail(where, "\"color\" must be an object");
-        ColorData d;
-        d.alphaAdd = num(c, "alphaAdd", 0, where);
-        d.redMult = num(c, "redMult", 1, where);
-        d.redAdd = num(c, "redAdd", 0, where);
-        d.greenMult = num(c, "greenMult", 1, where);
-        d.greenAdd = num(c, "greenAdd", 0, where);
-        d.blueMult = num(c, "blueMult", 1, where);
-        d.blueAdd = num(c, "blueAdd", 0, where);
-        key.color = d;
+        auto d = std::make_shared<kivo::ObjectColorData>();
+        d->AlphaAdd = num(c, "alphaAdd", 0, where);
+        d->RedMult = num(c, "redMult", 1, where);
+        d->RedAdd = num(c, "redAdd", 0, where);
+        d->GreenMult = num(c, "greenMult", 1, where);
+        d->GreenAdd = num(c, "greenAdd", 0, where);
+        d->BlueMult = num(c, "blueMult", 1, where);
+        d->BlueAdd = num(c, "blueAdd", 0, where);
+        key.ColorData = std::move(d);
     }
     return key;
+}
+
+kivo::RenderObjectData readObject(const json& o, const std::string& where) {
+    kivo::RenderObjectData obj;
+    const std::string name = str(o, "name", where, false);
+    if (!name.empty()) obj.Name = name;
+    obj.Type = static_cast<uint32_t>(lookup(kKinds, o.value("kind", json()), "kind", where));
+    switch (obj.Type) {
+    case kivo::RenderObjectData::IMAGE: obj.Data = str(o, "texture", where); break;
+    case kivo::RenderObjectData::ANIM: obj.Data = str(o, "anim", where); break;
+    case kivo::RenderObjectData::PARTICLES: obj.Data = str(o, "particles", where); break;
+    case kivo::RenderObjectData::SOCKET: break;
+    default: obj.Data = readTextStyle(o.value("text", json()), where);
+    }
+    return obj;
+}
+
+std::optional<kivo::KivoAnimAction::List> readActions(const json& s, uint32_t frames, const std::string& where) {
+    if (!s.contains("actions")) return std::nullopt;
+    if (!s["actions"].is_array()) fail(where, "\"actions\" must be a list");
+    kivo::KivoAnimAction::List list;
+    for (const json& act : s["actions"]) {
+        if (!act.is_object()) fail(where, "an action must be an object");
+        const auto opcode = static_cast<uint32_t>(lookup(kOps, act.value("op", json()), "op", where));
+        list.emplace_back(opcode);
+        if (opcode == kivo::KivoAnimAction::GOTO_AND_PLAY || opcode == kivo::KivoAnimAction::GOTO_AND_STOP) {
+            const double frame = num(act, "frame", -1, where);
+            if (frame < 0 || frame >= frames) fail(where, "action jumps outside the animation");
+            list.emplace_back(static_cast<uint32_t>(frame));
+        }
+        // The library is named when the record is read; a plain name resolves there.
+        if (opcode == kivo::KivoAnimAction::PLAY_SOUND)
+            list.emplace_back(kivo::ResourceCouplet{"", str(act, "sound", where)});
+    }
+    return list;
+}
+
+// A tween runs toward the next span of its layer, so it needs one, and a
+// tweening span animates the object of its first key.
+void checkTweens(std::vector<std::shared_ptr<kivo::FrameData>>& spans, const std::string& lwhere) {
+    for (size_t si = 0; si < spans.size(); ++si) {
+        kivo::FrameData& span = *spans[si];
+        if (!span.Tween) continue;
+        std::string where = lwhere + " span at frame " + std::to_string(span.Keyframe);
+        if (si + 1 == spans.size()) fail(where, "a tweening span needs a following span in its layer");
+        const kivo::FrameData& next = *spans[si + 1];
+        if (span.Objects.empty() || next.Objects.empty() || next.Objects[0].ObjID != span.Objects[0].ObjID)
+            fail(where, "a tween needs the same object as first key in this span and the next");
+        if (next.Keyframe <= span.Keyframe) fail(where, "the next span must start later");
+        if (std::isnan(span.Tween->RotationTarget)) span.Tween->RotationTarget = next.Objects[0].Rotation;
+    }
 }
 
 AnimSource readAnim(const std::string& path, const std::string& name) {
     json j = readJsonFile(path);
     AnimSource a;
     a.name = name;
-    a.fps = num(j, "fps", 30, path);
-    if (a.fps <= 0) fail(path, "\"fps\" must be above 0");
-    a.frames = static_cast<int>(num(j, "frames", 1, path));
-    if (a.frames < 1 || a.frames > 65535) fail(path, "\"frames\" must be 1 to 65535");
+    kivo::KivoAnimData data;
+    data.FPS = num(j, "fps", 30, path);
+    if (data.FPS <= 0) fail(path, "\"fps\" must be above 0");
+    const double frames = num(j, "frames", 1, path);
+    if (frames < 1 || frames > 65535) fail(path, "\"frames\" must be 1 to 65535");
+    data.FrameLength = static_cast<uint32_t>(frames);
 
     std::map<std::string, int> ids;
     for (const json& o : arr(j, "objects", path)) {
-        AnimObject obj;
-        obj.id = str(o, "id", path);
-        std::string where = path + ": object \"" + obj.id + "\"";
-        if (ids.count(obj.id)) fail(where, "duplicate object id");
-        obj.name = str(o, "name", where, false);
-        obj.kind = static_cast<ObjectKind>(lookup(kKinds, o.value("kind", json()), "kind", where));
-        switch (obj.kind) {
-        case ObjectKind::Image: obj.payload = str(o, "texture", where); break;
-        case ObjectKind::Anim: obj.payload = str(o, "anim", where); break;
-        case ObjectKind::Particles: obj.payload = str(o, "particles", where); break;
-        case ObjectKind::Socket: break;
-        default: obj.text = readTextStyle(o.value("text", json()), where);
-        }
-        ids[obj.id] = static_cast<int>(a.objects.size());
-        a.objects.push_back(obj);
+        const std::string id = str(o, "id", path);
+        std::string where = path + ": object \"" + id + "\"";
+        if (ids.count(id)) fail(where, "duplicate object id");
+        ids[id] = static_cast<int>(data.RenderObjects.size());
+        data.RenderObjects.push_back(readObject(o, where));
+        a.objectIds.push_back(id);
     }
 
     const json& layers = arr(j, "layers", path);
     if (layers.size() > 255) fail(path, "at most 255 layers");
     for (size_t li = 0; li < layers.size(); ++li) {
         std::string lwhere = path + ": layer " + std::to_string(li);
-        std::vector<Span> spans;
+        kivo::LayerData layer;
         for (const json& s : arr(layers[li], "spans", lwhere)) {
-            Span span;
-            span.frame = static_cast<int>(num(s, "frame", 0, lwhere));
-            span.length = static_cast<int>(num(s, "length", 1, lwhere));
-            std::string where = lwhere + " span at frame " + std::to_string(span.frame);
-            if (span.frame < 0 || span.length < 1 || span.frame + span.length > a.frames)
-                fail(where, "frames " + std::to_string(span.frame) + "+" + std::to_string(span.length) +
-                                " lie outside the animation's " + std::to_string(a.frames) + " frames");
-            for (const json& k : arr(s, "keys", where)) span.keys.push_back(readKey(k, ids, where));
-            if (span.keys.size() > 255) fail(where, "at most 255 keys");
+            auto span = std::make_shared<kivo::FrameData>();
+            const double first = num(s, "frame", 0, lwhere), length = num(s, "length", 1, lwhere);
+            std::string where = lwhere + " span at frame " + std::to_string(static_cast<long>(first));
+            if (first < 0 || length < 1 || first + length > frames)
+                fail(where, "frames " + std::to_string(static_cast<long>(first)) + "+" +
+                                std::to_string(static_cast<long>(length)) + " lie outside the animation's " +
+                                std::to_string(data.FrameLength) + " frames");
+            span->Keyframe = static_cast<uint32_t>(first);
+            span->FrameCount = static_cast<uint32_t>(length);
+            for (const json& k : arr(s, "keys", where)) span->Objects.push_back(readKey(k, ids, where));
+            if (span->Objects.size() > 255) fail(where, "at most 255 keys");
             if (s.contains("tween")) {
                 const json& t = s["tween"];
-                span.tween = true;
-                span.easing = num(t, "easing", 0, where);
-                span.rotationTarget = num(t, "rotationTarget", NAN, where);
+                span->Tween = kivo::TweenData{num(t, "easing", 0, where), num(t, "rotationTarget", NAN, where), nullptr};
             }
-            if (s.contains("actions")) {
-                for (const json& act : s["actions"]) {
-                    Action action;
-                    action.opcode = lookup(kOps, act.value("op", json()), "op", where);
-                    if (action.opcode == 2 || action.opcode == 3) {
-                        action.frame = static_cast<int>(num(act, "frame", -1, where));
-                        if (action.frame < 0 || action.frame >= a.frames) fail(where, "action jumps outside the animation");
-                    }
-                    if (action.opcode == 4) action.sound = str(act, "sound", where);
-                    span.actions.push_back(action);
-                }
-            }
-            spans.push_back(span);
+            span->Actions = readActions(s, data.FrameLength, where);
+            layer.Spans.push_back(span);
         }
-        // A tween runs toward the next span of its layer, so it needs one,
-        // and a tweening span animates the object of its first key.
-        for (size_t si = 0; si < spans.size(); ++si) {
-            Span& span = spans[si];
-            if (!span.tween) continue;
-            std::string where = lwhere + " span at frame " + std::to_string(span.frame);
-            if (si + 1 == spans.size()) fail(where, "a tweening span needs a following span in its layer");
-            const Span& next = spans[si + 1];
-            if (span.keys.empty() || next.keys.empty() || next.keys[0].object != span.keys[0].object)
-                fail(where, "a tween needs the same object as first key in this span and the next");
-            if (next.frame <= span.frame) fail(where, "the next span must start later");
-            if (std::isnan(span.rotationTarget)) span.rotationTarget = next.keys[0].rotation;
-        }
-        a.layers.push_back(spans);
+        checkTweens(layer.Spans, lwhere);
+        data.Layers.push_back(std::move(layer));
+    }
+    // The engine's reader builds the frame table and links the tweens, so the
+    // source is compiled through the stored record: what the library holds
+    // and what the preview shows are one and the same.
+    runtime::ByteArray record;
+    try {
+        data.writeTo(record);
+        record.setPosition(0);
+        a.data = std::make_shared<kivo::KivoAnimData>();
+        a.data->readFrom(record);
+    } catch (const std::exception& e) {
+        fail(path, std::string("cannot be stored as an animation record: ") + e.what());
     }
     return a;
 }
@@ -294,15 +337,26 @@ void readFonts(Catalog& c) {
         FontSource f;
         f.file = path;
         f.face = str(j, "face", path);
-        f.style = j.contains("style") ? lookup(kStyles, j["style"], "style", path) : 1;
-        f.size = static_cast<int>(num(j, "size", 0, path));
-        TextStyle probe;
-        probe.font = f.face;
-        probe.style = f.style;
-        probe.size = f.size;
+        f.style = j.contains("style") ? lookup(kStyles, j["style"], "style", path) : kivo::TextStyleData::NORMAL;
+        const double size = num(j, "size", 0, path);
+        if (size < 1 || size > 255) fail(path, "\"size\" must be 1 to 255");
+        f.size = static_cast<uint32_t>(size);
+        const std::string expected = kivo::KivoFont::makeRegistryNameStyle(f.face, static_cast<int32_t>(f.size), f.style);
         f.registryName = str(j, "registryName", path);
-        if (f.registryName != probe.registryName())
-            fail(path, "registry name should be \"" + probe.registryName() + "\" for this face, style and size");
+        if (f.registryName != expected)
+            fail(path, "registry name should be \"" + expected + "\" for this face, style and size");
+        f.density = num(j, "density", 2, path);
+        if (f.density <= 0) fail(path, "\"density\" must be above 0");
+        if (j.contains("variants")) {
+            for (const json& v : arr(j, "variants", path)) {
+                if (!v.is_number() || v.get<double>() <= 0) fail(path, "variant densities must be above 0");
+                f.variants.push_back(v.get<double>());
+            }
+        } else {
+            f.variants.push_back(f.density);
+        }
+        if (f.variants.empty() || !std::is_sorted(f.variants.begin(), f.variants.end()))
+            fail(path, "variants must list at least one density, lowest first");
         f.fontFile = str(j, "fontFile", path);
         f.package = str(j, "package", path);
         f.charset = utf8ToUtf32(str(j, "charset", path));
@@ -344,17 +398,10 @@ void readParticles(Catalog& c) {
 
 // ---- the catalog -------------------------------------------------------
 
-const AnimObject* AnimSource::find(const std::string& instanceName) const {
-    const AnimObject* found = nullptr;
-    for (const auto& o : objects)
-        if (o.name == instanceName) found = &o;  // a later record with the same name wins
-    return found;
-}
-
-const Span* AnimSource::spanAt(size_t layer, int frame) const {
-    const Span* found = nullptr;
-    for (const Span& s : layers.at(layer))
-        if (frame >= s.frame && frame < s.frame + s.length) found = &s;
+const kivo::RenderObjectData* AnimSource::find(const std::string& instanceName) const {
+    const kivo::RenderObjectData* found = nullptr;
+    for (const auto& o : data->RenderObjects)
+        if (o.Name == instanceName) found = &o;  // a later record with the same name wins
     return found;
 }
 
@@ -395,21 +442,31 @@ Catalog Catalog::load(const std::string& root) {
     c.strings = readJsonFile(root + "/strings/strings.json");
     if (!c.strings.is_object()) throw std::runtime_error(root + "/strings/strings.json: must map locales to strings");
     c.sounds = readJsonFile(root + "/sounds/sounds.json");
+    std::set<std::string> soundNames;
+    for (const json& sound : c.sounds.value("sounds", json::array()))
+        if (sound.is_object()) soundNames.insert(sound.value("name", std::string()));
 
     // Cross references: every name a source uses must exist in the catalog.
+    using kivo::RenderObjectData;
     for (const auto& [name, a] : c.anims) {
-        for (const auto& o : a.objects) {
-            std::string where = root + "/anim/" + name + ".json: object \"" + o.id + "\"";
-            if (o.kind == ObjectKind::Image && !c.pictures.count(o.payload))
-                fail(where, "texture \"" + o.payload + "\" is not in pages.json");
-            if (o.kind == ObjectKind::Anim && (!c.anims.count(o.payload) || o.payload == name))
-                fail(where, "animation \"" + o.payload + "\" does not exist");
-            if (o.kind == ObjectKind::Particles && !c.particles.count(o.payload))
-                fail(where, "particle effect \"" + o.payload + "\" does not exist");
-            if ((o.kind == ObjectKind::DynamicText || o.kind == ObjectKind::StaticText) &&
-                !c.fonts.count(o.text.registryName()))
-                fail(where, "font \"" + o.text.registryName() + "\" has no source in fonts/");
+        for (size_t i = 0; i < a.data->RenderObjects.size(); ++i) {
+            const RenderObjectData& o = a.data->RenderObjects[i];
+            std::string where = root + "/anim/" + name + ".json: object \"" + a.objectIds[i] + "\"";
+            if (o.Type == RenderObjectData::IMAGE && !c.pictures.count(o.dataString()))
+                fail(where, "texture \"" + o.dataString() + "\" is not in pages.json");
+            if (o.Type == RenderObjectData::ANIM && (!c.anims.count(o.dataString()) || o.dataString() == name))
+                fail(where, "animation \"" + o.dataString() + "\" does not exist");
+            if (o.Type == RenderObjectData::PARTICLES && !c.particles.count(o.dataString()))
+                fail(where, "particle effect \"" + o.dataString() + "\" does not exist");
+            if ((o.Type == RenderObjectData::TEXT_DYNAMIC || o.Type == RenderObjectData::TEXT_STATIC) &&
+                !c.fonts.count(o.textStyle().FontRegistryID))
+                fail(where, "font \"" + o.textStyle().FontRegistryID + "\" has no source in fonts/");
         }
+        for (const kivo::LayerData& layer : a.data->Layers)
+            for (const auto& span : layer.Spans)
+                for (const kivo::KivoAnimAction::Slot& slot : span->Actions.value_or(kivo::KivoAnimAction::List{}))
+                    if (const auto* sound = std::get_if<kivo::ResourceCouplet>(&slot); sound && !soundNames.count((*sound)[1]))
+                        fail(root + "/anim/" + name + ".json", "sound \"" + (*sound)[1] + "\" is not in sounds.json");
     }
     for (const auto& [name, p] : c.particles)
         if (!c.pictures.count(p.texture))

@@ -1,7 +1,7 @@
 #pragma once
 // The asset sources under assets/, read and cross-checked:
 //   Picture / Page     assets/art/pages.json and the SVG files it names
-//   AnimSource         assets/anim/*.json (objects, layers, spans, keys, tweens, actions)
+//   AnimSource         assets/anim/*.json, as the engine's animation records
 //   FontSource         assets/fonts/*.json
 //   ParticleSource     assets/particles/*.json
 //   strings            assets/strings/strings.json
@@ -9,11 +9,14 @@
 // Every problem is reported as std::runtime_error naming the file and the fault.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "kivo/data/KivoAnimData.h"
 
 namespace assets {
 
@@ -37,69 +40,23 @@ struct Page {
     std::vector<std::string> pictures;  // texture IDs in manifest order
 };
 
-enum class ObjectKind { Image = 1, DynamicText = 2, StaticText = 3, NativeText = 4, Anim = 5, Socket = 6, Particles = 7 };
-
-struct TextStyle {
-    std::string textId;
-    double width = 0, height = 0;
-    int fit = 0;    // 0 scale, 1 wrap, 2 clip
-    std::string font;
-    int style = 1;  // 1 normal, 2 bold, 3 italic, 4 bold italic
-    int size = 12;
-    unsigned color = 0xFFFFFF;
-    int align = 0;  // 0 left, 1 right, 2 center
-    std::string registryName() const;
-};
-
-struct AnimObject {
-    std::string id;
-    std::string name;      // empty: unnamed instance
-    ObjectKind kind = ObjectKind::Socket;
-    std::string payload;   // texture ID, animation name or particle resource
-    TextStyle text;
-};
-
-struct ColorData {
-    double alphaAdd = 0, redMult = 1, redAdd = 0, greenMult = 1, greenAdd = 0, blueMult = 1, blueAdd = 0;
-};
-
-struct Key {
-    int object = 0;  // index into AnimSource::objects
-    double x = 0, y = 0, offsetX = 0, offsetY = 0, scaleX = 1, scaleY = 1, rotation = 0, alpha = 1;
-    std::optional<ColorData> color;
-};
-
-struct Action {
-    int opcode = 0;  // 0 noop, 1 stop, 2 gotoAndPlay, 3 gotoAndStop, 4 playSound
-    int frame = 0;
-    std::string sound;
-};
-
-struct Span {
-    int frame = 0;
-    int length = 1;
-    std::vector<Key> keys;
-    bool tween = false;
-    double easing = 0;
-    double rotationTarget = 0;
-    std::vector<Action> actions;
-};
-
+// One animation source: the engine's own animation record, read from the
+// JSON and checked exactly as the engine reads the stored record, plus the
+// file-local object ids the keys refer to.
 struct AnimSource {
     std::string name;
-    double fps = 30;
-    int frames = 1;
-    std::vector<AnimObject> objects;
-    std::vector<std::vector<Span>> layers;
-    const AnimObject* find(const std::string& instanceName) const;
-    // The span of a layer at a frame (later spans win), or nullptr.
-    const Span* spanAt(size_t layer, int frame) const;
+    std::shared_ptr<kivo::KivoAnimData> data;
+    std::vector<std::string> objectIds;  // by object index
+    // The object record given that instance name (a later one wins), or nullptr.
+    const kivo::RenderObjectData* find(const std::string& instanceName) const;
 };
 
 struct FontSource {
     std::string file;  // the source JSON
-    std::string registryName, face, fontFile, package;
-    int style = 2, size = 0;
+    std::string registryName, face, fontFile, package;  // registry name as the engine makes it
+    uint32_t style = kivo::TextStyleData::BOLD, size = 0;
+    double density = 2;            // source pixels per logical unit
+    std::vector<double> variants;  // densities the glyph pages are rendered at
     std::u32string charset;
     std::vector<std::string> strings;  // string IDs the font has to be able to show
     unsigned fill = 0xFFFFFF, outline = 0;

@@ -78,35 +78,37 @@ void SceneRenderer::tinted(cairo_t* cr, unsigned tint, double alpha, const std::
     cairo_surface_destroy(layer);
 }
 
-void SceneRenderer::object(cairo_t* cr, const AnimSource& a, const AnimObject& o, const InstanceState& state) {
-    switch (o.kind) {
-    case ObjectKind::Image: picture(cr, o.payload); break;
-    case ObjectKind::Anim: {
-        auto it = state.children.find(o.name);
-        anim(cr, o.payload, 0, it == state.children.end() ? InstanceState{} : it->second);
+void SceneRenderer::object(cairo_t* cr, const kivo::RenderObjectData& o, const InstanceState& state) {
+    using kivo::RenderObjectData;
+    const std::string name = o.Name.value_or("");
+    switch (o.Type) {
+    case RenderObjectData::IMAGE: picture(cr, o.dataString()); break;
+    case RenderObjectData::ANIM: {
+        auto it = state.children.find(name);
+        anim(cr, o.dataString(), 0, it == state.children.end() ? InstanceState{} : it->second);
         break;
     }
-    case ObjectKind::Socket: {
-        auto it = state.sockets.find(o.name);
+    case RenderObjectData::SOCKET: {
+        auto it = state.sockets.find(name);
         if (it != state.sockets.end()) it->second(cr);
         break;
     }
-    case ObjectKind::Particles: break;  // emitters start empty
+    case RenderObjectData::PARTICLES: break;  // emitters start empty
     default: {
-        auto it = state.texts.find(o.name);
+        const kivo::TextStyleData& style = o.textStyle();
+        auto it = state.texts.find(name);
         std::string shown = it != state.texts.end() ? it->second
-                            : o.text.textId.empty() ? "" : catalog_.text(locale_, o.text.textId);
+                            : style.TextID ? catalog_.text(locale_, *style.TextID) : "";
         double w = 0, h = 0;
-        text_.measure(o.text.registryName(), shown, w, h);
-        double scale = (o.text.fit == 0 && o.text.width > 0 && w > o.text.width) ? o.text.width / w : 1;
-        double box = o.text.width > 0 ? o.text.width : w * scale;
-        double x = o.text.align == 2 ? (box - w * scale) / 2 : o.text.align == 1 ? box - w * scale : 0;
+        text_.measure(style.FontRegistryID, shown, w, h);
+        double scale = (style.Fit == 0 && style.Width > 0 && w > style.Width) ? style.Width / w : 1;
+        double box = style.Width > 0 ? style.Width : w * scale;
+        double x = style.Align == 2 ? (box - w * scale) / 2 : style.Align == 1 ? box - w * scale : 0;
         cairo_save(cr);
         cairo_translate(cr, x, 0);
         cairo_scale(cr, scale, scale);
-        text_.draw(cr, o.text.registryName(), shown, 0, 0, o.text.color);
+        text_.draw(cr, style.FontRegistryID, shown, 0, 0, style.Color);
         cairo_restore(cr);
-        (void)a;
     }
     }
 }
@@ -114,21 +116,21 @@ void SceneRenderer::object(cairo_t* cr, const AnimSource& a, const AnimObject& o
 void SceneRenderer::anim(cairo_t* cr, const std::string& name, int frame, const InstanceState& state) {
     auto it = catalog_.anims.find(name);
     if (it == catalog_.anims.end()) throw std::runtime_error("unknown animation " + name);
-    const AnimSource& a = it->second;
-    for (size_t layer = 0; layer < a.layers.size(); ++layer) {
-        const Span* span = a.spanAt(layer, frame);
+    const kivo::KivoAnimData& a = *it->second.data;
+    for (size_t layer = 0; layer < a.Layers.size(); ++layer) {
+        const kivo::FrameData* span = a.spanAt(layer, static_cast<uint32_t>(frame));
         if (!span) continue;
-        for (const Key& k : span->keys) {
-            const AnimObject& o = a.objects[k.object];
-            if (!o.name.empty() && state.hidden.count(o.name)) continue;
-            if (k.alpha <= 0 || k.scaleX == 0 || k.scaleY == 0) continue;
+        for (const kivo::ObjectKeyData& k : span->Objects) {
+            const kivo::RenderObjectData& o = a.RenderObjects.at(k.ObjID);
+            if (o.Name && state.hidden.count(*o.Name)) continue;
+            if (k.AlphaMult <= 0 || k.ScaleX == 0 || k.ScaleY == 0) continue;
             cairo_save(cr);
-            cairo_translate(cr, k.x, k.y);
-            cairo_rotate(cr, k.rotation * M_PI / 180);
-            cairo_scale(cr, k.scaleX, k.scaleY);
-            cairo_translate(cr, -k.offsetX, -k.offsetY);
-            if (k.alpha < 1) tinted(cr, 0xFFFFFF, k.alpha, [&](cairo_t* c) { object(c, a, o, state); });
-            else object(cr, a, o, state);
+            cairo_translate(cr, k.X, k.Y);
+            cairo_rotate(cr, k.Rotation * M_PI / 180);
+            cairo_scale(cr, k.ScaleX, k.ScaleY);
+            cairo_translate(cr, -k.OffsetX, -k.OffsetY);
+            if (k.AlphaMult < 1) tinted(cr, 0xFFFFFF, k.AlphaMult, [&](cairo_t* c) { object(c, o, state); });
+            else object(cr, o, state);
             cairo_restore(cr);
         }
     }

@@ -40,7 +40,7 @@ public:
 
 private:
     SvgPicture& svg(const std::string& path);
-    void object(cairo_t* cr, const AnimSource& a, const AnimObject& o, const InstanceState& state);
+    void object(cairo_t* cr, const kivo::RenderObjectData& o, const InstanceState& state);
 
     const Catalog& catalog_;
     const TextPainter& text_;
