@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kivo/KivoLibrary.h"
+#include "kivo/display/KivoAnim.h"
 #include "kivo/display/KivoBaseText.h"
 #include "kivo/display/KivoDynamicText.h"
 #include "kivo/display/KivoImage.h"
@@ -59,12 +60,12 @@ kivo::KivoObjectContainer& partFor(kivo::KivoObjectContainer& anim, const std::s
 
 }  // namespace
 
-kivo::KivoObjectContainerPtr GameplayAssets::makeAnim(const std::string& name, qob::Time*) {
+kivo::KivoObjectContainerPtr GameplayAssets::makeAnim(const std::string& name, qob::Time* clock) {
+    if (auto data = kivo::KivoLibrary::getAnimData({LibraryName, name})) return std::make_shared<kivo::KivoAnim>(data, clock);
     auto anim = std::make_shared<kivo::KivoObjectContainer>();
     const auto& shapes = standInShapes();
     auto it = shapes.find(name);
     if (it == shapes.end()) {
-        qob::Console::error("No animation \"" + name + "\" in the asset library");
         return anim;
     }
     for (const auto& s : it->second) {
@@ -90,6 +91,10 @@ kivo::KivoObjectContainerPtr GameplayAssets::makeAnim(const std::string& name, q
 }
 
 kivo::KivoObjectPtr GameplayAssets::part(kivo::KivoObjectContainer& anim, const std::string& name) {
+    if (auto* player = dynamic_cast<kivo::KivoAnim*>(&anim)) {
+        auto it = player->Insts.find(name);
+        return it == player->Insts.end() ? nullptr : it->second;
+    }
     kivo::KivoObject* found = anim.findChild(name);
     if (!found || !found->parent()) return nullptr;
     auto* holder = found->parent();

@@ -3,9 +3,10 @@
 // animations with their named parts, images, the munchie font, particle
 // effects and sounds, all by their library names.
 //
-// Until the animation player is part of the engine, an animation is a
-// container whose named parts are child containers (found by ID) drawn as
-// plain coloured shapes, so that the play can be built, seen and tested.
+// Everything comes from the bound library "GulpoAssets". Without it (tests
+// of the rules alone), an animation is a container whose named parts are
+// child containers drawn as plain shapes, and a missing texture is a
+// coloured rectangle, so that the play still runs and can be seen.
 
 #include <memory>
 #include <string>
