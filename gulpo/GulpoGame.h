@@ -2,8 +2,14 @@
 // The game's application object. It creates the engine stage, waits for its
 // GPU context, derives the screen metrics from the stage size (the game is
 // laid out for a logical height of 768), initialises localisation, the saved
-// progress and the level table, and from then on draws the stage each frame.
-// The asset library, the play field and the screens join here later.
+// progress and the level table, reads and binds the asset library, builds
+// the play field and opens the title screen. From then on its per-frame hook
+// advances the play field and draws the stage.
+//
+// The window: the logical screen is fixed when the stage first reports its
+// size; after a resize or a fullscreen toggle (F11, Alt+Enter) the whole
+// play area is scaled to fit the window with its aspect ratio kept and
+// centred, the bands beside it in the sea colour. Escape pauses a level.
 
 #include <memory>
 #include <string>
@@ -12,21 +18,34 @@
 #include "qob/AppBase.h"
 #include "runtime/Event.h"
 
+namespace runtime {
+class Sprite;
+}
+
 namespace kivo {
 class KivoStage;
+class KivoObject;
 class KivoObjectContainer;
 class KivoQuad;
 }  // namespace kivo
 
 namespace gulpo {
 
+class Gameplay;
+
 class GulpoGame : public qob::AppBase {
 public:
     GulpoGame();
     ~GulpoGame() override;
 
+    static constexpr uint32_t SeaColor = 0x3752FE;
+    static constexpr uint32_t KeyEscape = 27;
+    static constexpr uint32_t KeyEnter = 13;
+    static constexpr uint32_t KeyF11 = 122;
+
     static GulpoGame* Singleton;
     static std::shared_ptr<kivo::KivoStage> GameStage;
+    static std::shared_ptr<Gameplay> CurrGame;
     static int32_t LogicalScreenHeight;
     static int32_t LogicalScreenWidth;
     static double AspectRatio;
@@ -38,27 +57,46 @@ public:
     static double DebugScale;
 
     bool Active = true;
+    // The application object's own display on the runtime's display list.
+    std::shared_ptr<runtime::Sprite> Display;
 
     void appInitialized(const std::vector<std::string>& args) override;
     void frameLoop() override;
 
+    // The library is bound: the sea colour, the play field dropping in, the title screen.
+    void postResourceLoad();
+    // Opens a new title screen over the play field.
+    static void showTitleScreen();
+
     // A black quad over the whole logical screen that keeps touches from
     // what lies behind it (the title screen's and the pause dimmer's shade).
     static std::shared_ptr<kivo::KivoQuad> makeScreenShade();
+    // Keeps an object that just left the stage alive until the next frame
+    // (it may still be delivering the press that removed it).
+    static void keepUntilNextFrame(std::shared_ptr<kivo::KivoObject> object);
 
     // The dots per inch to use when the runtime reports 72 (it does not know).
     static double substituteDPI(int stageHeight);
     // The logical screen, pixel density and effective DPI of a stage of w x h
     // device pixels; returns the dots per inch used (after substitution).
     static double applyScreenMetrics(int w, int h, double reportedDPI);
+    // Scales and centres the engine stage so the logical screen fits a window
+    // of w x h device pixels with its aspect ratio kept.
+    static void fitToWindow(int w, int h);
 
 private:
     void stageReady();
     void finishStartup(int w, int h);
+    void loadAssets();
+    void connectScreens();
+    void onKey(runtime::Event& event);
 
     bool ready_ = false;
     runtime::EventListenerPtr onActivate_;
     runtime::EventListenerPtr onDeactivate_;
+    runtime::EventListenerPtr onResize_;
+    runtime::EventListenerPtr onKey_;
+    static std::vector<std::shared_ptr<kivo::KivoObject>> Retired;
 };
 
 }  // namespace gulpo

@@ -18,7 +18,6 @@ namespace {
 constexpr double REVEAL_DELAY = 0.6;
 constexpr double STAR_POP_TIME = 0.6;
 constexpr double HIGHLIGHT_TIME = 0.5;
-constexpr double CHAIN_BURST_LIFETIME = 0.01;
 
 void show(const kivo::KivoObjectPtr& object, bool visible) {
     if (object) object->visible = visible;
@@ -65,8 +64,11 @@ void LevelButton::setStars(int32_t stars, std::function<void()> onDone) {
         if (!shown(Parts.Filled[i])) toReveal->push_back(i);
     if (stars >= 1 && stars <= 3) State = stars + SaveData::UNLOCKED;
 
+    // The title screen may close before the reveal: a button that is gone reveals nothing.
     auto begin = std::make_shared<std::function<void()>>(
-        [this, toReveal, onDone = std::move(onDone)] { revealNext(toReveal, onDone); });
+        [self = weak_from_this(), toReveal, onDone = std::move(onDone)] {
+            if (auto button = self.lock()) button->revealNext(toReveal, onDone);
+        });
     qob::Time::Singleton->callAfter(begin, REVEAL_DELAY);
 }
 
@@ -84,7 +86,9 @@ void LevelButton::revealNext(std::shared_ptr<std::vector<int>> stars, std::funct
     }
     star->visible = true;
     Sounds::play(Sounds::SynthHit);
-    auto next = [this, stars, onDone](const std::shared_ptr<qob::Tweenable>&) { revealNext(stars, onDone); };
+    auto next = [self = weak_from_this(), stars, onDone](const std::shared_ptr<qob::Tweenable>&) {
+        if (auto button = self.lock()) button->revealNext(stars, onDone);
+    };
     auto pop = qob::EaseAny::start(star, qob::Easers::elastic, STAR_POP_TIME, next);
     pop->add("scaleX", 0, 1)->add("scaleY", 0, 1);
 }
@@ -115,8 +119,10 @@ void LevelButton::setHighlight(bool highlight) {
 }
 
 void LevelButton::onTouched() {
-    if (State == SaveData::LOCKED) return;
-    if (TitleScreen::Singleton) TitleScreen::Singleton->startGame(Level);
+    if (State == SaveData::LOCKED || !TitleScreen::Singleton) return;
+    // Starting the level takes the title screen and its buttons off the stage.
+    auto keep = shared_from_this();
+    TitleScreen::Singleton->startGame(Level);
 }
 
 }  // namespace gulpo
