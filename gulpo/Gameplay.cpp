@@ -51,8 +51,7 @@ void Gameplay::init() {
     MunchieTimer = 1;
     LastMunchiePos = -100;
     Paused = false;
-    TheSea = std::make_unique<Sea>(*this, GameplayAssets::sceneryParts(), GameTime.get());
-    TheSea->addDecorations(GulpoGame::LogicalScreenWidth);
+    createDecorations();
 
     PauseButton = GameplayAssets::makeImage("base.pause", {0, 0, 50, 50}, 0xFFFFFF);
     PauseButton->setX(GulpoGame::LogicalScreenWidth - 60);
@@ -88,7 +87,7 @@ void Gameplay::start(int level) {
         auto game = weak.lock();
         if (game && game->Generation == generation) game->transitionDone();
     })->add("x", w, 0);
-    TheSea->populateScenery(Scenery, *Rand, GulpoGame::LogicalScreenWidth);
+    populateScenery();
 }
 
 void Gameplay::transitionDone() {
@@ -146,8 +145,7 @@ void Gameplay::cleanup() {
 
 void Gameplay::gameOver() {
     cleanup();
-    const int coins = coinsRemaining();
-    StarsEarned = coins >= ThreeStarCoins ? 3 : coins >= TwoStarCoins ? 2 : 1;
+    StarsEarned = CoinsRemaining >= ThreeStarCoins ? 3 : CoinsRemaining >= TwoStarCoins ? 2 : 1;
     const int status = StarsEarned + 1;
     call(Screens.showTitleScreen);
     const int level = CurrLevel, stars = StarsEarned;
@@ -307,7 +305,7 @@ void Gameplay::update(qob::TimeEvent& event) {
     const double d = event.UpdateDelta;
     TheShark->update(d);
     if (Running) updateMunchies(d);
-    TheSea->updateDecorations(d);
+    updateDecorations(d);
     eatTest();
     if (Running) spawnOnTimer(d);
 }
@@ -348,19 +346,5 @@ void Gameplay::spawnOnTimer(double d) {
         MunchieTimer += LevelInfo->SpawnTime;
     }
 }
-
-// ---- the coins -------------------------------------------------------------------------
-
-CoinContainerPtr Gameplay::findNearestCoinContainer(double xpos, double ypos) {
-    return TheSea->findNearestCoinContainer(xpos, ypos);
-}
-
-void Gameplay::knockContainer(const CoinContainerPtr& container) { TheSea->knockContainer(container, *Rand); }
-
-void Gameplay::collectCoins(double destX, double destY, double collectTime) {
-    if (Rand) TheSea->collectCoins(destX, destY, collectTime, *Rand);
-}
-
-int Gameplay::coinsRemaining() const { return TheSea ? TheSea->CoinsRemaining : Sea::StartingCoins; }
 
 }  // namespace gulpo

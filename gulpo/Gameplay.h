@@ -17,7 +17,6 @@
 
 #include "gulpo/LevelSettings.h"
 #include "gulpo/Munchie.h"
-#include "gulpo/Sea.h"
 #include "gulpo/Shark.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "kivo/text/KivoFont.h"
@@ -27,6 +26,17 @@
 
 namespace gulpo {
 
+
+// A sunbeam hanging from the surface, and a wave on the surface line: each
+// rises and fades with its phase, then reappears somewhere else.
+struct Sunbeam {
+    kivo::KivoObjectPtr Image;
+    double Phase = 0;
+};
+struct Wave {
+    kivo::KivoObjectContainerPtr Anim;
+    double Phase = 0;
+};
 
 class Gameplay : public kivo::KivoObjectContainer, public std::enable_shared_from_this<Gameplay> {
 public:
@@ -41,6 +51,14 @@ public:
     static constexpr double EatDistance = 60;
     static constexpr int ThreeStarCoins = 30;
     static constexpr int TwoStarCoins = 20;
+
+    static constexpr double SurfaceHeight = 60;
+    static constexpr double WaveDensity = 0.02;
+    static constexpr double WaveSpeed = 1;
+    static constexpr double SunbeamDensity = 0.02;
+    static constexpr double SunbeamSpeed = 0.5;
+    static constexpr double SunbeamAngle = 10;
+    static constexpr int StartingCoins = 30;
 
     // What the play field opens on the screens around it. The game's
     // start-up connects them; unset ones do nothing.
@@ -74,9 +92,11 @@ public:
     double LastMunchiePos = -100;
     kivo::KivoObjectPtr PauseButton;
 
-    // The sea's decorations, the level's scenery and its coins.
-    std::unique_ptr<Sea> TheSea;
-    kivo::KivoObjectContainerPtr Scenery;
+    std::vector<Sunbeam> Sunbeams;
+    std::vector<Wave> Waves;
+    kivo::KivoObjectContainerPtr Scenery;  // the level's scenery, the play field's first child
+    std::vector<kivo::KivoObjectContainerPtr> CoinContainers;  // those that may still hold coins
+    int CoinsRemaining = StartingCoins;
 
     // Once, right after the play field has joined the stage.
     void init();
@@ -98,11 +118,11 @@ public:
     MunchiePtr getRandomMunchie();
     void deactivateMunchie(const MunchiePtr& munchie);
 
-    // The coins, kept by the sea: what the shark rams, what the stars count.
-    CoinContainerPtr findNearestCoinContainer(double xpos, double ypos);
-    void knockContainer(const CoinContainerPtr& container);
+    // The sea and the coins (GameplaySea.cpp).
+    void populateScenery();
+    kivo::KivoObjectContainerPtr findNearestCoinContainer(double xpos, double ypos);
+    void knockContainer(const kivo::KivoObjectContainerPtr& container);
     void collectCoins(double destX, double destY, double collectTime);
-    int coinsRemaining() const;
 
     // The level really starts (after the scenery has slid in).
     void realStart();
@@ -119,6 +139,13 @@ private:
     void onRelease(runtime::Event& event);
     kivo::Point touchPoint(runtime::Event& event);
     void removeMunchie(const MunchiePtr& munchie);
+
+    void createDecorations();
+    void updateDecorations(double d);
+    kivo::KivoObjectPtr chooseSceneryThing();
+    std::vector<kivo::KivoObjectPtr> coinsOf(kivo::KivoObjectContainer& container);
+    void collectOneCoin(std::shared_ptr<std::vector<kivo::KivoObjectPtr>> coins, double destX, double destY,
+                        double interval);
     void transitionDone();
 
     qob::FrameListener UpdateListener;

@@ -128,45 +128,6 @@ kivo::KivoParticlesPtr GameplayAssets::effect(const std::string& name) {
     return kivo::KivoLibrary::getParticles({LibraryName, name});
 }
 
-namespace {
-
-kivo::KivoImagePtr libraryImage(const std::string& textureID) {
-    kivo::KivoTexturePtr texture;
-    if (auto library = kivo::KivoLibrary::find(GameplayAssets::LibraryName)) {
-        try {
-            texture = library->getTexture(textureID);
-        } catch (const std::exception& e) {
-            qob::Console::error(std::string("Texture \"") + textureID + "\": " + e.what());
-        }
-    }
-    return std::make_shared<kivo::KivoImage>(texture);
-}
-
-class StandInSceneryParts : public SceneryParts {
-public:
-    std::shared_ptr<kivo::KivoImage> sunbeam() override { return libraryImage("base.sunbeam"); }
-    std::shared_ptr<kivo::KivoImage> surfaceGradient() override { return libraryImage("base.surface_gradient"); }
-    kivo::KivoObjectPtr wave() override { return GameplayAssets::makeAnim("Wave", Gameplay::GameTime.get()); }
-    kivo::KivoObjectPtr rock() override {
-        return GameplayAssets::makeImage("base.rock", {-45, -160, 90, 160}, 0x556677);
-    }
-    CoinContainerPtr container(const std::string& animation) override {
-        auto container = std::make_shared<CoinContainer>();
-        auto body = GameplayAssets::makeAnim(animation, Gameplay::GameTime.get());
-        container->Body = body;
-        for (int i = 0; i < 3; ++i) {
-            auto slot = GameplayAssets::part(*body, "coin" + std::to_string(i + 1));
-            container->Slots[static_cast<size_t>(i)] = std::dynamic_pointer_cast<kivo::KivoObjectContainer>(slot);
-        }
-        return container;
-    }
-    kivo::KivoObjectPtr coin() override { return GameplayAssets::makeImage("base.coin", {-12, -12, 24, 24}, 0xFFD700); }
-};
-
-}  // namespace
-
-std::shared_ptr<SceneryParts> GameplayAssets::sceneryParts() { return std::make_shared<StandInSceneryParts>(); }
-
 void GameplayAssets::setText(kivo::KivoObject* textObject, const std::string& text) {
     if (auto* t = dynamic_cast<kivo::KivoBaseText*>(textObject)) t->setText(text);
 }

@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "gulpo/SceneryParts.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "kivo/particles/KivoParticles.h"
 #include "kivo/text/KivoFont.h"
@@ -35,8 +34,6 @@ public:
     static kivo::KivoFontPtr font(const std::string& name);
     // The library's particle effect, or none.
     static kivo::KivoParticlesPtr effect(const std::string& name);
-    // The sea's pictures: rocks, pilings, corals, coins, waves and sunbeams.
-    static std::shared_ptr<SceneryParts> sceneryParts();
     // Sets the text of a text object; anything else is left alone.
     static void setText(kivo::KivoObject* textObject, const std::string& text);
 };

@@ -212,7 +212,7 @@ void Shark::wrongFood() {
         if (auto shark = weak.lock()) Gameplay::GameTime->callAfter(shark->RemindCall, 1);
     });
     Moving = false;
-    const kivo::Point target = Game.globalToLocal(container->Body->localToGlobal());
+    const kivo::Point target = Game.globalToLocal(container->localToGlobal());
     Gameplay::GameTime
         ->ease(self(), Easers::accel, 0.3,
                [weak, container, startX, startY](const std::shared_ptr<qob::Tweenable>&) {

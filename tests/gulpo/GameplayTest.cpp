@@ -113,7 +113,7 @@ TEST_F(GameplayTest, StarsFromTheCoinsLeft) {
     int level = 0;
     for (const auto& c : cases) {
         h->startLevel(level);
-        game->TheSea->CoinsRemaining = c.coins;
+        game->CoinsRemaining = c.coins;
         game->gameOver();
         EXPECT_EQ(game->StarsEarned, c.stars) << c.coins << " coins";
         EXPECT_EQ(SaveData::Levels[level], c.status) << c.coins << " coins";
@@ -131,7 +131,7 @@ TEST_F(GameplayTest, ADropBetweenWishesIsAWrongItem) {
     // The next wish comes one second after the meal; until then nothing is wanted.
     EXPECT_FALSE(game->TheShark->HungryFor);
     auto munchie = game->spawnMunchie();
-    const int before = game->coinsRemaining();
+    const int before = game->CoinsRemaining;
     const int left = game->LettersLeft;
     munchie->setStartPos(200, 300);
     h->dragOntoShark(*munchie);
@@ -139,7 +139,7 @@ TEST_F(GameplayTest, ADropBetweenWishesIsAWrongItem) {
     EXPECT_FALSE(munchie->BeingDragged);
     EXPECT_FALSE(game->TheShark->Moving);  // off to ram a container
     EXPECT_TRUE(h->waitFor([&] { return game->TheShark->Moving; }, 60));
-    EXPECT_EQ(game->coinsRemaining(), before - 1);
+    EXPECT_EQ(game->CoinsRemaining, before - 1);
     // The munchie glides back to its path.
     EXPECT_EQ(munchie->parent(), game);
     EXPECT_NEAR(munchie->y(), munchie->IdealY, 1);

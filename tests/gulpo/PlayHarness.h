@@ -175,7 +175,7 @@ public:
                   std::to_string(target->BeingDragged) + ", at " + std::to_string(target->x()) + "," +
                   std::to_string(target->y()) + ", shark " + std::to_string(game->TheShark->x()) + "," +
                   std::to_string(game->TheShark->y()) + ", on stage " + std::to_string(target->parent() == game.get()) +
-                  ", wish " + game->TheShark->HungryFor.value_or("none") + ", coins " + std::to_string(game->coinsRemaining()) + ", moving " + std::to_string(game->TheShark->Moving) + ", running " + std::to_string(game->Running) + ", paused " + std::to_string(game->Paused) + ", left " + std::to_string(game->LettersLeft) + ")";
+                  ", wish " + game->TheShark->HungryFor.value_or("none") + ", coins " + std::to_string(game->CoinsRemaining) + ", moving " + std::to_string(game->TheShark->Moving) + ", running " + std::to_string(game->Running) + ", paused " + std::to_string(game->Paused) + ", left " + std::to_string(game->LettersLeft) + ")";
         return false;
     }
 

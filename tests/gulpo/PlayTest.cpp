@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "runtime/store/LocalStore.h"
+#include "gulpo/GameplayAssets.h"
 #include "tests/gulpo/PlayHarness.h"
 
 using gulpo::SaveData;
@@ -51,7 +52,7 @@ TEST_F(PlayTest, CleanFirstLevelEarnsThreeStarsAndUnlocksTheNext) {
     EXPECT_EQ(SaveData::Levels[0], SaveData::UNLOCKED);
     EXPECT_EQ(SaveData::Levels[1], SaveData::LOCKED);
     ASSERT_TRUE(h.finishLevel(0));
-    EXPECT_EQ(h.game->coinsRemaining(), 30);
+    EXPECT_EQ(h.game->CoinsRemaining, 30);
     EXPECT_FALSE(h.game->Running);
     EXPECT_TRUE(h.game->ActiveMunchies.empty());
     h.frames_(70);
@@ -66,7 +67,7 @@ TEST_F(PlayTest, CleanFirstLevelEarnsThreeStarsAndUnlocksTheNext) {
 TEST_F(PlayTest, OneWrongItemKnocksOneCoinLooseAndCostsAStar) {
     auto& h = harness();
     ASSERT_TRUE(h.finishLevel(0, 1));
-    EXPECT_EQ(h.game->coinsRemaining(), 29);
+    EXPECT_EQ(h.game->CoinsRemaining, 29);
     EXPECT_EQ(h.game->StarsEarned, 2);
     EXPECT_EQ(savedStatuses()[0], SaveData::TWO_STAR);
 }
@@ -89,8 +90,11 @@ LevelLook lookAt(gulpotest::PlayHarness& h, int level) {
         look.scenery.push_back(thing->x());
         look.scenery.push_back(thing->y());
     }
-    for (const auto& container : game.TheSea->CoinContainers)
-        for (const auto& slot : container->Slots) look.coins.push_back(slot->numChildren());
+    for (const auto& container : game.CoinContainers)
+        for (const char* slot : {"coin1", "coin2", "coin3"})
+            look.coins.push_back(std::dynamic_pointer_cast<kivo::KivoObjectContainer>(
+                                     gulpo::GameplayAssets::part(*container, slot))
+                                     ->numChildren());
     h.waitFor([&] { return game.ActiveMunchies.size() >= 6; });
     for (const auto& munchie : game.ActiveMunchies) look.spawnLines.push_back(munchie->BaseY);
     return look;
@@ -179,7 +183,7 @@ TEST_F(PlayTest, ADamagedSaveStartsFreshAndIsReplacedByTheNextResult) {
     EXPECT_EQ(SaveData::Levels[0], SaveData::UNLOCKED);
     EXPECT_EQ(SaveData::Levels[1], SaveData::LOCKED);
     ASSERT_TRUE(h.finishLevel(0, 11));
-    EXPECT_EQ(h.game->coinsRemaining(), 19);
+    EXPECT_EQ(h.game->CoinsRemaining, 19);
     EXPECT_EQ(savedStatuses()[0], SaveData::ONE_STAR);
 }
 

@@ -140,7 +140,7 @@ TEST_F(SharkTest, TheWishIsRevealedOnlyWhenTheHungerPhraseHasEnded) {
 
 TEST_F(SharkTest, WrongItemWithNoContainerLeftRemindsSoon) {
     h->startLevel(1);
-    h->game->TheSea->CoinContainers.clear();
+    h->game->CoinContainers.clear();
     const auto wish = shark->HungryFor;
     shark->HungerRevealed = false;
     shark->wrongFood();
