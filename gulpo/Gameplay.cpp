@@ -7,6 +7,7 @@
 #include "gulpo/GulpoGame.h"
 #include "gulpo/Levels.h"
 #include "gulpo/SaveData.h"
+#include "gulpo/Sounds.h"
 #include "kivo/display/KivoStage.h"
 #include "kivo/events/TouchEvent.h"
 #include "qob/QOBUtil.h"
@@ -96,7 +97,7 @@ void Gameplay::transitionDone() {
     }
     std::weak_ptr<Gameplay> weak = weak_from_this();
     const int generation = Generation;
-    GameplayAssets::play("Drag", [weak, generation] {
+    Sounds::play(Sounds::Drag, [weak, generation] {
         qob::Time::Singleton->callAfter(qob::makeCallback([weak, generation] {
                                             auto game = weak.lock();
                                             if (game && game->Generation == generation) game->realStart();

@@ -26,6 +26,7 @@
 
 namespace gulpo {
 
+
 // A sunbeam hanging from the surface, and a wave on the surface line: each
 // rises and fades with its phase, then reappears somewhere else.
 struct Sunbeam {
@@ -93,8 +94,8 @@ public:
 
     std::vector<Sunbeam> Sunbeams;
     std::vector<Wave> Waves;
-    kivo::KivoObjectContainerPtr Scenery;
-    std::vector<kivo::KivoObjectContainerPtr> CoinContainers;
+    kivo::KivoObjectContainerPtr Scenery;  // the level's scenery, the play field's first child
+    std::vector<kivo::KivoObjectContainerPtr> CoinContainers;  // those that may still hold coins
     int CoinsRemaining = StartingCoins;
 
     // Once, right after the play field has joined the stage.
@@ -117,7 +118,7 @@ public:
     MunchiePtr getRandomMunchie();
     void deactivateMunchie(const MunchiePtr& munchie);
 
-    // The sea and the coins.
+    // The sea and the coins (GameplaySea.cpp).
     void populateScenery();
     kivo::KivoObjectContainerPtr findNearestCoinContainer(double xpos, double ypos);
     void knockContainer(const kivo::KivoObjectContainerPtr& container);

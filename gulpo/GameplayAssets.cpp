@@ -1,16 +1,17 @@
 #include "gulpo/GameplayAssets.h"
 
+#include "gulpo/Gameplay.h"
+
 #include <map>
 #include <vector>
 
 #include "kivo/KivoLibrary.h"
+#include "kivo/display/KivoAnim.h"
 #include "kivo/display/KivoBaseText.h"
 #include "kivo/display/KivoDynamicText.h"
 #include "kivo/display/KivoImage.h"
 #include "kivo/display/KivoQuad.h"
 #include "qob/Console.h"
-#include "runtime/audio/Sound.h"
-#include "runtime/audio/SoundChannel.h"
 
 namespace gulpo {
 
@@ -59,12 +60,12 @@ kivo::KivoObjectContainer& partFor(kivo::KivoObjectContainer& anim, const std::s
 
 }  // namespace
 
-kivo::KivoObjectContainerPtr GameplayAssets::makeAnim(const std::string& name, qob::Time*) {
+kivo::KivoObjectContainerPtr GameplayAssets::makeAnim(const std::string& name, qob::Time* clock) {
+    if (auto data = kivo::KivoLibrary::getAnimData({LibraryName, name})) return std::make_shared<kivo::KivoAnim>(data, clock);
     auto anim = std::make_shared<kivo::KivoObjectContainer>();
     const auto& shapes = standInShapes();
     auto it = shapes.find(name);
     if (it == shapes.end()) {
-        qob::Console::error("No animation \"" + name + "\" in the asset library");
         return anim;
     }
     for (const auto& s : it->second) {
@@ -90,6 +91,10 @@ kivo::KivoObjectContainerPtr GameplayAssets::makeAnim(const std::string& name, q
 }
 
 kivo::KivoObjectPtr GameplayAssets::part(kivo::KivoObjectContainer& anim, const std::string& name) {
+    if (auto* player = dynamic_cast<kivo::KivoAnim*>(&anim)) {
+        auto it = player->Insts.find(name);
+        return it == player->Insts.end() ? nullptr : it->second;
+    }
     kivo::KivoObject* found = anim.findChild(name);
     if (!found || !found->parent()) return nullptr;
     auto* holder = found->parent();
@@ -121,22 +126,6 @@ kivo::KivoFontPtr GameplayAssets::font(const std::string& name) {
 
 kivo::KivoParticlesPtr GameplayAssets::effect(const std::string& name) {
     return kivo::KivoLibrary::getParticles({LibraryName, name});
-}
-
-void GameplayAssets::play(const std::string& name, const std::function<void()>& onDone) {
-    auto sound = kivo::KivoLibrary::getSound({LibraryName, "sounds." + name});
-    std::shared_ptr<runtime::SoundChannel> channel = sound ? sound->play() : nullptr;
-    if (!channel) {
-        if (onDone) qob::Time::Singleton->callAfter(qob::makeCallback(onDone), 0);
-        return;
-    }
-    auto listener = std::make_shared<runtime::EventListenerPtr>();
-    *listener = runtime::makeListener([channel, listener, onDone](runtime::Event&) {
-        channel->removeEventListener(runtime::SoundChannel::SOUND_COMPLETE, *listener);
-        listener->reset();
-        if (onDone) onDone();
-    });
-    channel->addEventListener(runtime::SoundChannel::SOUND_COMPLETE, *listener);
 }
 
 void GameplayAssets::setText(kivo::KivoObject* textObject, const std::string& text) {

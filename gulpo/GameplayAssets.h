@@ -3,11 +3,10 @@
 // animations with their named parts, images, the munchie font, particle
 // effects and sounds, all by their library names.
 //
-// Until the animation player is part of the engine, an animation is a
-// container whose named parts are child containers (found by ID) drawn as
-// plain coloured shapes, so that the play can be built, seen and tested.
-// Sounds come from the library's sound table; a sound that is missing is
-// treated as silent: its follow-up runs at once, on the application clock.
+// Everything comes from the bound library "GulpoAssets". Without it (tests
+// of the rules alone), an animation is a container whose named parts are
+// child containers drawn as plain shapes, and a missing texture is a
+// coloured rectangle, so that the play still runs and can be seen.
 
 #include <memory>
 #include <string>
@@ -35,8 +34,6 @@ public:
     static kivo::KivoFontPtr font(const std::string& name);
     // The library's particle effect, or none.
     static kivo::KivoParticlesPtr effect(const std::string& name);
-    // Plays the sound "sounds.<name>" once; onDone runs when it has ended.
-    static void play(const std::string& name, const std::function<void()>& onDone = nullptr);
     // Sets the text of a text object; anything else is left alone.
     static void setText(kivo::KivoObject* textObject, const std::string& text);
 };

@@ -8,6 +8,7 @@
 #include "gulpo/Gameplay.h"
 #include "gulpo/GameplayAssets.h"
 #include "gulpo/GulpoGame.h"
+#include "gulpo/Sounds.h"
 #include "kivo/display/KivoQuad.h"
 #include "qob/QOBUtil.h"
 #include "qob/easing/Easers.h"
@@ -184,7 +185,7 @@ void Gameplay::knockContainer(const kivo::KivoObjectContainerPtr& container) {
         return;
     }
     --CoinsRemaining;
-    GameplayAssets::play("CoinClink");
+    Sounds::play(Sounds::Coin);
     Rand->arrayShuffle(coins);
     auto coin = coins.front();
     adoptChild(coin);
@@ -208,7 +209,7 @@ void Gameplay::collectCoins(double destX, double destY, double collectTime) {
 
 void Gameplay::collectOneCoin(std::shared_ptr<std::vector<kivo::KivoObjectPtr>> coins, double destX, double destY,
                               double interval) {
-    GameplayAssets::play("CoinClink");
+    Sounds::play(Sounds::Coin);
     auto coin = coins->back();
     coins->pop_back();
     adoptChild(coin);

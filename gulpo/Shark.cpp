@@ -5,6 +5,7 @@
 #include "gulpo/Gameplay.h"
 #include "gulpo/GameplayAssets.h"
 #include "gulpo/GulpoGame.h"
+#include "gulpo/Sounds.h"
 #include "kivo/display/KivoEmitter.h"
 #include "qob/QOBUtil.h"
 #include "qob/easing/Easers.h"
@@ -16,8 +17,6 @@ using qob::Easers;
 namespace {
 
 double roundHalfUp(double v) { return std::floor(v + 0.5); }
-
-const char* const EAT_NOISES[] = {"NomNom", "BiteBiteBite", "EatEatEat"};
 
 }  // namespace
 
@@ -135,11 +134,11 @@ void Shark::setShowThoughtBubble(int show) {
 void Shark::speakHunger() {
     if (!HungryFor) return;
     std::weak_ptr<Shark> weak = weak_from_this();
-    GameplayAssets::play("HungryFor", [weak] {
+    Sounds::play(Sounds::HungryFor, [weak] {
         auto shark = weak.lock();
         if (!shark || !shark->HungryFor) return;
         shark->HungerRevealed = true;
-        GameplayAssets::play(*shark->HungryFor);
+        Sounds::play(Sounds::munchieName(*shark->HungryFor));
     });
 }
 
@@ -175,7 +174,7 @@ void Shark::eatWithEffect(int effect, const MunchiePtr& munchie) {
                             if (munchie->parent() == shark->SharkImageHolder.get()) munchie->removeFromParent();
                             shark->setMouth(false);
                             shark->startChunks();
-                            GameplayAssets::play("Bite");
+                            Sounds::play(Sounds::Bite);
                         }),
                         0.5);
         return;
@@ -186,7 +185,8 @@ void Shark::eatWithEffect(int effect, const MunchiePtr& munchie) {
         ->add("x", munchie->x(), munchie->x() - 100);
     BitingTimer = 1000;
     startChunks();
-    GameplayAssets::play(EAT_NOISES[qob::QOBUtil::randUint(3)]);
+    if (!Sounds::EatNoises.empty())
+        Sounds::play(Sounds::EatNoises[qob::QOBUtil::randUint(static_cast<uint32_t>(Sounds::EatNoises.size()))]);
     if (effect == 2) clock.ease(SharkImageHolder, Easers::linear, 0.5)->add("rotation", 0, -360);
     if (effect == 3) clock.ease(SharkImageHolder, Easers::sine4, 0.5)->add("x", 0, 20);
 }
@@ -202,13 +202,13 @@ void Shark::wrongFood() {
     auto container = Game.findNearestCoinContainer(startX, startY);
     std::weak_ptr<Shark> weak = weak_from_this();
     if (!container) {
-        GameplayAssets::play("Yuck", [weak] {
+        Sounds::play(Sounds::Yuck, [weak] {
             if (auto shark = weak.lock()) Gameplay::GameTime->callAfter(shark->RemindCall, 0.3);
         });
         return;
     }
-    GameplayAssets::play("Yuck", [weak] {
-        GameplayAssets::play("Oops");
+    Sounds::play(Sounds::Yuck, [weak] {
+        Sounds::play(Sounds::Oops);
         if (auto shark = weak.lock()) Gameplay::GameTime->callAfter(shark->RemindCall, 1);
     });
     Moving = false;
@@ -235,8 +235,8 @@ void Shark::eatEverything() {
     Game.stop();
     FinalFrenzy = true;
     std::weak_ptr<Shark> weak = weak_from_this();
-    GameplayAssets::play("HungryFor", [weak] {
-        GameplayAssets::play("Everything");
+    Sounds::play(Sounds::HungryFor, [weak] {
+        Sounds::play(Sounds::Everything);
         if (auto shark = weak.lock()) shark->bite();
     });
 }
@@ -272,7 +272,7 @@ void Shark::bite() {
                        burst->setY(munchie->y());
                        shark->parent()->addChild(burst);
                    }
-                   GameplayAssets::play("Bite");
+                   Sounds::play(Sounds::Bite);
                    shark->Game.deactivateMunchie(munchie);
                    munchie->removeFromParent();
                    shark->bite();

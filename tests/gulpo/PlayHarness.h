@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "kivo/KivoUtils.h"
 #include "kivo/display/KivoStage.h"
 #include "kivo/display/KivoBaseText.h"
+#include "qob/Console.h"
 #include "qob/Time.h"
 #include "runtime/NativeApp.h"
 #include "runtime/input/Input.h"
@@ -49,11 +52,13 @@ public:
         game = std::make_shared<gulpo::Gameplay>();
         stage->addChild(game);
         game->init();
+        qob::Console::LogHook = [this](int, const std::string& message) { log += message + "\n"; };
         gulpo::Gameplay::Screens.showTitleScreen = [this] { ++titleScreensOpened; };
         gulpo::Gameplay::Screens.levelCompleted = [this](int level, int stars) { completed = {level, stars}; };
     }
 
     ~PlayHarness() {
+        qob::Console::LogHook = nullptr;
         gulpo::Gameplay::Screens = {};
         game.reset();
         stage.reset();
@@ -107,14 +112,37 @@ public:
         return std::nullopt;
     }
 
-    // A munchie on the stage showing `word` inside the window, or none.
+    // The munchies on the stage, as the scene graph holds them.
+    std::vector<gulpo::MunchiePtr> munchiesOnStage() {
+        std::vector<gulpo::MunchiePtr> found;
+        for (int i = 0; i < game->numChildren(); ++i)
+            if (auto m = std::dynamic_pointer_cast<gulpo::Munchie>(game->getChildAt(i))) found.push_back(m);
+        return found;
+    }
+
+    // A munchie showing `word` (or, with wanted false, any other item) well
+    // inside the window and with no other munchie close enough to be
+    // grabbed instead; none when there is no such munchie now.
     gulpo::MunchiePtr munchieShowing(const std::string& word, bool wanted = true) {
         const auto w = runtime::NativeApp::get().stageWidth();
-        for (int i = 0; i < game->numChildren(); ++i) {
-            auto munchie = std::dynamic_pointer_cast<gulpo::Munchie>(game->getChildAt(i));
-            if (!munchie || (munchie->Word == word) != wanted) continue;
+        const auto h = runtime::NativeApp::get().stageHeight();
+        const double reach = 2 * gulpo::Gameplay::TouchDistance * kivo::KivoUtils::ScreenPixelDensity;
+        const auto all = munchiesOnStage();
+        // A press there would also hit the pause button.
+        auto button = game->PauseButton->getBounds(game.get());
+        for (const auto& munchie : all) {
+            if ((munchie->Word == word) != wanted) continue;
             const auto p = windowPos(*munchie);
-            if (p.x > 20 && p.x < w - 20) return munchie;
+            if (p.x < 20 || p.x > w - 20 || p.y < 20 || p.y > h - 20) continue;
+            if (button && munchie->x() > button->x - 20 && munchie->x() < button->x + button->width + 20 &&
+                munchie->y() < button->y + button->height + 20)
+                continue;
+            const bool crowded = std::any_of(all.begin(), all.end(), [&](const gulpo::MunchiePtr& other) {
+                if (other == munchie) return false;
+                const auto q = windowPos(*other);
+                return std::abs(q.x - p.x) <= reach && std::abs(q.y - p.y) <= reach;
+            });
+            if (!crowded) return munchie;
         }
         return nullptr;
     }
@@ -136,11 +164,19 @@ public:
                 wanted = *w;
                 target = munchieShowing(wanted);
                 return target != nullptr;
-            }))
+            })) {
+            failure = "no wanted munchie to grab";
             return false;
+        }
         const int before = game->LettersLeft;
         dragOntoShark(*target);
-        return game->LettersLeft == before - 1;
+        if (game->LettersLeft == before - 1) return true;
+        failure = "\"" + wanted + "\" dragged onto the shark was not eaten (held " +
+                  std::to_string(target->BeingDragged) + ", at " + std::to_string(target->x()) + "," +
+                  std::to_string(target->y()) + ", shark " + std::to_string(game->TheShark->x()) + "," +
+                  std::to_string(game->TheShark->y()) + ", on stage " + std::to_string(target->parent() == game.get()) +
+                  ", wish " + game->TheShark->HungryFor.value_or("none") + ", coins " + std::to_string(game->CoinsRemaining) + ", moving " + std::to_string(game->TheShark->Moving) + ", running " + std::to_string(game->Running) + ", paused " + std::to_string(game->Paused) + ", left " + std::to_string(game->LettersLeft) + ")";
+        return false;
     }
 
     // Drops an item the shark does not want; false when none could be found.
@@ -172,6 +208,8 @@ public:
         return waitFor([&] { return titleScreensOpened > before; }, 60 * 30);
     }
 
+    std::string log;      // every line the game logged
+    std::string failure;  // why the last feed failed
     int now = 1000;
     int frames = 0;
     bool ready = false;

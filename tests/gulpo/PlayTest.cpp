@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "runtime/store/LocalStore.h"
+#include "gulpo/GameplayAssets.h"
 #include "tests/gulpo/PlayHarness.h"
 
 using gulpo::SaveData;
@@ -71,31 +72,56 @@ TEST_F(PlayTest, OneWrongItemKnocksOneCoinLooseAndCostsAStar) {
     EXPECT_EQ(savedStatuses()[0], SaveData::TWO_STAR);
 }
 
-// The scenery's layout, the coins' places and the stars they give.
-std::vector<double> sceneryLayout(gulpo::Gameplay& game) {
-    std::vector<double> layout;
+// What a player sees of a level: where each piece of scenery stands, how
+// many coins each container holds, and the lines the first munchies take.
+struct LevelLook {
+    std::vector<double> scenery;
+    std::vector<int> coins;
+    std::vector<double> spawnLines;
+    bool operator==(const LevelLook&) const = default;
+};
+
+LevelLook lookAt(gulpotest::PlayHarness& h, int level) {
+    LevelLook look;
+    h.startLevel(level);
+    auto& game = *h.game;
     for (int i = 0; i < game.Scenery->numChildren(); ++i) {
         auto thing = game.Scenery->getChildAt(i);
-        layout.push_back(thing->x());
-        layout.push_back(thing->y());
+        look.scenery.push_back(thing->x());
+        look.scenery.push_back(thing->y());
     }
-    for (const auto& container : game.CoinContainers) layout.push_back(container->localToGlobal().x);
-    return layout;
+    for (const auto& container : game.CoinContainers)
+        for (const char* slot : {"coin1", "coin2", "coin3"})
+            look.coins.push_back(std::dynamic_pointer_cast<kivo::KivoObjectContainer>(
+                                     gulpo::GameplayAssets::part(*container, slot))
+                                     ->numChildren());
+    h.waitFor([&] { return game.ActiveMunchies.size() >= 6; });
+    for (const auto& munchie : game.ActiveMunchies) look.spawnLines.push_back(munchie->BaseY);
+    return look;
 }
 
-TEST_F(PlayTest, TheSameLevelLooksTheSameEachTime) {
-    auto& h = harness();
-    h.startLevel(4);
-    const auto first = sceneryLayout(*h.game);
-    const int containers = static_cast<int>(h.game->CoinContainers.size());
-    h.game->backToMenu();
-    h.startLevel(5);
-    const auto other = sceneryLayout(*h.game);
-    h.game->backToMenu();
-    h.startLevel(4);
-    EXPECT_EQ(sceneryLayout(*h.game), first);
-    EXPECT_EQ(static_cast<int>(h.game->CoinContainers.size()), containers);
-    EXPECT_NE(other, first);
+TEST_F(PlayTest, TheSameLevelPlaysTheSameEachTime) {
+    // The scenery and coins come from the level's own generator; with the
+    // runtime's random source seeded alike, the spawns repeat as well.
+    runtime::NativeApp::get().seedRandom(7);
+    const auto first = lookAt(harness(), 4);
+    play.reset();
+    runtime::NativeApp::get().seedRandom(7);
+    const auto second = lookAt(harness(), 4);
+    EXPECT_EQ(second, first);
+    EXPECT_GE(first.spawnLines.size(), 6u);
+    int coins = 0;
+    for (int c : first.coins) coins += c;
+    EXPECT_EQ(coins, 30);
+
+    // Another level looks different; going back to the first gives its scenery again.
+    play->game->backToMenu();
+    const auto other = lookAt(*play, 5);
+    EXPECT_NE(other.scenery, first.scenery);
+    play->game->backToMenu();
+    const auto again = lookAt(*play, 4);
+    EXPECT_EQ(again.scenery, first.scenery);
+    EXPECT_EQ(again.coins, first.coins);
 }
 
 TEST_F(PlayTest, PauseFreezesTheGameClockButNotTheApplicationClock) {
@@ -164,7 +190,7 @@ TEST_F(PlayTest, ADamagedSaveStartsFreshAndIsReplacedByTheNextResult) {
 TEST_F(PlayTest, AllEighteenLevelsCanBeFinishedInOneRun) {
     auto& h = harness();
     for (int level = 0; level < SaveData::NumLevels; ++level) {
-        ASSERT_TRUE(h.finishLevel(level)) << "level " << level + 1;
+        ASSERT_TRUE(h.finishLevel(level)) << "level " << level + 1 << ": " << h.failure << "\n" << h.log;
         h.frames_(90);
     }
     for (int status : savedStatuses()) EXPECT_EQ(status, SaveData::THREE_STAR);
