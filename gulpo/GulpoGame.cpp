@@ -6,6 +6,7 @@
 #include "gulpo/Gameplay.h"
 #include "gulpo/Levels.h"
 #include "gulpo/PauseDialog.h"
+#include "gulpo/Resources.h"
 #include "gulpo/SaveData.h"
 #include "gulpo/Sounds.h"
 #include "gulpo/TitleScreen.h"
@@ -23,6 +24,7 @@
 #include "runtime/NativeApp.h"
 #include "runtime/display/Sprite.h"
 #include "runtime/display/Stage.h"
+#include "runtime/display/TextField.h"
 #include "runtime/input/KeyboardEvent.h"
 
 namespace gulpo {
@@ -175,25 +177,27 @@ void GulpoGame::finishStartup(int w, int h) {
     onKey_ = runtime::makeListener([this](runtime::Event& e) { onKey(e); });
     app.addEventListener(runtime::KeyboardEvent::KEY_DOWN, onKey_);
 
-    loadAssets();
+    if (!Resources::init([this] { postResourceLoad(); })) showStartupError(*Resources::LoadError);
 }
 
-// Reads the asset library and binds it to the stage; the sea colour waits for it.
-void GulpoGame::loadAssets() {
-    std::shared_ptr<kivo::KivoLibrary> library;
-    try {
-        library = kivo::KivoLibrary::loadAppLibrary(ASSET_LIBRARY, std::string(ASSET_FILE));
-    } catch (const std::exception& e) {
-        qob::Console::error(std::string("Cannot read the asset library ") + ASSET_FILE, e);
-        return;
-    }
-    library->bind(*GameStage, [this](bool) {
-        Sounds::init(*kivo::KivoLibrary::find("gulpoassets"));
-        postResourceLoad();
-    });
+// Plain text on the display list, which needs no asset of the game.
+void GulpoGame::showStartupError(const std::string& message) {
+    auto& app = runtime::NativeApp::get();
+    auto text = std::make_shared<runtime::TextField>();
+    text->setDefaultTextFormat(runtime::TextFormat("sans", 20, 0xFFFFFF));
+    text->setMultiline(true);
+    text->setWordWrap(true);
+    text->setX(20);
+    text->setY(20);
+    text->setBoxWidth(std::max(100, app.stageWidth() - 40));
+    text->setBoxHeight(std::max(100, app.stageHeight() - 40));
+    text->setText("Gulpo cannot start.\n\n" + message);
+    app.stage().addChild(text);
+    errorText_ = std::move(text);
 }
 
 void GulpoGame::postResourceLoad() {
+    Sounds::init();
     GameStage->setBackgroundColor(SeaColor);
     connectScreens();
     CurrGame = std::make_shared<Gameplay>();
@@ -232,6 +236,7 @@ void GulpoGame::frameLoop() {
     if (!ready_) return;
     if (CurrGame) CurrGame->frameUpdate();
     GameStage->draw();
+    if (errorText_ && ++errorFrames_ >= ERROR_FRAMES) runtime::NativeApp::get().exit(1);
     if (!titleDrawn_ && TitleScreen::Singleton) {
         // The moment the game is usable; the launch benchmark waits for this line.
         titleDrawn_ = true;

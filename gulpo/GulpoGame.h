@@ -2,9 +2,10 @@
 // The game's application object. It creates the engine stage, waits for its
 // GPU context, derives the screen metrics from the stage size (the game is
 // laid out for a logical height of 768), initialises localisation, the saved
-// progress and the level table, reads and binds the asset library, builds
-// the play field and opens the title screen. From then on its per-frame hook
-// advances the play field and draws the stage.
+// progress and the level table, reads and binds the asset library
+// (Resources), builds the play field and opens the title screen. From then
+// on its per-frame hook advances the play field and draws the stage. Without
+// its library the game shows why on screen and ends with a failure code.
 //
 // The window: the logical screen is fixed when the stage first reports its
 // size; after a resize or a fullscreen toggle (F11, Alt+Enter) the whole
@@ -19,6 +20,7 @@
 #include "runtime/Event.h"
 
 namespace runtime {
+class DisplayObject;
 class Sprite;
 }
 
@@ -62,9 +64,14 @@ public:
 
     void appInitialized(const std::vector<std::string>& args) override;
     void frameLoop() override;
-
     // The library is bound: the sea colour, the play field dropping in, the title screen.
     void postResourceLoad();
+    // Whether the start-up failed (the asset library could not be read).
+    bool failedToStart() const { return errorText_ != nullptr; }
+
+    // How long the reason for a failed start stays on screen before the game ends.
+    static constexpr int ERROR_FRAMES = 600;
+
     // Opens a new title screen over the play field.
     static void showTitleScreen();
 
@@ -87,12 +94,14 @@ public:
 private:
     void stageReady();
     void finishStartup(int w, int h);
-    void loadAssets();
     void connectScreens();
     void onKey(runtime::Event& event);
+    void showStartupError(const std::string& message);
 
     bool ready_ = false;
     bool titleDrawn_ = false;
+    std::shared_ptr<runtime::DisplayObject> errorText_;
+    int errorFrames_ = 0;
     runtime::EventListenerPtr onActivate_;
     runtime::EventListenerPtr onDeactivate_;
     runtime::EventListenerPtr onResize_;

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "gulpo/Resources.h"
+
 #include "kivo/KivoLibrary.h"
 #include "qob/Console.h"
 #include "qob/Time.h"
@@ -23,9 +25,6 @@ ChannelPtr Sounds::MusicChannel;
 
 namespace {
 
-// The library the game reads at start-up, as the registry knows it.
-constexpr const char* GAME_LIBRARY = "gulpoassets";
-
 SoundPtr lookUp(const kivo::KivoLibrary& library, const std::string& name) {
     auto found = library.Sounds.find(name);
     if (found != library.Sounds.end() && found->second) return found->second;
@@ -36,12 +35,11 @@ SoundPtr lookUp(const kivo::KivoLibrary& library, const std::string& name) {
 }  // namespace
 
 void Sounds::init() {
-    auto library = kivo::KivoLibrary::find(GAME_LIBRARY);
-    if (!library) {
+    if (!Resources::Base) {
         qob::Console::error("Sounds: the game's asset library is not loaded");
         return;
     }
-    init(*library);
+    init(*Resources::Base);
 }
 
 void Sounds::init(const kivo::KivoLibrary& library) {

@@ -15,5 +15,7 @@ int main(int argc, char** argv) {
     auto& app = runtime::NativeApp::get();
     if (!app.start(*options, "Gulpo")) return 1;
     gulpo::GulpoGame game;
-    return app.run();
+    const int code = app.run();
+    // However the run ended (window closed, frame limit), a game that could not start has failed.
+    return code == 0 && game.failedToStart() ? 1 : code;
 }

@@ -36,8 +36,8 @@ KivoTexture::KivoTexture(KivoTexturePage* page, uint32_t x, uint32_t y, uint32_t
     OffsetY = truncToInt(offsetY / d);
     MinU = double(PixelX) / page->PixelWidth;
     MinV = double(PixelY) / page->PixelHeight;
-    MaxU = double(PixelX + PixelWidth) / page->PixelWidth;
-    MaxV = double(PixelY + PixelHeight) / page->PixelHeight;
+    MaxU = (double(PixelX) + PixelWidth) / page->PixelWidth;  // no int overflow for extreme scales
+    MaxV = (double(PixelY) + PixelHeight) / page->PixelHeight;
     if (!sliceRect) return;
     const Rectangle s = *sliceRect;
     const uint32_t sx = truncToUint(s.x), sy = truncToUint(s.y), sw = truncToUint(s.width), sh = truncToUint(s.height);

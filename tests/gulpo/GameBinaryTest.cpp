@@ -15,9 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int runGame(const std::vector<std::string>& args) {
+int runGame(const std::vector<std::string>& args, std::string binary = GULPO_GAME_BINARY) {
     std::vector<char*> argv;
-    std::string binary = GULPO_GAME_BINARY;
     argv.push_back(binary.data());
     std::vector<std::string> copies = args;
     for (auto& a : copies) argv.push_back(a.data());
@@ -53,6 +52,61 @@ TEST(GameBinary, StartsOnTheSeaAndLogsItsScreen) {
     ASSERT_EQ(frame->width(), 1024);
     EXPECT_EQ(frame->getPixel32(512, 384), 0xFF3752FEu);  // the sea
     fs::remove_all(dir);
+}
+
+// The game binary in a folder of its own, with `library` beside it as its
+// asset library (none when empty).
+fs::path installCopy(const fs::path& dir, const std::vector<uint8_t>& library) {
+    const fs::path binary = dir / "gulpo";
+    std::error_code ec;
+    fs::create_hard_link(GULPO_GAME_BINARY, binary, ec);
+    if (ec) fs::copy_file(GULPO_GAME_BINARY, binary);
+    if (!library.empty()) {
+        std::ofstream(dir / "GulpoAssets.swg", std::ios::binary)
+            .write(reinterpret_cast<const char*>(library.data()), library.size());
+    }
+    return binary;
+}
+
+TEST(GameBinary, WithoutItsLibraryShowsWhyAndFails) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> library;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"missing", {}, "GulpoAssets.swg"},
+        {"damaged", {'S', 'W', 'X', 0, 1, 0, 0}, "Bytes not a SWG file"},
+    };
+    for (const Case& c : cases) {
+        fs::path dir = fs::temp_directory_path() / ("gulpo-e2e-lib-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const fs::path binary = installCopy(dir, c.library);
+        const fs::path shot = dir / "frame5.png", log = dir / "log.txt";
+        EXPECT_EQ(runGame({"--headless", "--virtual-time", "--frames", "5", "--store-dir", dir.string(), "--log",
+                           log.string(), "--screenshot", "5:" + shot.string()},
+                          binary.string()),
+                  1)
+            << c.what;
+        const std::string text = slurp(log);
+        const std::string expected = "Cannot load the game's assets from " + (dir / "GulpoAssets.swg").string();
+        EXPECT_NE(text.find(expected), std::string::npos) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+
+        // The reason is on screen: light text near the top-left corner of a dark screen.
+        std::ifstream in(shot, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto frame = runtime::ImageDecoder::decode(bytes);
+        ASSERT_TRUE(frame) << c.what;
+        int light = 0;
+        for (int y = 20; y < 60; ++y) {
+            for (int x = 20; x < 400; ++x) light += (frame->getPixel32(x, y) & 0xFF) > 0x80;
+        }
+        EXPECT_GT(light, 50) << c.what;
+        EXPECT_EQ(frame->getPixel32(900, 700), 0xFF000000u) << c.what;
+        fs::remove_all(dir);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // Plain records of everything an asset library file holds, in the units
 // and encodings of the file: pixels are source pixels, metrics of fonts are
-// source pixels of the font's density, texture data is stored as it is
-// (use SwgWriter::deflateRaw for "bgra" pixels).
+// source pixels of the font's density (except its line height and base,
+// which are logical units), texture data is stored as it is
+// (SwgWriter::bgraVariant deflates "bgra" pixels).
 
 #include <cstdint>
 #include <memory>
@@ -76,7 +77,7 @@ struct FontRecord {
     std::string Name;   // face name
     uint8_t Size = 0;   // logical units
     uint8_t Style = 1;  // 1 normal, 2 bold, 3 italic, 4 bold italic
-    float LineHeight = 0, Base = 0;  // source pixels
+    float LineHeight = 0, Base = 0;  // logical units
     std::vector<FontPageRecord> Pages;
 };
 

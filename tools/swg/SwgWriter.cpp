@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <bit>
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include "runtime/ByteArray.h"
 #include "runtime/Error.h"
 #include "runtime/files/IOError.h"
+#include "runtime/image/Inflate.h"
 
 namespace swg {
 
@@ -262,28 +262,10 @@ void SwgWriter::writeFile(const LibraryRecord& library, const std::string& path)
     }
 }
 
-std::vector<uint8_t> SwgWriter::deflateRaw(const uint8_t* bytes, size_t size, int level) {
-    z_stream z{};
-    // Negative window bits: raw DEFLATE, no zlib header or checksum.
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
-        throw runtime::Error("Cannot start compressing texture data");
-    }
-    std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(size)));
-    z.next_in = const_cast<Bytef*>(bytes);
-    z.avail_in = static_cast<uInt>(size);
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    if (result != Z_STREAM_END) throw runtime::Error("Cannot compress texture data");
-    return out;
-}
-
 TextureVariant SwgWriter::bgraVariant(float density, uint16_t pixelWidth, uint16_t pixelHeight,
                                       const std::vector<uint8_t>& pixels, int level) {
     require(pixels.size() == size_t(pixelWidth) * pixelHeight * 4, "BGRA pixels do not match the variant size");
-    return TextureVariant{density, pixelWidth, pixelHeight, deflateRaw(pixels.data(), pixels.size(), level)};
+    return TextureVariant{density, pixelWidth, pixelHeight, runtime::Inflate::deflateRaw(pixels.data(), pixels.size(), level)};
 }
 
 }  // namespace swg

@@ -26,9 +26,8 @@ public:
     // Raises runtime::IOError naming the file when it cannot be written.
     static void writeFile(const LibraryRecord& library, const std::string& path);
 
-    // Raw DEFLATE (no header) of `size` bytes, as page variants store BGRA pixels.
-    static std::vector<uint8_t> deflateRaw(const uint8_t* bytes, size_t size, int level = 9);
-    // A "bgra" variant from premultiplied BGRA pixels of pixelWidth x pixelHeight.
+    // A "bgra" variant from premultiplied BGRA pixels of pixelWidth x pixelHeight,
+    // stored as raw DEFLATE (no header).
     static TextureVariant bgraVariant(float density, uint16_t pixelWidth, uint16_t pixelHeight,
                                       const std::vector<uint8_t>& pixels, int level = 9);
 

@@ -1,0 +1,143 @@
+// Reading and binding an asset library against plain inflation of the same
+// page streams, side by side in the same run. The library is the built
+// GulpoAssets.swg beside the game when its pages are the game's art, and a synthetic one
+// of four 1024x1024 pages (with 512x512 variants) of picture-like content
+// otherwise. Counters: wall milliseconds of each per pass and their ratio
+// (load + bind) / inflate; the aim is at most 1.25.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include "bench/support/HeadlessStage.h"
+#include "kivo/KivoLibrary.h"
+#include "kivo/KivoUtils.h"
+#include "kivo/text/KivoFont.h"
+#include "kivo/texture/FileTextureLoader.h"
+#include "runtime/files/Files.h"
+#include "runtime/image/Inflate.h"
+#include "tools/swg/SwgWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Soft gradients with a few hard-edged discs on transparency: compresses
+// like drawn art rather than like noise or flat colour.
+std::vector<uint8_t> picture(uint16_t size, int seed) {
+    std::vector<uint8_t> pixels(size_t(size) * size * 4);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            uint8_t* p = &pixels[(size_t(y) * size + x) * 4];
+            const int cell = size / 8, cx = x % cell - cell / 2, cy = y % cell - cell / 2;
+            const bool inside = cx * cx + cy * cy < (cell / 3) * (cell / 3) + (x / cell + y / cell + seed) % 7 * 20;
+            if (!inside) continue;  // transparent black
+            p[0] = uint8_t(x * 255 / size);
+            p[1] = uint8_t((y + seed * 40) * 255 / size);
+            p[2] = uint8_t(128 + 100 * std::sin((x + y) * 0.02));
+            p[3] = 255;
+        }
+    }
+    return pixels;
+}
+
+std::string syntheticLibrary() {
+    swg::LibraryRecord lib;
+    for (int i = 0; i < 4; ++i) {
+        swg::TexturePageRecord page;
+        page.Name = "page" + std::to_string(i);
+        page.Density = 2;
+        page.Width = page.Height = 1024;
+        page.Variants = {swg::SwgWriter::bgraVariant(1, 512, 512, picture(512, i)),
+                         swg::SwgWriter::bgraVariant(2, 1024, 1024, picture(1024, i))};
+        for (uint16_t t = 0; t < 64; ++t) {
+            page.SubTextures.push_back({"t" + std::to_string(t), uint16_t(t % 8 * 128), uint16_t(t / 8 * 128), 128,
+                                        128, 0, 0, std::nullopt});
+        }
+        lib.TexturePages.push_back(std::move(page));
+    }
+    const std::string path = (fs::temp_directory_path() / "bench-swg-library.swg").string();
+    swg::SwgWriter::writeFile(lib, path);
+    return path;
+}
+
+// The ranges of the page streams the reader keeps for this screen.
+std::vector<std::pair<uint32_t, uint32_t>> streams(const kivo::KivoLibrary& lib, std::vector<size_t>& sizes) {
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    auto add = [&](const kivo::TextureSource& source) {
+        const auto* loader = source.get<std::shared_ptr<kivo::TextureLoader>>();
+        auto file = loader ? std::dynamic_pointer_cast<kivo::FileTextureLoader>(*loader) : nullptr;
+        if (!file || file->TextureFormat != "bgra") return;
+        ranges.emplace_back(file->SourceOffset, file->SourceLength);
+        sizes.push_back(size_t(file->Width) * file->Height * 4);
+    };
+    for (const auto& [name, page] : lib.TexturePages) add(page->TextureSource);
+    for (const auto& [name, font] : lib.Fonts) {
+        for (uint32_t i = 0; i < font->getNumPages(); ++i) add(font->getPage(i)->TextureSource);
+    }
+    return ranges;
+}
+
+double millisSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ReadAndBindAgainstInflate(benchmark::State& state) {
+    auto stage = benchsupport::headlessStage(state);
+    if (!stage) return;
+    kivo::KivoUtils::ScreenPixelDensity = 1;
+    std::string file = GULPO_ASSET_LIBRARY;
+    std::vector<size_t> sizes;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    try {
+        auto probe = kivo::KivoLibrary::loadSWGFile("BenchStreams", file);
+        ranges = streams(*probe, sizes);
+        probe->unload();
+    } catch (const std::exception&) {
+    }
+    // A small library beside the game is a test library, not the game's art.
+    size_t total = 0;
+    for (size_t size : sizes) total += size;
+    if (total < (1u << 20)) {
+        file = syntheticLibrary();
+        sizes.clear();
+        auto probe = kivo::KivoLibrary::loadSWGFile("BenchStreams", file);
+        ranges = streams(*probe, sizes);
+        probe->unload();
+    }
+    double inflateMs = 0, loadBindMs = 0;
+    size_t inflated = 0;
+    for (auto _ : state) {
+        // Plain inflation: read each stream from the file and inflate it.
+        auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            const std::vector<uint8_t> packed = runtime::Files::readRange(file, ranges[i].first, ranges[i].second);
+            const std::vector<uint8_t> pixels = runtime::Inflate::raw(packed.data(), packed.size(), sizes[i]);
+            inflated += pixels.size();
+            benchmark::DoNotOptimize(pixels.data());
+        }
+        inflateMs += millisSince(start);
+
+        // The library: read the file, make every object, bind every page and font.
+        start = std::chrono::steady_clock::now();
+        auto lib = kivo::KivoLibrary::loadSWGFile("Bench", file);
+        bool ok = false;
+        lib->bind(*stage, [&](bool result) { ok = result; });
+        loadBindMs += millisSince(start);
+        if (!ok) state.SkipWithError("a page did not bind");
+        lib->unload();
+    }
+    const double n = double(state.iterations());
+    state.counters["streams"] = double(ranges.size());
+    state.counters["inflated_MB"] = inflated / n / 1e6;
+    state.counters["inflate_ms"] = inflateMs / n;
+    state.counters["load_bind_ms"] = loadBindMs / n;
+    state.counters["ratio"] = loadBindMs / inflateMs;
+    state.SetLabel(file == GULPO_ASSET_LIBRARY ? "GulpoAssets.swg" : "synthetic library");
+}
+BENCHMARK(BM_ReadAndBindAgainstInflate)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
