@@ -203,10 +203,11 @@ TEST(AssetSources, SoundsAreRepeatableTrimmedAndOfOneLoudness) {
         EXPECT_GT(first.stats.seconds, 0.15) << name;
     }
     // Trimmed: the first and last 20 ms already carry sound (untrimmed flite
-    // output starts and ends with about 0.2 s of silence).
+    // output starts and ends with about 0.2 s of silence). The item names
+    // keep more of theirs on purpose, so a phrase shows the default trim.
     for (const char* cut : {"0", "-0.02"}) {
         assets::ProcessResult r =
-            assets::runChecked({"sox", (a / "sounds.G.wav").string(), "-n", "trim", cut, "0.02", "stats"});
+            assets::runChecked({"sox", (a / "sounds.HungryFor.wav").string(), "-n", "trim", cut, "0.02", "stats"});
         size_t at = r.err.find("RMS lev dB");
         ASSERT_NE(at, std::string::npos) << r.err;
         EXPECT_GT(std::stod(r.err.substr(at + 10)), -45.0) << "silence left at " << cut;

@@ -149,7 +149,10 @@ SoundResult SoundSynth::synthesize(const std::string& name, const std::string& o
 
     // Trim silence at both ends, keeping a few milliseconds around the sound so
     // that soft onsets (plosive bursts) and decays (final fricatives) survive.
-    const json trim = manifest_.value("trim", json::object());
+    // A voice may keep more of the silence around its words than the default.
+    json trim = manifest_.value("trim", json::object());
+    if (s.contains("say"))
+        trim.update(manifest_["voices"][s["voice"].get<std::string>()].value("trim", json::object()));
     std::string level = trim.value("threshold", std::string("0.5%"));
     std::string hold = fmt(trim.value("hold", 0.01));
     const double keepBefore = trim.value("keepBefore", 0.0), keepAfter = trim.value("keepAfter", 0.0);

@@ -73,16 +73,25 @@ void RectPacker::prune() {
 
 namespace {
 
-// Largest first: the usual MaxRects order, ties broken by index for repeatability.
-std::vector<size_t> placementOrder(const std::vector<PackSize>& sizes) {
-    std::vector<size_t> order(sizes.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const int sa = std::max(sizes[a].width, sizes[a].height), sb = std::max(sizes[b].width, sizes[b].height);
-        if (sa != sb) return sa > sb;
-        return sizes[a].width * sizes[a].height > sizes[b].width * sizes[b].height;
-    });
-    return order;
+// Placement orders worth trying, each largest first by its own measure
+// (longest side, area, height, width); ties keep the input order, so the
+// result is repeatable.
+std::vector<std::vector<size_t>> placementOrders(const std::vector<PackSize>& sizes) {
+    using Key = long (*)(const PackSize&);
+    const Key keys[] = {
+        [](const PackSize& s) { return long(std::max(s.width, s.height)) << 32 | long(s.width) * s.height; },
+        [](const PackSize& s) { return long(s.width) * s.height; },
+        [](const PackSize& s) { return long(s.height) << 32 | s.width; },
+        [](const PackSize& s) { return long(s.width) << 32 | s.height; },
+    };
+    std::vector<std::vector<size_t>> orders;
+    for (Key key : keys) {
+        std::vector<size_t> order(sizes.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(sizes[a]) > key(sizes[b]); });
+        orders.push_back(std::move(order));
+    }
+    return orders;
 }
 
 std::vector<PackSize> binSizes(int maxSide) {
@@ -116,10 +125,11 @@ std::optional<std::vector<PackPlace>> tryBin(const std::vector<PackSize>& sizes,
 std::optional<RectPacker::Bin> RectPacker::packSmallestBin(const std::vector<PackSize>& sizes, int maxSide) {
     long area = 0;
     for (const PackSize& s : sizes) area += long(s.width) * s.height;
-    const std::vector<size_t> order = placementOrder(sizes);
+    const std::vector<std::vector<size_t>> orders = placementOrders(sizes);
     for (const PackSize& bin : binSizes(maxSide)) {
         if (long(bin.width) * bin.height < area) continue;
-        if (auto places = tryBin(sizes, order, bin.width, bin.height)) return Bin{bin.width, bin.height, *places};
+        for (const std::vector<size_t>& order : orders)
+            if (auto places = tryBin(sizes, order, bin.width, bin.height)) return Bin{bin.width, bin.height, *places};
     }
     return std::nullopt;
 }
@@ -132,7 +142,7 @@ RectPacker::MultiBin RectPacker::packBins(const std::vector<PackSize>& sizes, in
         if (s.width > maxSide || s.height > maxSide)
             throw std::runtime_error("a rectangle of " + std::to_string(s.width) + "x" + std::to_string(s.height) +
                                      " exceeds the largest page (" + std::to_string(maxSide) + ")");
-    std::vector<size_t> left = placementOrder(sizes);
+    std::vector<size_t> left = placementOrders(sizes).front();
     while (!left.empty()) {
         // Fill a full-size bin, then repack what it took into the smallest bin that holds it.
         RectPacker packer(maxSide, maxSide);
@@ -141,7 +151,7 @@ RectPacker::MultiBin RectPacker::packBins(const std::vector<PackSize>& sizes, in
         std::vector<PackSize> takenSizes;
         for (size_t i : taken) takenSizes.push_back(sizes[i]);
         auto bin = packSmallestBin(takenSizes, maxSide);
-        if (!bin) throw std::runtime_error("rectangle packing failed");  // the full-size bin held them
+        if (!bin) throw std::runtime_error("rectangle packing failed");  // the full-size bin held them in this order
         for (size_t k = 0; k < taken.size(); ++k) {
             out.binOf[taken[k]] = static_cast<int>(out.bins.size());
             out.placeOf[taken[k]] = bin->places[k];
