@@ -1,11 +1,16 @@
-// engine-demo: what the engine draws so far. Coloured quads, a spinning
-// one, images, a stream of bubbles, text in a system font, alpha-blended overlapping quads, a mirrored and tinted nested
-// container, and a button quad that reacts to the pointer (hover lights it,
-// press darkens it, each click moves a marker along).
+// engine-demo: what the engine draws, on two screens.
+// The first: coloured quads, a spinning one, images, a stream of bubbles,
+// text in a system font, alpha-blended overlapping quads, a mirrored and
+// tinted nested container, and a button quad that reacts to the pointer
+// (hover lights it, press darkens it, each click moves a marker along).
+// The second (AnimScreen): the game's asset library with its animations
+// and particle effects. The tab at the top right switches screens.
 //
 //   engine-demo                                    a window
 //   engine-demo --headless --frames 30 --screenshot 30:demo.png
 //   engine-demo --headless --input clicks.txt --frames 60 --screenshot 60:after.png
+//   engine-demo --screen anims [--library FILE]    start on the second screen
+//                                                  (FILE: GulpoAssets.swg of the build)
 //
 // An application on the framework's AppBase: the stage is made in
 // appInitialized and drawn in frameLoop; the frames-per-second box of the
@@ -15,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "AnimScreen.h"
+#include "kivo/KivoLibrary.h"
 #include "kivo/display/KivoEmitter.h"
 #include "kivo/display/KivoImage.h"
 #include "kivo/display/KivoNativeText.h"
@@ -41,6 +48,11 @@ namespace {
 
 struct Demo {
     std::shared_ptr<KivoStage> stage;
+    std::shared_ptr<KivoObjectContainer> shapes;
+    std::shared_ptr<AnimScreen> anims;
+    std::shared_ptr<KivoQuad> tab;
+    std::string libraryFile = GULPO_ASSET_LIBRARY;
+    bool startOnAnims = false;
     std::shared_ptr<KivoQuad> spinner;
     std::shared_ptr<KivoQuad> button;
     std::shared_ptr<KivoQuad> marker;
@@ -56,8 +68,37 @@ struct Demo {
     }
 
     void build() {
-        KivoStage& s = *stage;
-        s.setBackgroundColor(0x1E6FA8);  // sea blue
+        stage->setBackgroundColor(0x1E6FA8);  // sea blue
+        shapes = std::make_shared<KivoObjectContainer>();
+        stage->addChild(shapes);
+        buildShapes(*shapes);
+        anims = std::make_shared<AnimScreen>();
+        stage->addChild(anims);
+        anims->load(*stage, libraryFile);
+        buildTab();
+        showAnims(startOnAnims);
+    }
+
+    void showAnims(bool on) {
+        shapes->visible = !on;
+        anims->visible = on;
+    }
+
+    // The screen switch: a small tab at the top right.
+    void buildTab() {
+        tab = quad(*stage, 944, 8, 72, 32, 0xFFFFFF);
+        tab->alpha = 0.8;
+        auto text = std::make_shared<KivoNativeText>("DejaVu Sans", 16, "screen", true, true, false);
+        text->setColor(0x1E6FA8);
+        text->setX(952);
+        text->setY(14);
+        text->interactive = false;
+        stage->addChild(text);
+        listeners.push_back(runtime::makeListener([this](runtime::Event&) { showAnims(!anims->visible); }));
+        tab->addEventListener(TouchEvent::CLICK, listeners.back());
+    }
+
+    void buildShapes(KivoObjectContainer& s) {
         // A row of solid colours.
         const uint32_t colours[] = {0xE53935, 0xFDD835, 0x43A047, 0xFB8C00, 0x8E24AA};
         for (int i = 0; i < 5; ++i) quad(s, 40 + i * 110, 40, 90, 90, colours[i]);
@@ -200,6 +241,7 @@ struct Demo {
     void frame() {
         if (!stage || !stage->Context) return;
         spinner->setRotation(spinner->rotation() + 2);
+        if (anims) anims->frame(qob::Time::FrameTime);
         stage->draw();
     }
 };
@@ -209,8 +251,12 @@ struct Demo {
 // The demo as a framework application.
 class EngineDemo : public qob::AppBase {
 public:
-    void appInitialized(const std::vector<std::string>&) override {
+    void appInitialized(const std::vector<std::string>& args) override {
         showFPS(true);
+        for (size_t i = 0; i + 1 < args.size(); ++i) {
+            if (args[i] == "--screen") demo_.startOnAnims = args[i + 1] == "anims";
+            if (args[i] == "--library") demo_.libraryFile = args[i + 1];
+        }
         demo_.stage = std::make_shared<KivoStage>(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
             if (!context) {
                 qob::Console::error("engine-demo: no GPU context");
@@ -221,7 +267,12 @@ public:
         });
     }
     void frameLoop() override { demo_.frame(); }
-    ~EngineDemo() override { demo_.stage.reset(); }
+    ~EngineDemo() override {
+        // The library's pages go before the stage and its GPU context.
+        if (auto library = KivoLibrary::find("gulpoassets")) library->unload();
+        demo_.anims.reset();
+        demo_.stage.reset();
+    }
 
 private:
     Demo demo_;
