@@ -68,6 +68,7 @@ GulpoGame::~GulpoGame() {
     PauseDialog::close();
     Dimmer::DimQuad.reset();
     CurrGame.reset();
+    if (consoleSetUp_) qob::Console::dispose();
     CenterStage.reset();
     GameStage.reset();
     if (Display->parent()) app.stage().removeChild(*Display);
@@ -155,6 +156,7 @@ void GulpoGame::finishStartup(int w, int h) {
     qob::Console::info("ReportedDPI: " + qob::numberToString(d) + " EffectiveDPI: " +
                        qob::numberToString(ScreenDPI) + " ScreenSizeFactor: " +
                        qob::numberToString(ScreenSizeFactor));
+    qob::Console::HotCornerSize = 0.5 * d;  // half an inch
 
     qob::Localize::init();
     SaveData::init();
@@ -178,6 +180,21 @@ void GulpoGame::finishStartup(int w, int h) {
     app.addEventListener(runtime::KeyboardEvent::KEY_DOWN, onKey_);
 
     if (!Resources::init([this] { postResourceLoad(); })) showStartupError(*Resources::LoadError);
+    if (debugRequested()) setupConsole();
+}
+
+bool GulpoGame::debugRequested() { return Args && Args->get("debug").toString() == "1"; }
+
+void GulpoGame::setupConsole() {
+    qob::Console::init();
+    qob::Console::setTildeTrigger();
+    qob::Console::setHotCornerTrigger();
+    qob::Console::info("Gulpo Game " + AppVersion + " starting up");
+    qob::Console::addCommands({
+        {"wipe", {"", "Wipes savegame", [](const std::vector<std::string>&) { SaveData::wipe(); }}},
+        {"unlockAll", {"", "Unlocks all levels", [](const std::vector<std::string>&) { SaveData::unlockAll(); }}},
+    });
+    consoleSetUp_ = true;
 }
 
 // Plain text on the display list, which needs no asset of the game.

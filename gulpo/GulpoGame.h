@@ -82,6 +82,12 @@ public:
     // (it may still be delivering the press that removed it).
     static void keepUntilNextFrame(std::shared_ptr<kivo::KivoObject> object);
 
+    // The developer console with the game's own commands ("wipe",
+    // "unlockAll" on the saved progress). The start-up runs it only when the
+    // local parameters say debug=1.
+    void setupConsole();
+    static bool debugRequested();
+
     // The dots per inch to use when the runtime reports 72 (it does not know).
     static double substituteDPI(int stageHeight);
     // The logical screen, pixel density and effective DPI of a stage of w x h
@@ -100,6 +106,7 @@ private:
 
     bool ready_ = false;
     bool titleDrawn_ = false;
+    bool consoleSetUp_ = false;
     std::shared_ptr<runtime::DisplayObject> errorText_;
     int errorFrames_ = 0;
     runtime::EventListenerPtr onActivate_;

@@ -80,12 +80,6 @@ AppBase::~AppBase() {
     if (TheApp == this) TheApp = nullptr;
 }
 
-CommandTable AppBase::buildCommands() {
-    // The developer console adds the application's commands ("showfps",
-    // "dumpdisplay", "probedisplay") here when it comes.
-    return {};
-}
-
 void AppBase::initialise() {
     auto& app = runtime::NativeApp::get();
     Args = Dict::create();

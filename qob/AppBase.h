@@ -39,13 +39,14 @@ class TextField;
 
 namespace qob {
 
-// One developer-console command: its parameter text, help and handler.
-struct ConsoleCommand {
+// One entry of a command table for the developer console: its parameter
+// text, help and handler (the console turns it into a ConsoleCommand).
+struct CommandTableEntry {
     std::string params;
     std::string help;
     std::function<void(const std::vector<std::string>& args)> handler;
 };
-using CommandTable = std::map<std::string, ConsoleCommand>;
+using CommandTable = std::map<std::string, CommandTableEntry>;
 
 class AppBase {
 public:
@@ -71,7 +72,8 @@ public:
     static std::shared_ptr<runtime::Sprite> FPSDisplayBox;
     static std::shared_ptr<runtime::TextField> FPSDisplay;
 
-    // The application's console commands; registered by the console when it is created.
+    // The application's console commands, built at start-up; registered by the
+    // console when it is created.
     CommandTable AppBaseCommands;
     std::string AppVersion;
 
@@ -119,7 +121,8 @@ private:
     void onResize();
     void guardFrameLoop();
     void reportFrameLoopError(std::exception_ptr error, const std::string& stack);
-    static CommandTable buildCommands();
+    // "showfps", "dumpdisplay" and "probedisplay".
+    CommandTable buildCommands();
 
     static uint32_t FrameCount;
     static int32_t LastFrameTime;

@@ -1,5 +1,8 @@
 #include "qob/Console.h"
 
+#include "qob/ui/QOBLog.h"
+#include "qob/ui/QOBTextField.h"
+
 #include "qob/QOBUtil.h"
 #include "runtime/DebugOutput.h"
 #include "runtime/Error.h"

@@ -1,14 +1,16 @@
 #include "runtime/EventDispatcher.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace runtime {
 namespace {
 
 // Ancestor paths of nested dispatches, reused so that dispatch allocates
-// nothing once the pool has grown to the deepest nesting seen.
+// nothing once the pool has grown to the deepest nesting seen. A deque, so
+// that growing it for a nested dispatch leaves the outer paths in place.
 struct PathPool {
-    std::vector<std::vector<EventDispatcher*>> paths;
+    std::deque<std::vector<EventDispatcher*>> paths;
     size_t depth = 0;
 };
 thread_local PathPool tPathPool;

@@ -96,7 +96,6 @@ void KivoBaseText::setMaxWidth(double value) {
     MaxWidth = value;
     TextWidth = value > 0 ? value : LongestLine;
     updateTextScale();
-    keepHeightScaled();
     if (Fit == WRAP) NeedsReflow = true;
     dispose();
 }
@@ -120,11 +119,10 @@ double KivoBaseText::getTextHeight() {
 
 void KivoBaseText::setFit(uint32_t fit) {
     if (fit == Fit) return;
-    // Wrapping changes the lines even without a width (every word breaks).
-    if (Fit == WRAP || fit == WRAP) NeedsReflow = true;
+    // Without a width limit the lines stay as they are until the text changes.
+    if ((Fit == WRAP || fit == WRAP) && MaxWidth > 0) NeedsReflow = true;
     Fit = fit;
     updateTextScale();
-    keepHeightScaled();
     dispose();
 }
 
@@ -205,11 +203,6 @@ void KivoBaseText::updateTextScale() {
     TextScale = Fit == SCALE && MaxWidth > 0 && LongestLine > MaxWidth ? MaxWidth / LongestLine : 1;
 }
 
-// A new shrink factor shrinks an unlimited height with it, as the next flow would.
-void KivoBaseText::keepHeightScaled() {
-    if (MaxHeight == 0 && !NeedsReflow) TextHeight = NumLines * fontLineHeight() * TextScale * FontScale;
-}
-
 void KivoBaseText::flowText() {
     if (!Font) return;
     double length = 0, breakLength = 0;
@@ -283,7 +276,7 @@ void KivoBaseText::placeGlyphs(bool reportOverrun) {
         const char16_t c = Chars[i];
         const bool forced = Fit == WRAP && c != u' ' && advance > lineWidth;
         if (c == u'\n' || forced) {
-            if (forced) --i;  // read again as the first character of the next line
+            if (forced && c != u'\n') --i;  // read again as the first character of the next line
             y += lineHeight;
             previous = nullptr;
             if (++line >= LineLengths.size()) {

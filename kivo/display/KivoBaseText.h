@@ -108,7 +108,6 @@ protected:
     void placeGlyphs(bool reportOverrun);
     virtual void placeGlyph(const KivoFontCharacterPtr& /*glyph*/, double /*origin*/, double /*x*/, double /*y*/) {}
     void updateTextScale();
-    void keepHeightScaled();
     double fontLineHeight() const { return Font ? Font->LineHeight : 0; }
     // Draws the background quad with the text's colour vectors.
     void drawBackground(const Matrix3D& modelView, double orientation);

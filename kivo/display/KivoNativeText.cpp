@@ -81,6 +81,8 @@ void KivoNativeText::bind() {
         field.setAutoSize(runtime::TextFieldAutoSize::NONE);
         field.setBoxWidth(MaxWidth);
         field.setWordWrap(true);
+        // The measured height leaves out the field's gutters: the box keeps them,
+        // or the last line loses its descenders.
         field.setBoxHeight(MaxHeight > 0 ? MaxHeight : field.textHeight() + 4);
         layoutWidth = MaxWidth;
     } else {
@@ -137,14 +139,17 @@ void KivoNativeText::bind() {
         TextImage->dispose();
         TextImage.reset();
     }
-    if (crop.width >= 1 && crop.height >= 1) {
-        TextImage = KivoImage::fromDisplayObject(TextHolder, Smoothing, crop);
-        if (TextImage && TextImage->Texture) {
-            setCoordinateParent(*TextImage, _parent);
-            if (_stage) attach(*TextImage, _stage, false);
-        } else {
-            TextImage.reset();
-        }
+    // A crop under a pixel (text shrunk to nothing) still gives an image: one
+    // transparent pixel, so the text keeps a texture like any other.
+    const bool empty = crop.width < 1 || crop.height < 1;
+    const std::shared_ptr<runtime::DisplayObject> source =
+        empty ? std::make_shared<runtime::Sprite>() : std::static_pointer_cast<runtime::DisplayObject>(TextHolder);
+    TextImage = KivoImage::fromDisplayObject(source, Smoothing, empty ? Rectangle{crop.x, crop.y, 1, 1} : crop);
+    if (TextImage && TextImage->Texture) {
+        setCoordinateParent(*TextImage, _parent);
+        if (_stage) attach(*TextImage, _stage, false);
+    } else {
+        TextImage.reset();
     }
     TextWidth = w;
     TextHeight = h;

@@ -14,6 +14,8 @@
 #include "runtime/display/Sprite.h"
 #include "runtime/display/Stage.h"
 #include "runtime/display/TextField.h"
+#include "runtime/input/Input.h"
+#include "runtime/system/Clipboard.h"
 #include "tests/support/TestSupport.h"
 
 using qob::AppBase;
@@ -328,4 +330,54 @@ TEST_F(AppBaseTest, FramesPerSecondBoxShowsTheMeasuredRate) {
     EXPECT_FALSE(testApp.isFPSShowing());
     EXPECT_EQ(AppBase::FPSDisplay, nullptr);
     EXPECT_EQ(stage.numChildren(), before);
+}
+
+// The application's commands exist from start-up on, with no console created.
+TEST_F(AppBaseTest, StartUpBuildsTheApplicationsCommands) {
+    TestApp testApp;
+    start(testApp);
+    qob::CommandTable& commands = testApp.AppBaseCommands;
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(commands.at("showfps").help, "Shows/hides an onscreen FPS display");
+    EXPECT_EQ(commands.at("dumpdisplay").help,
+              "Puts a description of the entire stage display list in the clipboard");
+    EXPECT_EQ(commands.at("probedisplay").help, "Prints a path from the clicked object to the stage");
+    for (const auto& [name, command] : commands) EXPECT_EQ(command.params, "") << name;
+
+    commands.at("showfps").handler({});
+    EXPECT_TRUE(testApp.isFPSShowing());
+    commands.at("showfps").handler({});
+    EXPECT_FALSE(testApp.isFPSShowing());
+
+    runtime::Stage& stage = app.stage();
+    auto outer = std::make_shared<runtime::Sprite>();
+    outer->setName("outerBox");
+    auto inner = std::make_shared<runtime::Sprite>();
+    inner->setName("probeTarget");
+    inner->graphics().beginFill(0xFF0000);
+    inner->graphics().drawRect(10, 10, 20, 20);
+    inner->graphics().endFill();
+    outer->addChild(inner);
+    stage.addChild(outer);
+
+    commands.at("dumpdisplay").handler({});
+    const std::string dump = runtime::Clipboard::text();
+    EXPECT_EQ(dump.rfind("[object Stage]", 0), 0u) << dump;
+    EXPECT_NE(dump.find(" [object Sprite] \"outerBox\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  [object Sprite] \"probeTarget\""), std::string::npos) << dump;
+
+    // One press is probed: target first, then each parent up to the stage.
+    commands.at("probedisplay").handler({});
+    runtime::Input::get().mouseDown(15, 15);
+    runtime::Input::get().mouseUp(15, 15);
+    const std::string path = capture.all();
+    const size_t target = path.find("\"probeTarget\"");
+    ASSERT_NE(target, std::string::npos) << path;
+    EXPECT_LT(target, path.find("\"outerBox\""));
+    EXPECT_LT(path.find("\"outerBox\""), path.find("[object Stage]"));
+    const size_t lines = capture.lines().size();
+    runtime::Input::get().mouseDown(15, 15);
+    runtime::Input::get().mouseUp(15, 15);
+    EXPECT_EQ(capture.lines().size(), lines);
+    stage.removeChild(*outer);
 }

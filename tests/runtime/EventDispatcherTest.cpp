@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 using runtime::Event;
 using runtime::EventDispatcher;
@@ -113,6 +116,52 @@ TEST(EventDispatcher, CaptureTargetBubblePhasesAndStops) {
     EXPECT_EQ(log, "rootC1 ");
     EXPECT_TRUE(leaf.willTrigger("t"));
     EXPECT_FALSE(root.willTrigger("other"));
+}
+
+// A listener that dispatches again grows the per-thread pool of ancestor paths
+// the first time the nesting gets that deep; the outer dispatch must still walk
+// its own path afterwards. Each case runs on a fresh thread so the pool starts
+// empty, and nests three levels from one phase.
+TEST(EventDispatcher, NestedDispatchFromEachPhaseKeepsTheOuterPath) {
+    struct Case {
+        const char* phase;
+        bool capture;
+        int node;  // 0 root, 1 mid, 2 leaf
+    };
+    for (const Case c : {Case{"capture", true, 0}, Case{"target", false, 2}, Case{"bubble", false, 1}}) {
+        SCOPED_TRACE(c.phase);
+        std::map<std::string, std::string> visits;  // per event type, in order
+        std::thread([&] {
+            Node root, mid(&root), leaf(&mid);
+            Node* nodes[] = {&root, &mid, &leaf};
+            const char* names[] = {"root", "mid", "leaf"};
+            std::vector<runtime::EventListenerPtr> keep;
+            for (int level = 1; level <= 3; ++level) {
+                const std::string type = std::to_string(level);
+                for (int n = 0; n < 3; ++n) {
+                    for (bool capture : {true, false}) {
+                        if (n == 2 && capture) continue;  // the target has no capture phase of its own
+                        keep.push_back(makeListener([&visits, type, name = names[n]](Event& e) {
+                            visits[type] += std::string(name) +
+                                            std::to_string(static_cast<int>(e.eventPhase())) + " ";
+                        }));
+                        nodes[n]->addEventListener(type, keep.back(), capture);
+                    }
+                }
+                if (level == 3) break;
+                keep.push_back(makeListener([&leaf, next = std::to_string(level + 1)](Event&) {
+                    Event inner(next, true);
+                    leaf.dispatchEvent(inner);
+                }));
+                nodes[c.node]->addEventListener(type, keep.back(), c.capture, 10);
+            }
+            Event outer("1", true);
+            leaf.dispatchEvent(outer);
+        }).join();
+        for (const char* type : {"1", "2", "3"}) {
+            EXPECT_EQ(visits[type], "root1 mid1 leaf2 mid3 root3 ") << "event " << type;
+        }
+    }
 }
 
 TEST(Event, TextFormAndClone) {

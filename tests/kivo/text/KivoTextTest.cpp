@@ -107,9 +107,10 @@ TEST_F(TextTest, LineFlowBreaksMeasuresAndFits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        KivoDynamicText text(font, c.text);
+        KivoDynamicText text(font);
         text.setFit(c.fit);
         text.setMaxWidth(c.maxWidth);
+        text.setText(c.text);
         EXPECT_EQ(text.getTextWidth(), c.width);
         EXPECT_EQ(text.lineLengths(), c.lines);
         EXPECT_EQ(text.numLines(), c.lines.size());
@@ -152,6 +153,21 @@ TEST_F(TextTest, PropertiesAndLaziness) {
     EXPECT_EQ(text.numLines(), 2u);
     EXPECT_EQ(text.textScale(), 1);
 
+    // A fit change on laid-out text reflows only with a width limit, and
+    // neither a fit nor a width change rewrites the laid-out height.
+    KivoStaticText laid(font, "a a");
+    EXPECT_EQ(laid.getTextHeight(), 10);
+    laid.setFit(KivoBaseText::WRAP);
+    EXPECT_FALSE(laid.needsReflow());
+    laid.setFit(KivoBaseText::SCALE);
+    laid.setMaxWidth(10);
+    EXPECT_EQ(laid.textScale(), 0.4);
+    EXPECT_FALSE(laid.needsReflow());
+    EXPECT_EQ(laid.getTextHeight(), 10);
+    laid.setFit(KivoBaseText::WRAP);
+    EXPECT_TRUE(laid.needsReflow());
+    EXPECT_EQ(laid.getTextHeight(), 20);
+
     TouchInfo touch;
     KivoDynamicText hit(font, "a");  // 10 x 10
     EXPECT_TRUE(hit.touchTest(touch, 0, 0));
@@ -187,6 +203,8 @@ TEST_F(TextTest, PlacementAlignsClipsScalesAndDropsLines) {
         {"scale", "aa", KivoBaseText::SCALE, KivoBaseText::LEFT, KivoBaseText::TOP, 10, 0, {{0, 0}, {5, 0}}, 0.5},
         {"wrap moves words to the next line", "aa aa", KivoBaseText::WRAP, KivoBaseText::LEFT, KivoBaseText::TOP,
          25, 0, {{0, 0}, {10, 0}, {0, 10}, {10, 10}}},
+        {"a newline after a kerned pair ends one line only", "ab\nab", KivoBaseText::WRAP, KivoBaseText::LEFT,
+         KivoBaseText::TOP, 100, 0, {{0, 0}, {9, 0}, {0, 10}, {9, 10}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -388,6 +406,77 @@ TEST_F(TextTest, NativeTextRasterisesASystemFont) {
 
     stage->removeChild(text.get());
     EXPECT_FALSE(text->textImage());
+}
+
+// The crop keeps inside a positive box on every side; a crop under a pixel
+// still gives an image, one transparent pixel.
+TEST_F(TextTest, NativeTextCropStaysInsideItsBox) {
+    auto text = std::make_shared<KivoNativeText>("Sans", 24, "HIHI");
+    text->setFit(KivoBaseText::CLIP);
+    text->bind();
+    const double w = text->getTextWidth(), h = text->getTextHeight();
+    ASSERT_GT(w, 40);
+    ASSERT_GT(h, 20);
+    struct Case {
+        const char* name;
+        uint32_t hAlign, vAlign;
+        double maxW, maxH;
+        Rectangle crop;
+    } cases[] = {
+        {"centred wider and taller than the box", KivoBaseText::CENTER, KivoBaseText::CENTER, 20, 10, {0, 0, 20, 10}},
+        {"right and bottom, wider and taller", KivoBaseText::RIGHT, KivoBaseText::BOTTOM, 20, 10, {0, 0, 20, 10}},
+        {"right inside a wide box", KivoBaseText::RIGHT, KivoBaseText::TOP, 200, 0, {200 - w, 0, w, h}},
+        {"left, cut at the box's right edge only", KivoBaseText::LEFT, KivoBaseText::TOP, 20, 0, {0, 0, 20, h}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        text->setHAlign(c.hAlign);
+        text->setVAlign(c.vAlign);
+        text->setMaxWidth(c.maxW);
+        text->setMaxHeight(c.maxH);
+        text->bind();
+        EXPECT_EQ(text->cropRect(), c.crop);
+        ASSERT_TRUE(text->textImage());
+        EXPECT_EQ(text->textImage()->Texture->Width, uint32_t(c.crop.width));
+        EXPECT_EQ(text->textImage()->Texture->Height, uint32_t(c.crop.height));
+    }
+
+    // Shrunk to nothing in a 2 pixel box (24 x 2/w rounds down to size 0).
+    text->setHAlign(KivoBaseText::LEFT);
+    text->setVAlign(KivoBaseText::TOP);
+    text->setMaxHeight(0);
+    text->setMaxWidth(2);
+    text->setFit(KivoBaseText::SCALE);
+    text->setColor(0x00FF00);
+    show(text, 0, 0);
+    EXPECT_EQ(text->adjusterScale(), 0);
+    EXPECT_EQ(text->cropRect().width, 0);
+    ASSERT_TRUE(text->textImage());
+    EXPECT_EQ(text->textImage()->Texture->Width, 1u);
+    EXPECT_EQ(text->textImage()->Texture->Height, 1u);
+    EXPECT_EQ(pixel(0, 0), BLACK);
+    stage->removeChild(text.get());
+}
+
+// A wrapped field sized from its measured text keeps the whole of its last
+// line, descenders included, like the same text sized by the field itself.
+TEST_F(TextTest, WrappedNativeTextKeepsItsLastLineWhole) {
+    auto inkNearTheBottom = [&](uint32_t fit) {
+        auto text = std::make_shared<KivoNativeText>("Sans", 24, "HI\ngjy");
+        text->setFit(fit);
+        text->setMaxWidth(200);
+        text->setColor(0x00FF00);
+        show(text, 0, 0);
+        const int h = int(text->getTextHeight());
+        int ink = 0;
+        for (int y = h - 8; y < h; ++y)
+            for (int x = 0; x < 60; ++x) ink += (pixel(x, y) & 0x00FF00) > 0x008000;
+        stage->removeChild(text.get());
+        return ink;
+    };
+    const int own = inkNearTheBottom(KivoBaseText::CLIP);
+    EXPECT_GT(own, 20);
+    EXPECT_EQ(inkNearTheBottom(KivoBaseText::WRAP), own);
 }
 
 // ---- style records ----------------------------------------------------------------
