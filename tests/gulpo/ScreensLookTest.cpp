@@ -23,6 +23,7 @@
 #include "runtime/NativeApp.h"
 #include "runtime/audio/AudioOutput.h"
 #include "runtime/image/PngWriter.h"
+#include "runtime/input/Input.h"
 #include "tests/runtime/gpu/HeadlessGpu.h"
 
 using gulpo::GulpoGame;
@@ -128,4 +129,36 @@ TEST_F(ScreensLookTest, ThePauseDialogSitsInTheMiddleOverTheDimmer) {
     EXPECT_NE(pixel(512, 384), pixel(100, 100));
     EXPECT_DOUBLE_EQ(parts.scaleX(), 1);
     shot("pause");
+}
+
+TEST_F(ScreensLookTest, APressFindsItsButtonOnAScaledAndShiftedStage) {
+    gulpo::PauseDialog::close();
+    gulpo::Dimmer::undim();
+    SaveData::Levels.fill(SaveData::LOCKED);
+    SaveData::Levels[0] = SaveData::UNLOCKED;
+    if (!TitleScreen::Singleton) GulpoGame::showTitleScreen();
+    frames(40);
+    // As fitted into a window twice as wide as high: half size, centred.
+    stage->setScaleX(0.5);
+    stage->setScaleY(0.5);
+    stage->setX(256);
+    stage->setY(192);
+    frames(2);
+    shot("scaled");
+    auto& input = runtime::Input::get();
+    input.mouseDown(256 + 280 * 0.5, 192 + 250 * 0.5);  // level 2: locked, nothing happens
+    frames(1);
+    input.mouseUp(256 + 280 * 0.5, 192 + 250 * 0.5);
+    frames(1);
+    ASSERT_TRUE(TitleScreen::Singleton);
+    const kivo::Point at{256 + 130 * 0.5, 192 + 250 * 0.5};
+    input.mouseDown(at.x, at.y);  // level 1
+    frames(1);
+    input.mouseUp(at.x, at.y);
+    frames(1);
+    EXPECT_FALSE(TitleScreen::Singleton);
+    stage->setScaleX(1);
+    stage->setScaleY(1);
+    stage->setX(0);
+    stage->setY(0);
 }
