@@ -87,24 +87,35 @@ size_t Sounds::chooseSlot() {
     return best;
 }
 
+namespace {
+
+// The follow-up of a sound that is not heard, after `seconds` on the application clock.
+void followUpLater(std::function<void()> onDone, double seconds) {
+    if (!onDone) return;
+    if (!qob::Time::Singleton) {
+        onDone();
+        return;
+    }
+    qob::Time::Singleton->callAfter(std::make_shared<std::function<void()>>(std::move(onDone)), seconds);
+}
+
+}  // namespace
+
 ChannelPtr Sounds::play(const SoundPtr& sound, std::function<void()> onDone) {
     if (Mute || EffectsVolume == 0) {
         // Chained phrases keep their timing when the game is silent.
-        if (onDone && qob::Time::Singleton) {
-            auto call = std::make_shared<std::function<void()>>(std::move(onDone));
-            qob::Time::Singleton->callAfter(call, (sound ? sound->length() : 0) / 1000.0);
-        }
+        followUpLater(std::move(onDone), sound ? sound->length() / 1000.0 : 0);
         return nullptr;
     }
+    // A missing sound (logged at init) or no voice left: the chain goes on at the next update.
     if (!sound) {
-        // A missing sound: its follow-up still comes, at once, so a chain never stalls.
-        if (onDone) onDone();
+        followUpLater(std::move(onDone), 0);
         return nullptr;
     }
     const size_t index = chooseSlot();
     auto channel = sound->play(EffectsVolume);
     if (!channel) {
-        if (onDone) onDone();
+        followUpLater(std::move(onDone), 0);
         return nullptr;
     }
     EffectChannels[index] = {sound, channel};
@@ -114,9 +125,10 @@ ChannelPtr Sounds::play(const SoundPtr& sound, std::function<void()> onDone) {
     std::weak_ptr<runtime::SoundChannel> weakChannel = channel;
     *listener = [index, weakChannel, listener_ = std::weak_ptr<runtime::EventListener>(listener),
                  onDone = std::move(onDone)](runtime::Event&) {
-        if (auto done = weakChannel.lock()) {
-            if (auto self = listener_.lock()) done->removeEventListener(runtime::SoundChannel::SOUND_COMPLETE, self);
-        }
+        // Removing the listener would destroy this very function: hold it to the end.
+        auto self = listener_.lock();
+        if (auto done = weakChannel.lock(); done && self)
+            done->removeEventListener(runtime::SoundChannel::SOUND_COMPLETE, self);
         EffectChannels[index] = {};
         if (onDone) onDone();
     };
