@@ -74,6 +74,8 @@ public:
 
     // Opens a new title screen over the play field.
     static void showTitleScreen();
+    // Lets the play field open the screens (title screen, reward, dimmer, pause dialog).
+    static void connectScreens();
 
     // A black quad over the whole logical screen that keeps touches from
     // what lies behind it (the title screen's and the pause dimmer's shade).
@@ -100,7 +102,6 @@ public:
 private:
     void stageReady();
     void finishStartup(int w, int h);
-    void connectScreens();
     void onKey(runtime::Event& event);
     void showStartupError(const std::string& message);
 
