@@ -34,7 +34,10 @@ class PlayHarness {
 public:
     static constexpr int FrameMs = 16;
 
-    explicit PlayHarness(const std::filesystem::path& storeDir, int width = 1024, int height = 768) {
+    // `prepare` runs once the stage is ready, before the play field is
+    // made (a benchmark binds the asset library there).
+    explicit PlayHarness(const std::filesystem::path& storeDir, int width = 1024, int height = 768,
+                         const std::function<void(PlayHarness&)>& prepare = nullptr) {
         gputest::startHeadless(width, height);
         auto& app = runtime::NativeApp::get();
         app.setTimeSource([this] { return now; });
@@ -49,6 +52,7 @@ public:
         const double scale = kivo::KivoUtils::ScreenPixelDensity;
         stage->setScaleX(scale);
         stage->setScaleY(scale);
+        if (prepare) prepare(*this);
         game = std::make_shared<gulpo::Gameplay>();
         stage->addChild(game);
         game->init();
@@ -70,11 +74,13 @@ public:
     // One frame as the game runs it: input routing, the application clock,
     // the game clock (unless paused).
     void frame() {
+        if (beforeFrame) beforeFrame();
         now += FrameMs;
         runtime::NativeApp::get().runFrame();
         qob::Time::Singleton->frameUpdate();
         game->frameUpdate();
         ++frames;
+        if (afterFrame) afterFrame();
     }
     void frames_(int n) {
         for (int i = 0; i < n; ++i) frame();
@@ -210,6 +216,8 @@ public:
 
     std::string log;      // every line the game logged
     std::string failure;  // why the last feed failed
+    std::function<void()> beforeFrame;  // runs at the start of every frame
+    std::function<void()> afterFrame;   // runs at the end of every frame
     int now = 1000;
     int frames = 0;
     bool ready = false;
