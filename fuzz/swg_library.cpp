@@ -10,10 +10,13 @@
 #include "qob/L.h"
 #include "qob/Localize.h"
 #include "runtime/ByteArray.h"
+#include "runtime/DebugOutput.h"
 #include "runtime/Error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!qob::L::exists()) {
+        // Damaged input logs a lot; the fuzzer's own output is what matters.
+        runtime::DebugOutput::setSink([](std::string_view) {});
         // A fixed preference list, so that runs do not depend on the machine's locale.
         qob::Localize::PreferredLocales = std::vector<std::string>{"de-de", "de", "en"};
         qob::L::create();

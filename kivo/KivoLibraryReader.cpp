@@ -214,6 +214,7 @@ void KivoLibrary::loadStrings(runtime::ByteArray& bytes) {
     const size_t end = start + bytes.readUnsignedInt();
     qob::Localize::init();
     LocaleTable locales;
+    std::vector<std::string> inFileOrder;
     for (uint16_t i = 0; i < count; ++i) {
         const std::string name = bytes.readUTF();
         StringsLocale entry;
@@ -221,17 +222,15 @@ void KivoLibrary::loadStrings(runtime::ByteArray& bytes) {
         entry.Pos = static_cast<uint32_t>(std::min<uint64_t>(pos, UINT32_MAX));
         entry.Parent = bytes.readUTF();
         locales[name] = std::move(entry);
+        inFileOrder.push_back(name);
         qob::Console::info("Loaded strings for locale " + name);
     }
-    // "en-US" also answers for "en" unless the file has an "en" of its own.
-    LocaleTable aliases;
-    for (const auto& [name, entry] : locales) {
+    // "en-US" also answers for "en" unless the file has an "en" of its own;
+    // of several such names the first in the file wins.
+    for (const std::string& name : inFileOrder) {
         const size_t dash = name.find('-');
-        if (dash != std::string::npos && !locales.count(name.substr(0, dash))) {
-            aliases.emplace(name.substr(0, dash), entry);  // the first such name wins
-        }
+        if (dash != std::string::npos) locales.emplace(name.substr(0, dash), locales.at(name));
     }
-    locales.merge(aliases);
     const auto& preferred = qob::Localize::PreferredLocales;
     if (preferred) {
         for (const std::string& wanted : *preferred) {

@@ -270,6 +270,8 @@ TEST_F(LibraryReadTest, StringsPreferenceWalk) {
         {"exact name first", {"de-de", "de", "en"}, {enUS, de}, {{"Hi", "Hallo"}}},
         {"alias of en-US", {"fr", "en"}, {enUS, de}, {{"Colour", "Color"}, {"Hi", "Hi"}}},
         {"an own en beats the alias", {"en"}, {enUS, en}, {{"Colour", "Colour"}, {"Hi", "Hello"}}},
+        {"first alias in the file wins", {"en"}, {enUS, {"en-GB", "", {{"Hi", "Hiya"}}}},
+         {{"Colour", "Color"}, {"Hi", "Hi"}}},
         {"names compare exactly", {"en-us"}, {enUS, de}, {}},
         {"parent first, own values win", {"en-gb"}, {en, {"en-gb", "en", {{"Colour", "Colour!"}}}},
          {{"Colour", "Colour!"}, {"Hi", "Hello"}}},
