@@ -32,6 +32,14 @@ std::vector<char> slurp(const std::string& path) {
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Runs the builder; in sanitizer builds without leak reports at exit (the
+// font and GLib caches live until then by design).
+assets::ProcessResult runSwgpack(std::vector<std::string> args) {
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    args.insert(args.begin(), SWGPACK_BINARY);
+    return assets::runProcess(args);
+}
+
 std::shared_ptr<KivoLibrary> load(const std::string& name) { return KivoLibrary::loadSWGFile(name, GULPO_ASSET_LIBRARY); }
 
 const RenderObjectData* child(const kivo::KivoAnimData& anim, const std::string& name) {
@@ -124,8 +132,7 @@ TEST(AssetLibrary, BuildsAreByteIdentical) {
     const fs::path dir = fs::temp_directory_path() / ("swgpack-repeat-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string one = (dir / "one.swg").string();
-    auto r = assets::runProcess(
-        {SWGPACK_BINARY, "--assets", ASSET_SOURCE_ROOT "/assets", "--out", one, "--jobs", "1", "--quiet"});
+    auto r = runSwgpack({"--assets", ASSET_SOURCE_ROOT "/assets", "--out", one, "--jobs", "1", "--quiet"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<char> built = slurp(GULPO_ASSET_LIBRARY), single = slurp(one);
     EXPECT_GT(built.size(), 100000u);
@@ -144,7 +151,7 @@ TEST(AssetLibrary, BrokenSourceWritesNoLibrary) {
         << R"({"objects": [{"id": "w", "kind": "image", "texture": "base.nothing"}], "layers": []})";
     const std::string out = (dir / "GulpoAssets.swg").string();
     std::ofstream(out) << "previous";
-    auto r = assets::runProcess({SWGPACK_BINARY, "--assets", (dir / "assets").string(), "--out", out, "--no-sounds"});
+    auto r = runSwgpack({"--assets", (dir / "assets").string(), "--out", out, "--no-sounds"});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("anim/Wave.json"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("base.nothing"), std::string::npos) << r.err;
