@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "qob/Console.h"
+#include "qob/res/ResManager.h"
+#include "qob/res/SoundValue.h"
 
 namespace qob {
 
@@ -22,6 +24,15 @@ void SoundManager::setGlobalVolume(double volume) {
     if (std::isnan(volume)) return;
     GlobalSound->volume = std::clamp(volume, 0.0, 1.0);
     runtime::GlobalSound::install(*GlobalSound);
+}
+
+std::shared_ptr<runtime::SoundChannel> SoundManager::playSound(const std::string& libname,
+                                                               const std::optional<std::string>& soundName,
+                                                               double volume, double pan) {
+    auto sound = ResManager::getResource(libname, soundName).as<SoundValue>();
+    if (!sound || !sound->Sound) return nullptr;
+    if (volume != 1 || pan != 0) return sound->Sound->play(volume, pan);
+    return sound->Sound->play();
 }
 
 }  // namespace qob

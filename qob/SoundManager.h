@@ -3,9 +3,12 @@
 // runtime's global mixer setting, which applies to every sound playing and
 // to come.
 
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "runtime/audio/GlobalSound.h"
+#include "runtime/audio/SoundChannel.h"
 
 namespace qob {
 
@@ -22,6 +25,14 @@ public:
     // Before init() there is no setting: the call is logged as an error and
     // changes nothing.
     static void setGlobalVolume(double volume);
+
+    // Plays a sound of a resource library once: `libname` names the library
+    // and `soundName` the sound, or without it `libname` is the full ID
+    // "library.sound". None when the resource is not a sound (also while
+    // the library is still on its way: asking starts loading it).
+    static std::shared_ptr<runtime::SoundChannel> playSound(const std::string& libname,
+                                                            const std::optional<std::string>& soundName = std::nullopt,
+                                                            double volume = 1, double pan = 0);
 };
 
 }  // namespace qob

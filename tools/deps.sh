@@ -9,7 +9,7 @@ PACKAGES=(
     libcairo2-dev libpango1.0-dev libfontconfig-dev librsvg2-dev
     libpng-dev libjpeg62-turbo-dev zlib1g-dev
     libmpg123-dev libmp3lame-dev
-    nlohmann-json3-dev libpugixml-dev
+    nlohmann-json3-dev libpugixml-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     flite sox libsox-fmt-mp3 fonts-comic-neue fonts-dejavu-core fonts-liberation2
 )
