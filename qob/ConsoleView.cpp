@@ -2,6 +2,7 @@
 // stage, the key and hot-corner triggers, resizing, the caret move one frame
 // late, and the runtime's uncaught errors reported into the log.
 #include <algorithm>
+#include <cstdlib>
 
 #include "qob/Console.h"
 #include "qob/ui/QOBLog.h"
@@ -45,6 +46,10 @@ Console::~Console() {
 
 void Console::init(const CommandTable* commands) {
     if (TheConsole) return;
+    // The console unhooks itself from the application object when it goes,
+    // so it must go before that object does at program end.
+    static const bool disposeAtExit = std::atexit([] { dispose(); }) == 0;
+    (void)disposeAtExit;
     TheConsole = std::shared_ptr<Console>(new Console());
     TheConsole->build();
     LogView = TheConsole.get();

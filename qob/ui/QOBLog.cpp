@@ -1,6 +1,9 @@
 #include "qob/ui/QOBLog.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "runtime/NativeApp.h"
 
 #include "qob/ui/SafeText.h"
 #include "qob/ui/StyleValue.h"
@@ -8,12 +11,28 @@
 
 namespace qob {
 
-int32_t QOBLog::MaxItems = 1000;
+int32_t QOBLog::MaxItems = 250;
+
+namespace {
+// Characters (code points) of valid UTF-8, as the text field counts them.
+size_t charCount(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// After the frame's other listeners (the application's frame loop among them).
+constexpr int kFlushPriority = -1000000;
+}
 
 QOBLog::QOBLog(int32_t bWidth, int32_t bHeight, const Value& style) : QOBPanel(bWidth, bHeight, style) {
     // The panel's construction drew the panel only; the log's parts come now.
     redraw();
+    frameEnd_ = runtime::makeListener([this](runtime::Event&) { flush(); });
+    runtime::NativeApp::get().addEventListener(runtime::NativeApp::ENTER_FRAME, frameEnd_, false, kFlushPriority);
 }
+
+QOBLog::~QOBLog() { runtime::NativeApp::get().removeEventListener(runtime::NativeApp::ENTER_FRAME, frameEnd_); }
 
 void QOBLog::redraw() {
     QOBPanel::redraw();
@@ -59,24 +78,39 @@ void QOBLog::updateScroll() {
 }
 
 void QOBLog::addItem(const std::string& text, uint32_t color) {
-    const int begin = Text->length();
-    // New text takes the default format: colour it by giving the default
-    // the colour for this one append (one layout instead of two).
-    const runtime::TextFormat saved = Text->defaultTextFormat();
-    if (color != NO_COLOR) {
-        runtime::TextFormat coloured = saved;
-        coloured.color = color & 0xFFFFFF;
-        Text->setDefaultTextFormat(coloured);
+    pending_.push_back({SafeText::make(text) + "\n", color});
+    // Lines beyond the bound would only be dropped again.
+    if (MaxItems > 0 && pending_.size() > static_cast<size_t>(MaxItems)) {
+        pending_.erase(pending_.begin(), pending_.begin() + (pending_.size() - MaxItems));
+        dropOldest(itemLengths_.size());
     }
-    Text->appendText(SafeText::make(text) + "\n");
-    if (color != NO_COLOR) Text->setDefaultTextFormat(saved);
-    itemLengths_.push_back(Text->length() - begin);
-    if (MaxItems > 0 && itemLengths_.size() > static_cast<size_t>(MaxItems))
-        dropOldest(itemLengths_.size() - MaxItems + std::max(1, MaxItems / 10));
+}
+
+void QOBLog::flush() {
+    if (pending_.empty()) return;
+    const size_t total = itemLengths_.size() + pending_.size();
+    if (MaxItems > 0 && total > static_cast<size_t>(MaxItems))
+        dropOldest(std::min(itemLengths_.size(), total - MaxItems + std::max(1, MaxItems / 10)));
+    // One layout for everything the frame brought; runs of one colour are one piece.
+    runs_.clear();
+    runColors_.clear();
+    for (const Pending& p : pending_) {
+        if (runs_.empty() || runColors_.back() != p.color) {
+            runs_.push_back({std::string(), runtime::TextFormat()});
+            if (p.color != NO_COLOR) runs_.back().format.color = p.color & 0xFFFFFF;
+            runColors_.push_back(p.color);
+        }
+        runs_.back().utf8 += p.text;
+    }
+    runColors_.clear();
+    Text->appendRuns(runs_);
+    for (const Pending& p : pending_) itemLengths_.push_back(static_cast<int>(charCount(p.text)));
+    pending_.clear();
     if (!Pinned) Text->setScrollV(Text->maxScrollV());
 }
 
 void QOBLog::dropOldest(size_t count) {
+    if (count == 0) return;
     int chars = 0;
     for (size_t i = 0; i < count && !itemLengths_.empty(); ++i) {
         chars += itemLengths_.front();
@@ -86,6 +120,7 @@ void QOBLog::dropOldest(size_t count) {
 }
 
 void QOBLog::clear() {
+    pending_.clear();
     Text->setText("");
     itemLengths_.clear();
     Text->setScrollV(1);

@@ -162,6 +162,15 @@ void TextField::appendText(const std::string& utf8) {
     relayout();
 }
 
+void TextField::appendRuns(const std::vector<Run>& runs) {
+    for (const Run& run : runs) {
+        TextFormat f = defaultFormat_;
+        f.mergeFrom(run.format);
+        insertText(length(), normaliseBreaks(decodeUtf8(run.utf8)), formatIndex(f));
+    }
+    relayout();
+}
+
 void TextField::replaceText(int begin, int end, const std::string& utf8) {
     begin = std::clamp(begin, 0, length());
     end = std::clamp(end, begin, length());

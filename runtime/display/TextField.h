@@ -39,6 +39,13 @@ public:
     std::string text() const;  // UTF-8
     void setText(const std::string& utf8);
     void appendText(const std::string& utf8);
+    // Appends pieces of text, each in the default format changed by its own
+    // (only its set fields count), and lays the text out once for all.
+    struct Run {
+        std::string utf8;
+        TextFormat format;
+    };
+    void appendRuns(const std::vector<Run>& runs);
     // Replaces characters [begin, end) with new text in the format of the character at begin.
     void replaceText(int beginIndex, int endIndex, const std::string& utf8);
     void replaceSelectedText(const std::string& utf8);

@@ -34,6 +34,7 @@ protected:
     }
     // The field keeps line breaks as "\r"; read them as "\n".
     std::string logText() const {
+        console->Log->flush();
         std::string t = console->Log->Text->text();
         std::replace(t.begin(), t.end(), '\r', '\n');
         return t;

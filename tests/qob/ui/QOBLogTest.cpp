@@ -21,9 +21,11 @@ protected:
     }
     void addLines(int n, const std::string& prefix = "line ") {
         for (int i = 0; i < n; ++i) log->addItem(prefix + std::to_string(i));
+        log->flush();
     }
     // The field keeps line breaks as "\r"; read them as "\n".
     std::string shown() const {
+        log->flush();
         std::string t = log->Text->text();
         std::replace(t.begin(), t.end(), '\r', '\n');
         return t;
@@ -52,6 +54,7 @@ TEST_F(QOBLogTest, FollowsTheNewestLineUnlessTheThumbIsHeld) {
     release(onThumb.x, onThumb.y);
     EXPECT_FALSE(log->Pinned);
     log->addItem("after");
+    frame();  // lines reach the text at the end of the frame
     EXPECT_EQ(text.scrollV(), text.maxScrollV());
 
     // Scrolling the bar scrolls the text.
@@ -68,6 +71,7 @@ TEST_F(QOBLogTest, ColoursLinesAndKeepsTextAcrossResizes) {
     log->addItem("plain");
     log->addItem("red", 0xFF0000);
     log->addItem("plain again");
+    log->flush();
     const auto& text = *log->Text;
     EXPECT_EQ(text.getTextFormat(0, 5).color, 0xFFFFFFu);  // the body text colour
     EXPECT_EQ(text.getTextFormat(6, 9).color, 0xFF0000u);
@@ -84,6 +88,11 @@ TEST_F(QOBLogTest, KeepsABoundedHistory) {
     const int32_t saved = QOBLog::MaxItems;
     QOBLog::MaxItems = 20;
     addLines(65);
+    EXPECT_GE(log->itemCount(), 20u);
+    EXPECT_LE(log->itemCount(), 22u);
+    // Many lines within one frame: only the newest are kept.
+    for (int i = 0; i < 65; ++i) log->addItem("line " + std::to_string(i));
+    log->flush();
     EXPECT_GE(log->itemCount(), 20u);
     EXPECT_LE(log->itemCount(), 22u);
     const std::string text = shown();
