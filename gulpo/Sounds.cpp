@@ -107,15 +107,15 @@ ChannelPtr Sounds::play(const SoundPtr& sound, std::function<void()> onDone) {
         followUpLater(std::move(onDone), sound ? sound->length() / 1000.0 : 0);
         return nullptr;
     }
-    // A missing sound (logged at init) or no voice left: the chain goes on at the next update.
+    // A missing sound (logged at init) or no voice left: the chain goes on at once.
     if (!sound) {
-        followUpLater(std::move(onDone), 0);
+        if (onDone) onDone();
         return nullptr;
     }
     const size_t index = chooseSlot();
     auto channel = sound->play(EffectsVolume);
     if (!channel) {
-        followUpLater(std::move(onDone), 0);
+        if (onDone) onDone();
         return nullptr;
     }
     EffectChannels[index] = {sound, channel};
