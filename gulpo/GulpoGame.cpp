@@ -95,6 +95,8 @@ void GulpoGame::keepUntilNextFrame(std::shared_ptr<kivo::KivoObject> object) {
     if (object) Retired.push_back(std::move(object));
 }
 
+void GulpoGame::releaseRetired() { Retired.clear(); }
+
 // ---- start-up ------------------------------------------------------------------
 
 void GulpoGame::appInitialized(const std::vector<std::string>&) {
@@ -249,7 +251,7 @@ void GulpoGame::showTitleScreen() {
 // ---- frames, keys -----------------------------------------------------------------
 
 void GulpoGame::frameLoop() {
-    Retired.clear();
+    releaseRetired();
     if (!ready_) return;
     if (CurrGame) CurrGame->frameUpdate();
     GameStage->draw();

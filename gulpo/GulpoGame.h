@@ -83,6 +83,8 @@ public:
     // Keeps an object that just left the stage alive until the next frame
     // (it may still be delivering the press that removed it).
     static void keepUntilNextFrame(std::shared_ptr<kivo::KivoObject> object);
+    // Lets go of them (at the start of each frame loop).
+    static void releaseRetired();
 
     // The developer console with the game's own commands ("wipe",
     // "unlockAll" on the saved progress). The start-up runs it only when the

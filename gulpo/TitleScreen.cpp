@@ -74,8 +74,10 @@ void TitleScreen::startGame(int32_t level) {
             ->add("alpha", DimQuad->alpha, 0);
         DimQuad.reset();
     }
-    // Removing itself may release the last owner: finish on a local reference.
     Singleton = nullptr;
+    // The press that got here is still being delivered: the screen and its
+    // buttons stay alive until the next frame.
+    if (auto* holder = parent()) GulpoGame::keepUntilNextFrame(holder->getChildAt(holder->getChildIndex(this)));
     removeFromParent();
     if (GulpoGame::CurrGame) GulpoGame::CurrGame->start(level);
 }

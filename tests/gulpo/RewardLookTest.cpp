@@ -33,6 +33,7 @@ TEST(RewardLook, StarsPopInAndCoinsFlyToTheButtonThenTheNextLevelOpens) {
         struct Release {
             ~Release() {
                 if (TitleScreen::Singleton) TitleScreen::Singleton->removeFromParent();
+                GulpoGame::releaseRetired();
                 GulpoGame::CurrGame.reset();
                 GulpoGame::GameStage.reset();
                 gulpo::GameArt::Current.reset();

@@ -56,6 +56,7 @@ protected:
         if (TitleScreen::Singleton) TitleScreen::Singleton->removeFromParent();
         gulpo::PauseDialog::close();
         gulpo::Dimmer::DimQuad.reset();
+        GulpoGame::releaseRetired();
         GulpoGame::GameStage.reset();
         library->unload();
         library.reset();

@@ -102,6 +102,7 @@ protected:
         if (TitleScreen::Singleton) TitleScreen::Singleton->removeFromParent();
         gulpo::PauseDialog::close();
         gulpo::Dimmer::DimQuad.reset();
+        GulpoGame::releaseRetired();
         GulpoGame::GameStage.reset();
         stage.reset();
         gulpo::GameArt::Current.reset();
