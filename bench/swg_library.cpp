@@ -3,11 +3,13 @@
 // GulpoAssets.swg beside the game when its pages are the game's art, and a synthetic one
 // of four 1024x1024 pages (with 512x512 variants) of picture-like content
 // otherwise. Counters: wall milliseconds of each per pass and their ratio
-// (load + bind) / inflate; the aim is at most 1.25.
+// (load + bind) / inflate; the aim is at most 1.25. GULPO_BENCH_LIBRARY=FILE
+// measures another library.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "bench/support/HeadlessStage.h"
@@ -87,7 +89,9 @@ void BM_ReadAndBindAgainstInflate(benchmark::State& state) {
     auto stage = benchsupport::headlessStage(state);
     if (!stage) return;
     kivo::KivoUtils::ScreenPixelDensity = 1;
-    std::string file = GULPO_ASSET_LIBRARY;
+    // GULPO_BENCH_LIBRARY names another library file to measure.
+    const char* chosen = std::getenv("GULPO_BENCH_LIBRARY");
+    std::string file = chosen ? chosen : GULPO_ASSET_LIBRARY;
     std::vector<size_t> sizes;
     std::vector<std::pair<uint32_t, uint32_t>> ranges;
     try {
@@ -134,7 +138,7 @@ void BM_ReadAndBindAgainstInflate(benchmark::State& state) {
     state.counters["inflate_ms"] = inflateMs / n;
     state.counters["load_bind_ms"] = loadBindMs / n;
     state.counters["ratio"] = loadBindMs / inflateMs;
-    state.SetLabel(file == GULPO_ASSET_LIBRARY ? "GulpoAssets.swg" : "synthetic library");
+    state.SetLabel(file.find("bench-swg-library") == std::string::npos ? file : "synthetic library");
 }
 BENCHMARK(BM_ReadAndBindAgainstInflate)->Unit(benchmark::kMillisecond)->MinTime(2);
 

@@ -181,8 +181,8 @@ void GulpoGame::finishStartup(int w, int h) {
     onKey_ = runtime::makeListener([this](runtime::Event& e) { onKey(e); });
     app.addEventListener(runtime::KeyboardEvent::KEY_DOWN, onKey_);
 
-    if (!Resources::init([this] { postResourceLoad(); })) showStartupError(*Resources::LoadError);
     if (debugRequested()) setupConsole();
+    if (!Resources::init([this] { postResourceLoad(); })) showStartupError(*Resources::LoadError);
 }
 
 bool GulpoGame::debugRequested() { return Args && Args->get("debug").toString() == "1"; }

@@ -15,6 +15,7 @@
 #include "runtime/InvokeEvent.h"
 #include "runtime/NativeApp.h"
 #include "runtime/URLVariables.h"
+#include "runtime/files/Files.h"
 #include "runtime/WorkerPool.h"
 #include "runtime/audio/GlobalSound.h"
 
@@ -42,6 +43,7 @@ int32_t AppBase::LastFrameLoopErrorCount = 0;
 namespace {
 
 constexpr const char* kLocalParamsFile = "localParams.cfg";
+constexpr uint64_t kLocalParamsMaxBytes = 1024 * 1024;  // a few lines in practice
 constexpr int kResizePriority = 10000;
 constexpr const char* kRevision = " r519";
 
@@ -127,12 +129,12 @@ void AppBase::requestLocalParams() {
     std::weak_ptr<bool> alive = alive_;
     runtime::WorkerPool::run(
         [path]() -> runtime::WorkerPool::Result {
-            std::ifstream in(path, std::ios::binary);
-            if (!in) return {nullptr, "cannot open"};
-            std::ostringstream text;
-            text << in.rdbuf();
-            if (in.bad()) return {nullptr, "cannot read"};
-            return {std::make_shared<std::string>(text.str()), ""};
+            // Only a small regular file: a pipe in its place must not hold up the start.
+            try {
+                return {std::make_shared<std::string>(runtime::Files::readSmallFile(path, kLocalParamsMaxBytes)), ""};
+            } catch (const std::exception& e) {
+                return {nullptr, e.what()};
+            }
         },
         [this, alive](runtime::WorkerPool::Result result) {
             auto flag = alive.lock();

@@ -2,18 +2,9 @@
 
 #include "qob/Console.h"
 #include "qob/QOBUtil.h"
+#include "runtime/TextCase.h"
 
 namespace qob {
-namespace {
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-}  // namespace
 
 std::shared_ptr<ConfigProperties> ConfigProperties::parseConfig(std::string_view data) {
     auto result = std::make_shared<ConfigProperties>();
@@ -34,7 +25,7 @@ std::shared_ptr<ConfigProperties> ConfigProperties::parseConfig(std::string_view
             continue;
         }
         size_t second = line.find('=', eq + 1);
-        std::string key = lowerAscii(QOBUtil::trim(std::string_view(line).substr(0, eq)));
+        std::string key = runtime::TextCase::toLower(QOBUtil::trim(std::string_view(line).substr(0, eq)));
         std::string value = QOBUtil::trim(std::string_view(line).substr(
             eq + 1, second == std::string::npos ? std::string::npos : second - eq - 1));
         result->set(Value(std::move(key)), Value(std::move(value)));

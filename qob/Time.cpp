@@ -138,7 +138,9 @@ void Time::runTimedCallbacks() {
         // Negative counts mean without end as well; they never reach 1.
         if (entry->RepeatCount != 0 && entry->RepeatCount != INT32_MIN) --entry->RepeatCount;
         entry->NextCallAt += entry->Delay;
-        if (entry->Delay <= 0) {
+        // A finite count with no delay runs out within this update; only an
+        // endless one waits for the next, or the update would never finish.
+        if (entry->Delay <= 0 && entry->RepeatCount <= 0) {
             deferred_.push_back(entry);
         } else {
             insert(entry);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "runtime/gpu/GpuContext.h"
+
 namespace runtime {
 namespace {
 
@@ -11,18 +13,22 @@ bool parseNumber(const std::string& text, T& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+// The GPU context refuses larger back buffers, and the window's is its size.
+constexpr int kLargestWindow = GpuContext::MAX_BACK_BUFFER;
+
 bool parseSize(const std::string& text, int& w, int& h) {
     auto x = text.find('x');
     if (x == std::string::npos) return false;
     return parseNumber(text.substr(0, x), w) && parseNumber(text.substr(x + 1), h) && w > 0 &&
-           h > 0 && w <= 16384 && h <= 16384;
+           h > 0 && w <= kLargestWindow && h <= kLargestWindow;
 }
 
+// Frames are counted from 1: a frame 0 would never come.
 bool parseScreenshot(const std::string& text, Screenshot& shot) {
     auto colon = text.find(':');
     if (colon == std::string::npos || colon + 1 >= text.size()) return false;
     shot.file = text.substr(colon + 1);
-    return parseNumber(text.substr(0, colon), shot.frame);
+    return parseNumber(text.substr(0, colon), shot.frame) && shot.frame >= 1;
 }
 
 }  // namespace
@@ -69,7 +75,8 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
         } else if (a == "--window") {
             if (!value(v)) return std::nullopt;
             if (!parseSize(v, o.windowWidth, o.windowHeight)) {
-                error = "--window expects WIDTHxHEIGHT, got '" + v + "'";
+                error = "--window expects WIDTHxHEIGHT, each 1 to " + std::to_string(kLargestWindow) + ", got '" +
+                        v + "'";
                 return std::nullopt;
             }
         } else if (a == "--log") {
@@ -82,7 +89,7 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
             if (!value(v)) return std::nullopt;
             Screenshot shot;
             if (!parseScreenshot(v, shot)) {
-                error = "--screenshot expects FRAME:FILE.png, got '" + v + "'";
+                error = "--screenshot expects FRAME:FILE.png with a frame from 1 up, got '" + v + "'";
                 return std::nullopt;
             }
             o.screenshots.push_back(shot);
@@ -99,10 +106,10 @@ const char* LaunchOptions::usage() {
            "  --frames N             exit after N frames\n"
            "  --virtual-time         the clock advances exactly one frame per frame\n"
            "  --random-seed N        make the unseeded random source reproducible\n"
-           "  --window WxH           window size in pixels (default 1024x768)\n"
+           "  --window WxH           window size in pixels, at most 8192 a side (default 1024x768)\n"
            "  --log FILE             also write the log to FILE\n"
            "  --input FILE           play pointer and key events from a script\n"
-           "  --screenshot N:FILE    write frame N as PNG (repeatable)\n"
+           "  --screenshot N:FILE    write frame N (from 1) as PNG (repeatable)\n"
            "  --store-dir DIR        keep the local store in DIR\n";
 }
 

@@ -42,10 +42,11 @@ for i in "${!words[@]}"; do
     # The recogniser wants 16 kHz mono with silence around the word, at the
     # level of speech into a microphone (its feature normalisation starts
     # from that level; louder input alone costs it names). One level for all
-    # sounds: a volume setting, not a per-word correction.
-    sox "$stored" -r 16000 -c 1 -b 16 "$work/level.wav"
+    # sounds: a volume setting, not a per-word correction. No dither (-D) and
+    # repeatable random numbers (-R), so the same sounds get the same verdict.
+    sox -R -D "$stored" -r 16000 -c 1 -b 16 "$work/level.wav"
     rms=$(sox "$work/level.wav" -n stats 2>&1 | awk '/RMS lev dB/ {print $4}')
-    sox "$work/level.wav" "$work/in.wav" gain "$(awk -v r="$rms" -v t="$listen_db" 'BEGIN {print t - r}')" pad 0.3 0.3
+    sox -R -D "$work/level.wav" "$work/in.wav" gain "$(awk -v r="$rms" -v t="$listen_db" 'BEGIN {print t - r}')" pad 0.3 0.3
     got=$(pocketsphinx_continuous -hmm "$model/en-us" -dict "$model/cmudict-en-us.dict" -jsgf "$work/names.gram" \
         -infile "$work/in.wav" -logfn /dev/null 2>/dev/null | tr -d '\n' | xargs)
     if [ "$got" = "${words[$i]}" ]; then

@@ -300,7 +300,7 @@ bool KivoAnimData::touchTest(TouchInfo& info, double x, double y, uint32_t frame
         KivoObject& child = *keep;
         if (!child.interactive || !child.visible || !child.canRender) return true;
         const Point c = child.getInverseLocalTransform().transformPoint(x, y);
-        switch (KivoObjectContainer::touchChild(info, child, c, s)) {
+        switch (KivoObjectContainer::touchChild(info, keep, c, s)) {
             case KivoObjectContainer::ChildTouch::ABORT: return false;
             case KivoObjectContainer::ChildTouch::MISS: return true;
             case KivoObjectContainer::ChildTouch::HIT: hit = true; return true;

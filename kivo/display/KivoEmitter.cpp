@@ -96,6 +96,22 @@ void KivoEmitter::pickProgram() {
 }
 
 void KivoEmitter::render(const Matrix3D& modelView, double orientation) {
+    drawSlices(modelView, orientation);
+    // Also when nothing could be drawn (no particles, no pixels yet): a
+    // stopped emitter always winds down and leaves.
+    if (WindingDown && BaseTime > (Particles ? Particles->TotalPeriod : 0) * activeSlices() && !removal_ && Timer) {
+        std::weak_ptr<KivoEmitter> self = weak_from_this();
+        removal_ = qob::makeCallback([self] {
+            if (auto emitter = self.lock()) {
+                emitter->removal_.reset();
+                emitter->removeSelf();
+            }
+        });
+        Timer->callInNextFrame(removal_);
+    }
+}
+
+void KivoEmitter::drawSlices(const Matrix3D& modelView, double orientation) {
     KivoTextureBinding* texture = TextureBinding.get();
     KivoParticlesBinding* particles = ParticleBinding.get();
     if (!_stage || !texture || !texture->MyTexture || !particles || !Particles->Texture) return;
@@ -148,17 +164,6 @@ void KivoEmitter::render(const Matrix3D& modelView, double orientation) {
         if (tau < 0) tau += T;
     }
     for (int stream = 2; stream <= 5; ++stream) context.setVertexBufferAt(stream, nullptr);
-
-    if (WindingDown && BaseTime > T * n && !removal_ && Timer) {
-        std::weak_ptr<KivoEmitter> self = weak_from_this();
-        removal_ = qob::makeCallback([self] {
-            if (auto emitter = self.lock()) {
-                emitter->removal_.reset();
-                emitter->removeSelf();
-            }
-        });
-        Timer->callInNextFrame(removal_);
-    }
 }
 
 }  // namespace kivo

@@ -54,6 +54,8 @@ public:
     void render(const Matrix3D& modelView, double orientation) override;
 
 private:
+    // Draws the active slices, when there is anything to draw.
+    void drawSlices(const Matrix3D& modelView, double orientation);
     void removeSelf();
     void pickProgram();
 

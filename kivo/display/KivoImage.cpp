@@ -77,6 +77,8 @@ void KivoImage::pickProgram() {
 void KivoImage::render(const Matrix3D& modelView, double orientation) {
     KivoTextureBinding* binding = TextureBinding.get();
     if (!binding || !binding->MyTexture || !binding->Indexes || !Texture) return;
+    // Both paths show only what the page's buffers were built with.
+    if (!binding->holds(Texture->TriangleIndex)) return;
     const KivoTexturePage& page = *Texture->Page;
     auto& mult = ColorMultVector;
     auto& add = ColorAddVector;

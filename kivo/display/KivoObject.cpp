@@ -14,9 +14,7 @@ uint32_t KivoObject::IDCounter = 1;
 
 KivoObject::KivoObject() : ID("Object" + std::to_string(IDCounter++)) {}
 
-KivoObject::~KivoObject() {
-    if (_stage) _stage->forgetHovered(this);
-}
+KivoObject::~KivoObject() = default;
 
 // ---- transform ---------------------------------------------------------------
 
@@ -168,7 +166,6 @@ void KivoObject::setStage(KivoStage* stage, bool rebind) {
     KivoStage* old = _stage;
     if (stage == old && !rebind) return;
     if (old || rebind) dispose(rebind);
-    if (old && old != stage) old->forgetHovered(this);
     _stage = stage;
     if (stage) bind();
     if (stage && !old) addedToStage();

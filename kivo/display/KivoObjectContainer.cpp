@@ -153,12 +153,13 @@ void KivoObjectContainer::render(const Matrix3D& modelView, double orientation) 
 
 // ---- hit testing -------------------------------------------------------------------
 
-KivoObjectContainer::ChildTouch KivoObjectContainer::touchChild(TouchInfo& info, KivoObject& child, const Point& c,
-                                                                KivoStage* s) {
+KivoObjectContainer::ChildTouch KivoObjectContainer::touchChild(TouchInfo& info, const KivoObjectPtr& held,
+                                                                const Point& c, KivoStage* s) {
+    KivoObject& child = *held;
     const bool childHit = child.touchTest(info, c.x, c.y);
     if (!s || info.Stopped) return ChildTouch::ABORT;
     if (!childHit) return ChildTouch::MISS;
-    s->markHovered(&child);
+    s->markHovered(held);
     if (!s->wasHovered(&child)) {
         if (child.visible && child._stage) child.dispatchEvent(*s->MouseOver);
     } else {
@@ -192,7 +193,7 @@ bool KivoObjectContainer::touchTest(TouchInfo& info, double localX, double local
         KivoObject& child = *keep;
         if (!child.interactive || !child.visible || !child.canRender) continue;
         const Point c = child.InverseLocalTransform.transformPoint(localX, localY);
-        const ChildTouch result = touchChild(info, child, c, s);
+        const ChildTouch result = touchChild(info, keep, c, s);
         if (result == ChildTouch::ABORT) return hit;
         if (result == ChildTouch::MISS) continue;
         hit = true;

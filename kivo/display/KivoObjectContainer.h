@@ -46,7 +46,7 @@ protected:
     // fails to draw is hidden from then on.
     static void renderChild(KivoObject& child, const Matrix3D& modelView, double orientation,
                             const std::array<double, 4>& mult, const std::array<double, 4>& add);
-    static ChildTouch touchChild(TouchInfo& info, KivoObject& child, const Point& c, KivoStage* s);
+    static ChildTouch touchChild(TouchInfo& info, const KivoObjectPtr& child, const Point& c, KivoStage* s);
     void setStage(KivoStage* stage, bool rebind = false) override;
     KivoObjectContainer* asContainer() override { return this; }
 

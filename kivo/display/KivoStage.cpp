@@ -206,7 +206,8 @@ void KivoStage::resetModelView() {
 int KivoStage::setMaxTouches(int maxTouches) {
     int count = std::max(maxTouches, runtime::Input::get().maxTouchPoints());
     if (count <= 0) count = 1;
-    Touches.assign(static_cast<size_t>(count), TouchInfo{});
+    if (routing_) pendingTouches_ = static_cast<size_t>(count);
+    else Touches.assign(static_cast<size_t>(count), TouchInfo{});
     return count;
 }
 
@@ -287,28 +288,48 @@ void KivoStage::record(PointerKind kind, double windowX, double windowY, bool to
 
 // ---- routing -------------------------------------------------------------------
 
-void KivoStage::markHovered(KivoObject* object) {
-    if (std::find(CurrentlyHovered.begin(), CurrentlyHovered.end(), object) == CurrentlyHovered.end()) {
-        CurrentlyHovered.push_back(object);
+void KivoStage::markHovered(const std::shared_ptr<KivoObject>& object) {
+    auto same = [&](const Hovered& h) { return h.is(object.get()); };
+    if (std::none_of(CurrentlyHovered.begin(), CurrentlyHovered.end(), same)) {
+        CurrentlyHovered.push_back({object.get(), object, object.use_count() == 0});
     }
 }
 
-bool KivoStage::wasHovered(KivoObject* object) const {
-    return std::find(LastHovered.begin(), LastHovered.end(), object) != LastHovered.end();
+bool KivoStage::wasHovered(const KivoObject* object) const {
+    return std::any_of(LastHovered.begin(), LastHovered.end(), [&](const Hovered& h) { return h.is(object); });
 }
 
-void KivoStage::unmarkLastHovered(KivoObject* object) {
-    std::replace(LastHovered.begin(), LastHovered.end(), object, static_cast<KivoObject*>(nullptr));
-}
-
-void KivoStage::forgetHovered(KivoObject* object) {
-    std::replace(LastHovered.begin(), LastHovered.end(), object, static_cast<KivoObject*>(nullptr));
-    std::replace(CurrentlyHovered.begin(), CurrentlyHovered.end(), object, static_cast<KivoObject*>(nullptr));
+void KivoStage::unmarkLastHovered(const KivoObject* object) {
+    for (Hovered& h : LastHovered) {
+        if (h.is(object)) h = Hovered{};
+    }
 }
 
 void KivoStage::route() {
     std::swap(LastHovered, CurrentlyHovered);
     CurrentlyHovered.clear();
+    routeRecords();
+    // Objects hit last frame and not in this one, attached or not. Listeners
+    // of OUT may destroy objects: each entry is locked before it is used.
+    for (size_t i = 0; i < LastHovered.size(); ++i) {
+        std::shared_ptr<KivoObject> object = LastHovered[i].lock();
+        if (!object) continue;
+        object->_waitingMouseUp = false;
+        object->dispatchEvent(*MouseOut);
+    }
+}
+
+void KivoStage::routeRecords() {
+    struct Walk {
+        KivoStage& stage;
+        ~Walk() {
+            stage.routing_ = false;
+            if (stage.pendingTouches_ == 0) return;
+            stage.Touches.assign(stage.pendingTouches_, TouchInfo{});
+            stage.pendingTouches_ = 0;
+        }
+    } walk{*this};
+    routing_ = true;
     for (size_t i = 0; i < Touches.size(); ++i) {
         TouchInfo& info = Touches[i];
         if (!info.Active) continue;
@@ -320,13 +341,6 @@ void KivoStage::route() {
             info.Deactivate = false;
             info.Active = false;
         }
-    }
-    // Listeners of OUT may destroy objects; forgetHovered then blanks their entries.
-    for (size_t i = 0; i < LastHovered.size(); ++i) {
-        KivoObject* object = LastHovered[i];
-        if (!object) continue;
-        object->_waitingMouseUp = false;
-        object->dispatchEvent(*MouseOut);
     }
 }
 

@@ -96,13 +96,24 @@ protected:
     // Engine-internal: the shared events, the pointer records, the hovered sets.
     std::unique_ptr<TouchEvent> MouseDown, MouseMove, MouseDrag, MouseOver, MouseOut, MouseUp, MouseClick;
     std::vector<TouchInfo> Touches;
-    std::vector<KivoObject*> LastHovered;
-    std::vector<KivoObject*> CurrentlyHovered;
+    // An object hit by routing. Detached objects stay in the sets until the
+    // next routing sends them OUT; destroyed ones drop out on their own.
+    // The stage itself is held without ownership (it routes, so it lives).
+    struct Hovered {
+        KivoObject* object = nullptr;  // identity, compared only while `alive` holds
+        std::weak_ptr<KivoObject> alive;
+        bool unowned = false;
+        bool is(const KivoObject* o) const { return object == o && (unowned || !alive.expired()); }
+        std::shared_ptr<KivoObject> lock() const {
+            return unowned ? std::shared_ptr<KivoObject>(std::shared_ptr<KivoObject>(), object) : alive.lock();
+        }
+    };
+    std::vector<Hovered> LastHovered;
+    std::vector<Hovered> CurrentlyHovered;
 
-    void markHovered(KivoObject* object);
-    bool wasHovered(KivoObject* object) const;
-    void unmarkLastHovered(KivoObject* object);
-    void forgetHovered(KivoObject* object);
+    void markHovered(const std::shared_ptr<KivoObject>& object);
+    bool wasHovered(const KivoObject* object) const;
+    void unmarkLastHovered(const KivoObject* object);
 
 private:
     enum class PointerKind { DOWN, UP, MOVE };
@@ -111,6 +122,8 @@ private:
     void recoverContext();
     void applyContextSettings();
     void route();
+    // Step 2 of routing: every active record through the hit test.
+    void routeRecords();
     void record(PointerKind kind, double windowX, double windowY, bool touch, bool buttonDown);
     void renderTree();
 
@@ -121,6 +134,10 @@ private:
     runtime::EventListenerPtr contextListener_, errorListener_, frameListener_, resizeListener_;
     runtime::EventListenerPtr pointerDown_, pointerUp_, pointerMove_;
     bool listensToTouch_ = false;
+    // Routing walks the pointer records by reference: a record count asked
+    // for by one of its listeners takes effect once the walk is over.
+    bool routing_ = false;
+    size_t pendingTouches_ = 0;
 };
 
 }  // namespace kivo

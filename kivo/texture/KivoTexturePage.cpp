@@ -164,6 +164,7 @@ const KivoTextureBindingPtr& KivoTexturePage::bind(KivoStage& stage, Done onBoun
 void KivoTexturePage::buildBuffers(KivoStage& stage, KivoTextureBinding& binding) {
     binding.Vertexes.reset();
     binding.Indexes.reset();
+    binding.BuiltTriangles = 0;
     if (Capacity <= 0) return;
     std::vector<float> vertices(static_cast<size_t>(Capacity) * 16, 0.0f);
     std::vector<uint16_t> indices(static_cast<size_t>(Capacity) * 6, 0);
@@ -184,6 +185,7 @@ void KivoTexturePage::buildBuffers(KivoStage& stage, KivoTextureBinding& binding
     binding.Vertexes->uploadFromVector(vertices.data(), 0, Capacity * 4);
     binding.Indexes = context.createIndexBuffer(Capacity * 6);
     binding.Indexes->uploadFromVector(indices.data(), 0, Capacity * 6);
+    binding.BuiltTriangles = static_cast<int32_t>(NumTextures * 6);
 }
 
 void KivoTexturePage::releaseIfMade(const runtime::BitmapDataPtr& bitmap) const {

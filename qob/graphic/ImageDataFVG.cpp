@@ -42,18 +42,20 @@ private:
 };
 
 // --- code tables -------------------------------------------------------------
-// Stored codes start at 1; 0 and unknown codes mean "not set", which reads as
-// the display list's own default for that field (what drawing would use).
+// Stored codes start at 1; 0 and unknown codes mean "not set", kept as no
+// value in the model (drawing then uses the display list's own default) and
+// written back as 0.
 
 template <class E, size_t N>
-E fromCode(int code, const E (&table)[N], E fallback) {
-    return code >= 1 && static_cast<size_t>(code) <= N ? table[code - 1] : fallback;
+std::optional<E> fromCode(int code, const E (&table)[N]) {
+    if (code >= 1 && static_cast<size_t>(code) <= N) return table[code - 1];
+    return std::nullopt;
 }
 
 template <class E, size_t N>
-int toCode(E value, const E (&table)[N]) {
-    for (size_t i = 0; i < N; ++i) {
-        if (table[i] == value) return static_cast<int>(i + 1);
+int toCode(const std::optional<E>& value, const E (&table)[N]) {
+    for (size_t i = 0; value && i < N; ++i) {
+        if (table[i] == *value) return static_cast<int>(i + 1);
     }
     return 0;
 }
@@ -257,11 +259,11 @@ private:
 
     runtime::GraphicsGradient gradient() {
         runtime::GraphicsGradient g;
-        g.type = fromCode(in_.readUnsignedByte(), GRADIENT_TYPES, g.type);
-        g.spread = fromCode(in_.readUnsignedByte(), SPREADS, g.spread);
-        g.interpolation = fromCode(in_.readUnsignedByte(), INTERPOLATIONS, g.interpolation);
+        g.type = fromCode(in_.readUnsignedByte(), GRADIENT_TYPES);
+        g.spread = fromCode(in_.readUnsignedByte(), SPREADS);
+        g.interpolation = fromCode(in_.readUnsignedByte(), INTERPOLATIONS);
         g.focalPointRatio = in_.readFloat();
-        g.matrix = matrix().value_or(Matrix());
+        g.matrix = matrix();
         uint8_t stops = in_.readUnsignedByte();
         for (uint8_t i = 0; i < stops; ++i) {
             g.colors.push_back(in_.readUnsignedInt());
@@ -274,7 +276,7 @@ private:
     GraphicsCommand path() {
         GraphicsCommand c;
         c.kind = GraphicsCommand::Kind::PATH;
-        c.winding = fromCode(in_.readUnsignedByte(), WINDINGS, c.winding);
+        c.winding = fromCode(in_.readUnsignedByte(), WINDINGS);
         uint16_t commands = in_.readUnsignedShort();
         reserve(c.commands, commands, 1);
         for (uint16_t i = 0; i < commands; ++i) c.commands.push_back(in_.readUnsignedByte());
@@ -288,11 +290,11 @@ private:
         c.thickness = in_.readFloat();
         c.miterLimit = in_.readFloat();
         c.pixelHinting = in_.readBoolean();
-        c.caps = fromCode(in_.readUnsignedByte(), CAPS, c.caps);
-        c.joints = fromCode(in_.readUnsignedByte(), JOINTS, c.joints);
-        c.scaleMode = fromCode(in_.readUnsignedByte(), SCALE_MODES, c.scaleMode);
-        // The stroke's fill; any other command leaves the display list's
-        // default stroke colour.
+        c.caps = fromCode(in_.readUnsignedByte(), CAPS);
+        c.joints = fromCode(in_.readUnsignedByte(), JOINTS);
+        c.scaleMode = fromCode(in_.readUnsignedByte(), SCALE_MODES);
+        // The stroke's fill; none (or any other command) leaves the stroke
+        // without one, drawn in the display list's default stroke colour.
         std::optional<GraphicsCommand> fill = command(depth + 1);
         if (fill && fill->kind == GraphicsCommand::Kind::SOLID_FILL) {
             c.color = fill->color;
@@ -300,6 +302,8 @@ private:
         } else if (fill && fill->kind == GraphicsCommand::Kind::GRADIENT_FILL) {
             c.hasGradient = true;
             c.gradient = std::move(fill->gradient);
+        } else {
+            c.hasColor = false;
         }
         return c;
     }
@@ -307,7 +311,7 @@ private:
     GraphicsCommand triangles() {
         GraphicsCommand c;
         c.kind = GraphicsCommand::Kind::TRIANGLES;
-        c.culling = fromCode(in_.readUnsignedByte(), CULLINGS, c.culling);
+        c.culling = fromCode(in_.readUnsignedByte(), CULLINGS);
         uint16_t indices = in_.readUnsignedShort();
         reserve(c.indices, indices, 2);
         for (uint16_t i = 0; i < indices; ++i) c.indices.push_back(in_.readUnsignedShort());
@@ -543,6 +547,8 @@ private:
         if (c.hasGradient) {
             out_.writeByte(TAG_GRADIENT_FILL);
             gradient(c.gradient);
+        } else if (!c.hasColor) {
+            out_.writeByte(TAG_NONE);
         } else {
             solidFill(c.color, c.alpha);
         }

@@ -11,7 +11,8 @@ namespace runtime {
 Mixer::Mixer() = default;
 
 void Mixer::panGains(double volume, double pan, float& left, float& right) {
-    if (!std::isfinite(volume) || volume < 0) volume = 0;
+    if (std::isnan(volume)) volume = 0;
+    volume = std::clamp(volume, 0.0, MAX_VOLUME);
     if (!std::isfinite(pan)) pan = 0;
     pan = std::clamp(pan, -1.0, 1.0);
     left = static_cast<float>(volume * (pan > 0 ? 1.0 - pan : 1.0));

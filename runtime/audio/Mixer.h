@@ -45,8 +45,13 @@ public:
     // Writes `frames` interleaved stereo frames.
     void mix(float* out, int frames);
 
-    // The gains of a volume and a pan (-1 left .. 1 right): the far side is
-    // turned down, the near side stays at the volume.
+    // Volumes above this amplify nothing more (x16, +24 dB): far beyond any
+    // real use, and small enough that no mix of them overflows a float.
+    static constexpr double MAX_VOLUME = 16;
+
+    // The gains of a volume (0 .. MAX_VOLUME; anything else is clamped, not
+    // a number is 0) and a pan (-1 left .. 1 right): the far side is turned
+    // down, the near side stays at the volume.
     static void panGains(double volume, double pan, float& left, float& right);
 
 private:

@@ -30,10 +30,17 @@ float SoftLimiter::softKnee(float x) const {
     return std::copysign(shaped, x);
 }
 
+float SoftLimiter::sane(float x) {
+    if (!std::isfinite(x)) return 0;
+    return std::clamp(x, -INPUT_LIMIT, INPUT_LIMIT);
+}
+
 void SoftLimiter::process(float* stereo, int frames) {
     for (int i = 0; i < frames; ++i) {
         float& left = stereo[2 * i];
         float& right = stereo[2 * i + 1];
+        left = sane(left);
+        right = sane(right);
         const float peak = std::max(std::fabs(left), std::fabs(right));
         envelope_ = std::max(peak, envelope_ * releaseFactor_);
         const float target = envelope_ > THRESHOLD ? THRESHOLD / envelope_ : 1.0f;

@@ -11,6 +11,10 @@ namespace runtime {
 class SoftLimiter {
 public:
     static constexpr float THRESHOLD = 0.9f;
+    // Larger input is taken as this (no real mix gets there), and samples
+    // that are not numbers or infinite as silence, so that no bad sample can
+    // reach the output or hold the envelope up.
+    static constexpr float INPUT_LIMIT = 64.0f;
 
     explicit SoftLimiter(int sampleRate = 44100);
     // In place, `frames` interleaved left/right pairs.
@@ -20,6 +24,7 @@ public:
 
 private:
     float softKnee(float x) const;
+    static float sane(float x);
 
     float envelope_ = 0;
     float gain_ = 1;

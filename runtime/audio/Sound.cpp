@@ -61,6 +61,8 @@ std::vector<float> resampleToMixer(const float* samples, size_t frames, int chan
 }  // namespace
 
 std::shared_ptr<Sound> Sound::fromInterleaved(const float* samples, size_t frames, int channels, int rate) {
+    // No samples may come as a null pointer, which memcpy must not see.
+    if (frames == 0) return std::shared_ptr<Sound>(new Sound({}));
     if (rate == Mixer::RATE) {
         std::vector<float> stereo(frames * 2);
         if (channels == 2) {
@@ -70,7 +72,6 @@ std::shared_ptr<Sound> Sound::fromInterleaved(const float* samples, size_t frame
         }
         return std::shared_ptr<Sound>(new Sound(std::move(stereo)));
     }
-    if (frames == 0) return std::shared_ptr<Sound>(new Sound({}));
     return std::shared_ptr<Sound>(new Sound(resampleToMixer(samples, frames, channels, rate)));
 }
 

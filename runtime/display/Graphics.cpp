@@ -267,26 +267,28 @@ void Graphics::drawGraphicsData(const std::vector<GraphicsCommand>& commands) {
         switch (c.kind) {
             case GraphicsCommand::Kind::SOLID_FILL: beginFill(c.color, c.alpha); break;
             case GraphicsCommand::Kind::GRADIENT_FILL:
-                beginGradientFill(g.type, g.colors, g.alphas, g.ratios, g.matrix, g.spread, g.interpolation,
-                                  g.focalPointRatio);
+                beginGradientFill(g.typeToDraw(), g.colors, g.alphas, g.ratios, g.matrixToDraw(), g.spreadToDraw(),
+                                  g.interpolationToDraw(), g.focalPointRatio);
                 break;
             case GraphicsCommand::Kind::BITMAP_FILL:
                 if (c.bitmap) beginBitmapFill(c.bitmap, c.bitmapMatrix, c.repeat, c.smooth);
                 break;
             case GraphicsCommand::Kind::END_FILL: endFill(); break;
             case GraphicsCommand::Kind::LINE_STYLE:
-                lineStyle(c.thickness, c.color, c.alpha, c.pixelHinting, c.scaleMode, c.caps, c.joints,
-                          c.miterLimit);
+                lineStyle(c.thickness, c.color, c.alpha, c.pixelHinting, c.scaleModeToDraw(), c.capsToDraw(),
+                          c.jointsToDraw(), c.miterLimit);
                 if (c.hasGradient && !std::isnan(c.thickness)) {
                     // The gradient record takes the checked geometry of the plain
                     // one just made, which then goes, leaving one record as recorded.
-                    lineGradientStyle(g.type, g.colors, g.alphas, g.ratios, g.matrix, g.spread,
-                                      g.interpolation, g.focalPointRatio);
+                    lineGradientStyle(g.typeToDraw(), g.colors, g.alphas, g.ratios, g.matrixToDraw(),
+                                      g.spreadToDraw(), g.interpolationToDraw(), g.focalPointRatio);
                     commands_.erase(commands_.end() - 2);
                 }
                 break;
-            case GraphicsCommand::Kind::PATH: drawPath(c.commands, c.data, c.winding); break;
-            case GraphicsCommand::Kind::TRIANGLES: drawTriangles(c.vertices, c.indices, c.uvtData, c.culling); break;
+            case GraphicsCommand::Kind::PATH: drawPath(c.commands, c.data, c.windingToDraw()); break;
+            case GraphicsCommand::Kind::TRIANGLES:
+                drawTriangles(c.vertices, c.indices, c.uvtData, c.cullingToDraw());
+                break;
         }
     }
 }
@@ -362,7 +364,8 @@ size_t triangleCornerCount(const GraphicsCommand& c) {
 // Whether a triangle survives culling: POSITIVE removes triangles that turn
 // clockwise on screen (positive area with y down), NEGATIVE the others.
 bool keepTriangle(cairo_t* cr, const GraphicsCommand& c, size_t i) {
-    if (c.culling == TriangleCulling::NONE) return true;
+    const TriangleCulling culling = c.cullingToDraw();
+    if (culling == TriangleCulling::NONE) return true;
     double x[3], y[3];
     for (int k = 0; k < 3; ++k) {
         int v = triangleVertex(c, i + k);
@@ -371,7 +374,7 @@ bool keepTriangle(cairo_t* cr, const GraphicsCommand& c, size_t i) {
         cairo_user_to_device(cr, &x[k], &y[k]);
     }
     double area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
-    return c.culling == TriangleCulling::POSITIVE ? area < 0 : area > 0;
+    return culling == TriangleCulling::POSITIVE ? area < 0 : area > 0;
 }
 
 void triangleSubpath(cairo_t* cr, const GraphicsCommand& c, size_t i) {
@@ -391,7 +394,7 @@ void addStops(cairo_pattern_t* p, const GraphicsGradient& g) {
     for (size_t i = 0; i < g.colors.size(); ++i) {
         double off = std::clamp(g.ratios[i], 0.0, 255.0) / 255.0;
         uint32_t c = g.colors[i];
-        if (g.interpolation == InterpolationMethod::LINEAR_RGB && i > 0) {
+        if (g.interpolationToDraw() == InterpolationMethod::LINEAR_RGB && i > 0) {
             // cairo blends in sRGB; intermediate stops make it follow linear light.
             double off0 = std::clamp(g.ratios[i - 1], 0.0, 255.0) / 255.0;
             uint32_t c0 = g.colors[i - 1];
@@ -412,16 +415,17 @@ void addStops(cairo_pattern_t* p, const GraphicsGradient& g) {
 
 cairo_pattern_t* gradientPattern(const GraphicsGradient& g) {
     cairo_pattern_t* p;
-    if (g.type == GradientType::LINEAR) {
+    if (g.typeToDraw() == GradientType::LINEAR) {
         p = cairo_pattern_create_linear(-819.2, 0, 819.2, 0);
     } else {
         p = cairo_pattern_create_radial(g.focalPointRatio * 819.2, 0, 0, 0, 0, 819.2);
     }
     addStops(p, g);
-    cairo_pattern_set_extend(p, g.spread == SpreadMethod::PAD       ? CAIRO_EXTEND_PAD
-                                : g.spread == SpreadMethod::REFLECT ? CAIRO_EXTEND_REFLECT
-                                                                    : CAIRO_EXTEND_REPEAT);
-    Matrix inv = g.matrix;
+    const SpreadMethod spread = g.spreadToDraw();
+    cairo_pattern_set_extend(p, spread == SpreadMethod::PAD       ? CAIRO_EXTEND_PAD
+                                : spread == SpreadMethod::REFLECT ? CAIRO_EXTEND_REFLECT
+                                                                  : CAIRO_EXTEND_REPEAT);
+    Matrix inv = g.matrixToDraw();
     if (!inv.invert()) inv = Matrix(0, 0, 0, 0, 1e9, 1e9);  // a degenerate box paints its end colour
     cairo_matrix_t m{inv.a, inv.b, inv.c, inv.d, inv.tx, inv.ty};
     cairo_pattern_set_matrix(p, &m);
@@ -477,9 +481,10 @@ double deviceLineWidth(cairo_t* cr, const GraphicsCommand& s) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     double sx = std::hypot(m.xx, m.yx), sy = std::hypot(m.xy, m.yy);
-    double scale = s.scaleMode == LineScaleMode::NONE         ? 1
-                   : s.scaleMode == LineScaleMode::HORIZONTAL ? sx
-                   : s.scaleMode == LineScaleMode::VERTICAL   ? sy
+    const LineScaleMode mode = s.scaleModeToDraw();
+    double scale = mode == LineScaleMode::NONE         ? 1
+                   : mode == LineScaleMode::HORIZONTAL ? sx
+                   : mode == LineScaleMode::VERTICAL   ? sy
                                                               : std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx));
     return std::max(1.0, s.thickness * scale);  // 0 and anything thinner draw one pixel
 }
@@ -503,12 +508,14 @@ void hintPath(cairo_t* cr, double width) {
 // Strokes (or tests) the current path, built in user space, with the style.
 bool finishStroke(cairo_t* cr, const GraphicsCommand& s, bool hit, double hx, double hy) {
     double width = deviceLineWidth(cr, s);
-    cairo_set_line_cap(cr, s.caps == CapsStyle::NONE    ? CAIRO_LINE_CAP_BUTT
-                           : s.caps == CapsStyle::ROUND ? CAIRO_LINE_CAP_ROUND
-                                                        : CAIRO_LINE_CAP_SQUARE);
-    cairo_set_line_join(cr, s.joints == JointStyle::ROUND   ? CAIRO_LINE_JOIN_ROUND
-                            : s.joints == JointStyle::BEVEL ? CAIRO_LINE_JOIN_BEVEL
-                                                            : CAIRO_LINE_JOIN_MITER);
+    const CapsStyle caps = s.capsToDraw();
+    const JointStyle joints = s.jointsToDraw();
+    cairo_set_line_cap(cr, caps == CapsStyle::NONE    ? CAIRO_LINE_CAP_BUTT
+                           : caps == CapsStyle::ROUND ? CAIRO_LINE_CAP_ROUND
+                                                      : CAIRO_LINE_CAP_SQUARE);
+    cairo_set_line_join(cr, joints == JointStyle::ROUND   ? CAIRO_LINE_JOIN_ROUND
+                            : joints == JointStyle::BEVEL ? CAIRO_LINE_JOIN_BEVEL
+                                                          : CAIRO_LINE_JOIN_MITER);
     cairo_set_miter_limit(cr, s.miterLimit);
     if (s.hasGradient && !s.gradient.colors.empty()) {
         cairo_pattern_t* p = gradientPattern(s.gradient);
@@ -605,7 +612,7 @@ bool Graphics::walk(cairo_t* cr, Mode mode, double hx, double hy) const {
                         c.commands[0] != GraphicsPathCommand::WIDE_MOVE_TO)
                         ensureStart(cr, p);
                     appendPath(cr, c, p);
-                    if (c.winding == PathWinding::NON_ZERO) winding = PathWinding::NON_ZERO;
+                    if (c.windingToDraw() == PathWinding::NON_ZERO) winding = PathWinding::NON_ZERO;
                     any = true;
                 } else if (c.kind == GraphicsCommand::Kind::TRIANGLES) {
                     // Triangles fill one by one, so overlapping ones never cancel out.

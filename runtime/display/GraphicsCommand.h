@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "runtime/display/Matrix.h"
@@ -31,15 +32,22 @@ struct GraphicsPathCommand {
     static constexpr int CUBIC_CURVE_TO = 6;  // control 1, control 2, anchor
 };
 
+// Style fields that a record may leave unset (none) hold no value; drawing
+// then uses the display list's own default, which the *ToDraw accessors give.
 struct GraphicsGradient {
-    GradientType type = GradientType::LINEAR;
+    std::optional<GradientType> type = GradientType::LINEAR;
     std::vector<uint32_t> colors;  // 0xRRGGBB
     std::vector<double> alphas;    // 0..1
     std::vector<double> ratios;    // 0..255
-    Matrix matrix;                 // maps the gradient square (-819.2..819.2) into the shape
-    SpreadMethod spread = SpreadMethod::PAD;
-    InterpolationMethod interpolation = InterpolationMethod::RGB;
+    std::optional<Matrix> matrix = Matrix();  // maps the gradient square (-819.2..819.2) into the shape
+    std::optional<SpreadMethod> spread = SpreadMethod::PAD;
+    std::optional<InterpolationMethod> interpolation = InterpolationMethod::RGB;
     double focalPointRatio = 0;  // -1..1 along the radial gradient's x axis
+
+    GradientType typeToDraw() const { return type.value_or(GradientType::LINEAR); }
+    Matrix matrixToDraw() const { return matrix.value_or(Matrix()); }
+    SpreadMethod spreadToDraw() const { return spread.value_or(SpreadMethod::PAD); }
+    InterpolationMethod interpolationToDraw() const { return interpolation.value_or(InterpolationMethod::RGB); }
 };
 
 struct GraphicsCommand {
@@ -57,23 +65,31 @@ struct GraphicsCommand {
     Matrix bitmapMatrix;
     bool repeat = true;
     bool smooth = false;
-    // LINE_STYLE; a NaN thickness ends stroking.
+    // LINE_STYLE; a NaN thickness ends stroking. `hasColor` false: a stroke
+    // given no fill at all, drawn in the default colour (color and alpha).
     double thickness = std::numeric_limits<double>::quiet_NaN();
+    bool hasColor = true;
     bool pixelHinting = false;
-    LineScaleMode scaleMode = LineScaleMode::NORMAL;
-    CapsStyle caps = CapsStyle::ROUND;
-    JointStyle joints = JointStyle::ROUND;
+    std::optional<LineScaleMode> scaleMode = LineScaleMode::NORMAL;
+    std::optional<CapsStyle> caps = CapsStyle::ROUND;
+    std::optional<JointStyle> joints = JointStyle::ROUND;
     double miterLimit = 3;
     // PATH.
     std::vector<int> commands;
     std::vector<double> data;
-    PathWinding winding = PathWinding::EVEN_ODD;
+    std::optional<PathWinding> winding = PathWinding::EVEN_ODD;
     // TRIANGLES: vertex x, y pairs, index triples (all vertices in order when
     // empty), u, v (and t when three per vertex) for bitmap fills.
     std::vector<double> vertices;
     std::vector<int> indices;
     std::vector<double> uvtData;
-    TriangleCulling culling = TriangleCulling::NONE;
+    std::optional<TriangleCulling> culling = TriangleCulling::NONE;
+
+    LineScaleMode scaleModeToDraw() const { return scaleMode.value_or(LineScaleMode::NORMAL); }
+    CapsStyle capsToDraw() const { return caps.value_or(CapsStyle::ROUND); }
+    JointStyle jointsToDraw() const { return joints.value_or(JointStyle::ROUND); }
+    PathWinding windingToDraw() const { return winding.value_or(PathWinding::EVEN_ODD); }
+    TriangleCulling cullingToDraw() const { return culling.value_or(TriangleCulling::NONE); }
 };
 
 }  // namespace runtime

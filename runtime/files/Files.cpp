@@ -1,5 +1,9 @@
 #include "runtime/files/Files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -130,6 +134,39 @@ std::vector<uint8_t> Files::readRange(const std::string& path, uint64_t offset, 
 uint64_t Files::size(const std::string& path) {
     File f = openForReading(path);
     return fileSize(f.get(), path);
+}
+
+std::string Files::readSmallFile(const std::string& path, uint64_t maxBytes) {
+    // Non-blocking, so that opening a pipe in the file's place returns at once.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT) throw IOError("File not found: " + path);
+        throw IOError("Cannot open " + path + ": " + std::strerror(err));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw IOError("Cannot read " + path + ": " + std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) throw IOError("Cannot read " + path + ": it is not a regular file");
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    if (size > maxBytes) {
+        throw IOError("Cannot read " + path + ": it holds " + std::to_string(size) + " bytes, more than the " +
+                      std::to_string(maxBytes) + " allowed");
+    }
+    std::string text(size, '\0');
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, text.data() + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw IOError("Cannot read " + path + ": " + std::strerror(errno));
+        if (n == 0) break;  // shrank while being read: what is there
+        done += static_cast<size_t>(n);
+    }
+    text.resize(done);
+    return text;
 }
 
 }  // namespace runtime

@@ -30,6 +30,10 @@ public:
     static std::string readText(const std::string& path);
     static std::vector<uint8_t> readRange(const std::string& path, uint64_t offset, uint64_t length);
     static uint64_t size(const std::string& path);
+    // The whole of a small regular file as text. Anything else (a folder, a
+    // pipe, a device) and files above `maxBytes` raise IOError without
+    // waiting on the file or reading it.
+    static std::string readSmallFile(const std::string& path, uint64_t maxBytes);
 };
 
 }  // namespace runtime

@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "runtime/DebugOutput.h"
+#include "runtime/Error.h"
 #include "runtime/NativeApp.h"
+#include "runtime/files/Files.h"
 #include "runtime/input/Input.h"
 
 namespace runtime {
 namespace {
+
+// Scripts are a few lines; this is room for hours of recorded input.
+constexpr uint64_t kLargestScript = 64 * 1024 * 1024;
 
 bool toNumber(const std::string& word, double& out) {
     const char* end = word.data() + word.size();
@@ -122,14 +126,14 @@ InputScript InputScript::parse(const std::string& text, const std::string& sourc
 }
 
 InputScript InputScript::load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        DebugOutput::write("Cannot read the input script " + path);
+    std::string text;
+    try {
+        text = Files::readSmallFile(path, kLargestScript);
+    } catch (const Error& e) {
+        DebugOutput::write("Cannot read the input script " + path + " (" + e.message() + ")");
         return {};
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), path);
+    return parse(text, path);
 }
 
 void InputScript::play(uint64_t frame) {

@@ -1,6 +1,7 @@
 #include "runtime/store/LocalStore.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,10 +127,13 @@ void LocalStore::closeAll() { openStores().clear(); }
 LocalStore::LocalStore(std::string name, std::string path) : name_(std::move(name)), path_(std::move(path)) {}
 
 void LocalStore::load() {
+    removeStaleTemporaries();
     std::error_code ec;
-    if (!fs::exists(path_, ec)) return;
+    if (!fs::exists(fs::symlink_status(path_, ec))) return;
     try {
-        const std::string text = Files::readText(path_);
+        // Not a regular file (a pipe would block start-up) or far larger than
+        // any save: refused, and kept aside like any damaged file.
+        const std::string text = Files::readSmallFile(path_, MaxFileSize);
         // Writing such a value back would recurse once per level and could
         // exhaust the stack; it is not data any program of ours writes.
         if (nestingDepth(text, MaxDepth) > MaxDepth) {
@@ -146,6 +150,30 @@ void LocalStore::load() {
         moveAside(e.what());
     } catch (const Error& e) {
         moveAside(e.message());
+    } catch (const std::exception& e) {  // out of memory while parsing, among others
+        moveAside(e.what());
+    }
+}
+
+// A flush interrupted by a crash leaves "<file>.tmp-<pid>" behind; the old
+// file is still whole, so the leftover is only removed. A temporary of a
+// process that is still running may be a flush in progress and stays.
+void LocalStore::removeStaleTemporaries() const {
+    const fs::path file(path_);
+    const std::string prefix = file.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = entry.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        const bool running = pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
+        if (running) continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError)) {
+            DebugOutput::write("Removed the unfinished write " + it->path().string() + " of local store \"" + name_ + "\"");
+        }
     }
 }
 

@@ -11,8 +11,12 @@
 // that no name can reach outside that folder. A file that cannot be read or
 // parsed is moved aside (renamed with ".corrupt-<time>"), a warning goes to
 // the debug output, and the store starts empty. So is a file nested
-// deeper than MaxDepth (a later flush would recurse through every level).
+// deeper than MaxDepth (a later flush would recurse through every level),
+// anything that is not a regular file, and a file above MaxFileSize.
+// Temporary files left by a flush that a crash interrupted are removed when
+// the store opens.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +29,9 @@ class LocalStore {
 public:
     // A file that nests arrays and objects deeper than this is unreadable.
     static constexpr size_t MaxDepth = 512;
+    // A store file larger than this is refused (and kept aside): saves are a
+    // few kilobytes, and reading a huge file would stall or exhaust memory.
+    static constexpr uint64_t MaxFileSize = 4 * 1024 * 1024;
 
     // The one store of that name in that folder (the default folder when
     // `folder` is empty). Raises ArgumentError for an empty name.
@@ -64,6 +71,7 @@ public:
 
 private:
     void load();
+    void removeStaleTemporaries() const;
     void moveAside(const std::string& reason);
     // A free "<file>.<tag>-<unix time>[-n]" path.
     std::string asidePath(const std::string& tag) const;

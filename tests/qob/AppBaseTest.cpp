@@ -1,6 +1,7 @@
 #include "qob/AppBase.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -168,6 +169,21 @@ TEST_F(AppBaseTest, MissingOrUnreadableParametersFileIsSkippedSilently) {
     app.resetLaunchNotification();
     TestApp unreadable;
     start(unreadable);
+    EXPECT_TRUE(AppBase::Args->empty());
+
+    // A pipe would block the reader for good; a huge file would take long.
+    fs::remove_all(dir / "localParams.cfg");
+    ASSERT_EQ(::mkfifo((dir / "localParams.cfg").c_str(), 0644), 0);
+    app.resetLaunchNotification();
+    TestApp pipe;
+    start(pipe);
+    EXPECT_TRUE(AppBase::Args->empty());
+    fs::remove(dir / "localParams.cfg");
+    writeParams("level=3");
+    fs::resize_file(dir / "localParams.cfg", 2 * 1024 * 1024);
+    app.resetLaunchNotification();
+    TestApp huge;
+    start(huge);
     EXPECT_TRUE(AppBase::Args->empty());
     EXPECT_TRUE(capture.lines().empty()) << capture.all();
 }

@@ -16,6 +16,9 @@ TEST(ConfigProperties, ParsesLinesAndWarnsAboutBadOnes) {
 
     auto tricky = ConfigProperties::parseConfig("a=1=2");
     EXPECT_EQ(tricky->at("a").toString(), "1");  // not "1=2"
+
+    auto accented = ConfigProperties::parseConfig("\xC3\x84PFEL=1");  // ÄPFEL
+    EXPECT_TRUE(accented->has("\xC3\xA4pfel"));
 }
 
 TEST(ConfigProperties, EmptyTextIsLoggedAndGivesNothing) {

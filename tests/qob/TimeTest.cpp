@@ -231,12 +231,19 @@ TEST_F(TimeTest, PauseFreezesGameTimeButMeasuresRealTime) {
     EXPECT_NEAR(clock->CachedTimeEvent.UpdateRealDelta, 10, 1e-9);
 }
 
-TEST_F(TimeTest, ZeroDelayRepeatsRunOncePerUpdate) {
-    int calls = 0;
-    auto f = makeCallback([&] { ++calls; });
+TEST_F(TimeTest, ZeroDelayRepeats) {
+    // Without end: once per update. A finite count: all of it in one update.
+    int endless = 0, finite = 0;
+    auto f = makeCallback([&] { ++endless; });
+    auto g = makeCallback([&] { ++finite; });
     clock->callAfter(f, 0, 0);
-    updates(3);
-    EXPECT_EQ(calls, 3);
+    clock->callAfter(g, 0, 4);
+    updates(1);
+    EXPECT_EQ(endless, 1);
+    EXPECT_EQ(finite, 4);
+    updates(2);
+    EXPECT_EQ(endless, 3);
+    EXPECT_EQ(finite, 4);
 }
 
 TEST_F(TimeTest, SelfUpdatingClockFollowsTheFrameEvent) {

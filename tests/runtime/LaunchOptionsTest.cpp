@@ -34,7 +34,9 @@ TEST(LaunchOptions, MalformedValuesAreRejectedWithAReason) {
         {{"--frames", "-3"}, "--frames expects"},
         {{"--window", "800"}, "--window expects"},
         {{"--window", "0x10"}, "--window expects"},
+        {{"--window", "8193x600"}, "each 1 to 8192"},  // more than a back buffer can hold
         {{"--screenshot", "abc"}, "--screenshot expects"},
+        {{"--screenshot", "0:x.png"}, "a frame from 1 up"},
         {{"--random-seed", "x1"}, "--random-seed expects"},
     };
     for (const auto& c : cases) {
@@ -42,4 +44,8 @@ TEST(LaunchOptions, MalformedValuesAreRejectedWithAReason) {
         EXPECT_FALSE(LaunchOptions::parse(c.args, error));
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
     }
+    std::string error;
+    auto largest = LaunchOptions::parse({"--window", "8192x8192", "--screenshot", "1:a.png"}, error);
+    ASSERT_TRUE(largest) << error;
+    EXPECT_EQ(largest->windowWidth, 8192);
 }

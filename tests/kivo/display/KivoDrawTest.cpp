@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "kivo/KivoProgram.h"
+#include "kivo/display/KivoBatch.h"
+#include "kivo/display/KivoQuad.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "runtime/Error.h"
 #include "runtime/gpu/GpuContext.h"
@@ -38,6 +40,26 @@ TEST_F(KivoDraw, BackgroundAndQuadColours) {
     EXPECT_EQ(pixel(5, 40), 0xFF0000FFu);
     EXPECT_EQ(pixel(31, 31), 0xFFFF0000u);  // last pixel inside
     EXPECT_EQ(pixel(40, 40), 0xFF3752FEu);
+}
+
+// One more quad than a batch holds: the full batch is drawn first, so every
+// quad shows and the buffer never overflows.
+TEST_F(KivoDraw, AFullBatchIsDrawnBeforeItTakesMore) {
+    auto holder = std::make_shared<KivoObjectContainer>();
+    stage->addChild(holder);
+    for (int i = 0; i <= KivoBatch::MAX_QUADS; ++i) {
+        auto q = std::make_shared<KivoQuad>(1, 1, i == KivoBatch::MAX_QUADS ? 0x00FF00 : 0xFF0000);
+        q->setX(i % 64);
+        q->setY(i / 64 % 64);
+        holder->addChild(q);
+    }
+    KivoBatch& batch = KivoBatch::of(*stage);
+    const int before = batch.drawCalls();
+    stage->draw();
+    EXPECT_EQ(batch.drawCalls() - before, 2);
+    EXPECT_EQ(pixel(0, 0), 0xFF00FF00u);  // the extra quad, drawn last over the first
+    EXPECT_EQ(pixel(1, 0), 0xFFFF0000u);
+    EXPECT_EQ(pixel(63, 63), 0xFFFF0000u);
 }
 
 TEST_F(KivoDraw, TransparentBlackDarkensByFortyPercent) {

@@ -161,6 +161,22 @@ TEST_P(KivoImagePaths, NineSliceAtSmallAndLargeScales) {
     EXPECT_EQ(pixel(4, 8), BG);
 }
 
+TEST_P(KivoImagePaths, TexturesAddedAfterBindingDrawOnlyAfterTheRebuild) {
+    auto p = std::make_shared<KivoTexturePage>(halfRed(), Rectangle{0, 0, 4, 4}, true, 1);
+    auto first = show(p->add("t", 0, 0, 4, 4), 0, 0, 8);  // binds the page
+    frame();
+    EXPECT_EQ(pixel(4, 4), 0xFFFF0000u);
+    auto late = show(p->add("late", 0, 0, 4, 4), 32, 32, 8);
+    frame();
+    EXPECT_EQ(pixel(36, 36), BG);
+    EXPECT_EQ(pixel(4, 4), 0xFFFF0000u);
+    p->updateContentsAndRebind();
+    settle();
+    frame();
+    EXPECT_EQ(pixel(36, 36), 0xFFFF0000u);
+    EXPECT_EQ(pixel(4, 4), 0xFFFF0000u);
+}
+
 TEST_F(KivoImageTest, LoadingPagesDrawWhenTheirPixelsArrive) {
     auto picture = halfRed();
     auto png = std::make_shared<std::vector<uint8_t>>(runtime::PngWriter::encode(*picture));

@@ -160,3 +160,65 @@ TEST_F(KivoStageInput, MaxTouchesTakesTheDevicesCount) {
     EXPECT_EQ(stage->setMaxTouches(0), 1);
     EXPECT_EQ(stage->setMaxTouches(3), 3);
 }
+
+// An object taken off the stage stays in the hovered sets until routing sends
+// it OUT and clears its pending click; one destroyed meanwhile is skipped.
+TEST_F(KivoStageInput, DetachedObjectsAreLeftByRoutingNotByDetaching) {
+    auto a = quad(20, 20, 40, 40, 0xFF0000);
+    std::string log;
+    std::vector<runtime::EventListenerPtr> keep;
+    for (const char* type : {TouchEvent::OVER, TouchEvent::OUT, TouchEvent::DOWN, TouchEvent::UP, TouchEvent::CLICK}) {
+        keep.push_back(runtime::makeListener([&log](runtime::Event& e) { log += shortType(e.type()) + " "; }));
+        a->addEventListener(type, keep.back());
+    }
+    runtime::Input& in = runtime::Input::get();
+    auto step = [&](auto&& actions) {
+        log.clear();
+        actions();
+        frame();
+        return log;
+    };
+
+    // Press, detach for a frame (its OUT is dropped, as any event to a
+    // detached object), re-attach, release: no click.
+    EXPECT_EQ(step([&] { in.mouseDown(30, 30); }), "Over Down ");
+    EXPECT_EQ(step([&] { stage->removeChild(a.get()); }), "");
+    EXPECT_EQ(step([&] { stage->addChild(a); in.mouseUp(30, 30); }), "Over Up ");
+
+    // Brought to front inside its own DOWN listener: still hovered, one OVER, and the click completes.
+    auto toFront = runtime::makeListener([&](runtime::Event&) {
+        stage->removeChild(a.get());
+        stage->addChild(a);
+    });
+    a->addEventListener(TouchEvent::DOWN, toFront);
+    EXPECT_EQ(step([&] { in.mouseDown(30, 30); }), "Down ");
+    EXPECT_EQ(step([&] { in.mouseMove(31, 31); }), "");
+    EXPECT_EQ(step([&] { in.mouseUp(31, 31); }), "Up Click ");
+    a->removeEventListener(TouchEvent::DOWN, toFront);
+
+    // Detached and destroyed before routing: nothing is sent to it.
+    stage->removeChild(a.get());
+    a.reset();
+    EXPECT_EQ(step([] {}), "");
+}
+
+// A listener that changes the number of pointer records during routing gets
+// them once routing is over; the record being routed stays valid.
+TEST_F(KivoStageInput, RecordCountChangedDuringRoutingTakesEffectAfterIt) {
+    auto a = quad(0, 0, 40, 40, 0xFF0000);
+    int downs = 0, ups = 0;
+    auto onDown = runtime::makeListener([&](runtime::Event&) {
+        ++downs;
+        EXPECT_EQ(stage->setMaxTouches(4), 4);
+    });
+    auto onUp = runtime::makeListener([&](runtime::Event&) { ++ups; });
+    a->addEventListener(TouchEvent::DOWN, onDown);
+    a->addEventListener(TouchEvent::UP, onUp);
+    runtime::Input::get().mouseDown(10, 10);
+    frame();
+    runtime::Input::get().mouseMove(11, 11);  // the fresh mouse record becomes active again
+    runtime::Input::get().mouseUp(11, 11);
+    frame();
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(ups, 1);
+}

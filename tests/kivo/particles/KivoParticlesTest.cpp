@@ -417,4 +417,12 @@ TEST_F(KivoParticlesTest, EmptyEffectDrawsNothingAndKeepsTime) {
     EXPECT_DOUBLE_EQ(emitter->CurrTime, 0.5);
     EXPECT_EQ(pixel(32, 32), BG);
     EXPECT_TRUE(emitter->canRender);
+
+    // Stopped, it winds down and leaves like any other emitter.
+    emitter->stop();
+    // T = 8/3 with four slices: gone once the base time passes 32/3.
+    int steps = 0;
+    for (; steps < 80 && emitter->parent(); ++steps) step(0.25);
+    EXPECT_FALSE(emitter->parent());
+    EXPECT_EQ(steps, 42);
 }

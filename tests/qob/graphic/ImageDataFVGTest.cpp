@@ -460,30 +460,48 @@ TEST(ImageDataFVG, EveryCodeOfTheTablesRoundTrips) {
     }
 }
 
-TEST(ImageDataFVG, UnsetAndUnknownCodesReadAsTheDisplayListDefaults) {
+// Code 0 ("not set"), a stroke with no fill and a gradient with no matrix
+// stay so in the model, so that a file is written back byte for byte;
+// drawing takes the display list's defaults for them. Unknown codes read as
+// not set too (and are written back as 0).
+TEST(ImageDataFVG, UnsetFieldsStayUnsetAndRoundTripByteForByte) {
     for (uint8_t code : {0x00, 0x09, 0xFF}) {
         SCOPED_TRACE(int(code));
-        GraphicsCommandList list = readCommands({
-            0x07, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x40, 0x40, 0x00, code, code, code, 0x00,  // stroke
-            0x03, code, code, code, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                           // gradient
+        const Bytes commands = {
+            0x07, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x40, 0x40, 0x00, code, code, code, 0x00,  // stroke, no fill
+            0x03, code, code, code, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                           // gradient, no matrix
             0x04, code, 0x00, 0x00, 0x00, 0x00,                                                   // path
             0x08, code, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                                       // mesh
-        }, 4);
-        const GraphicsCommand defaults;
-        const runtime::GraphicsGradient gradientDefaults;
+        };
+        ByteArray in = fromBytes(imageAround(commands, 4));
+        ImageDataPtr image = ImageDataFVG::read(in);
+        const auto& list = std::get<GraphicsCommandList>(image->Entities->at(0));
+        ASSERT_EQ(list.size(), 4u);
         EXPECT_EQ(list[0]->kind, Kind::LINE_STYLE);
-        EXPECT_EQ(list[0]->caps, defaults.caps);
-        EXPECT_EQ(list[0]->joints, defaults.joints);
-        EXPECT_EQ(list[0]->scaleMode, defaults.scaleMode);
-        EXPECT_FALSE(list[0]->hasGradient);  // a stroke without a fill
-        EXPECT_EQ(list[1]->gradient.type, gradientDefaults.type);
-        EXPECT_EQ(list[1]->gradient.spread, gradientDefaults.spread);
-        EXPECT_EQ(list[1]->gradient.interpolation, gradientDefaults.interpolation);
-        EXPECT_EQ(list[1]->gradient.matrix, Matrix());  // no matrix
-        EXPECT_TRUE(list[1]->gradient.colors.empty());
-        EXPECT_EQ(list[2]->winding, defaults.winding);
-        EXPECT_EQ(list[3]->culling, defaults.culling);
-        EXPECT_TRUE(list[3]->indices.empty() && list[3]->uvtData.empty() && list[3]->vertices.empty());
+        EXPECT_FALSE(list[0]->caps || list[0]->joints || list[0]->scaleMode);
+        EXPECT_FALSE(list[0]->hasColor);
+        EXPECT_FALSE(list[0]->hasGradient);
+        const runtime::GraphicsGradient& g = list[1]->gradient;
+        EXPECT_FALSE(g.type || g.spread || g.interpolation || g.matrix);
+        EXPECT_TRUE(g.colors.empty());
+        EXPECT_FALSE(list[2]->winding);
+        EXPECT_FALSE(list[3]->culling);
+        // What drawing uses.
+        EXPECT_EQ(list[0]->capsToDraw(), runtime::CapsStyle::ROUND);
+        EXPECT_EQ(list[0]->jointsToDraw(), runtime::JointStyle::ROUND);
+        EXPECT_EQ(list[0]->scaleModeToDraw(), runtime::LineScaleMode::NORMAL);
+        EXPECT_EQ(list[0]->color, 0u);
+        EXPECT_EQ(list[0]->alpha, 1);
+        EXPECT_EQ(g.typeToDraw(), runtime::GradientType::LINEAR);
+        EXPECT_EQ(g.spreadToDraw(), runtime::SpreadMethod::PAD);
+        EXPECT_EQ(g.interpolationToDraw(), runtime::InterpolationMethod::RGB);
+        EXPECT_EQ(g.matrixToDraw(), Matrix());
+        EXPECT_EQ(list[2]->windingToDraw(), runtime::PathWinding::EVEN_ODD);
+        EXPECT_EQ(list[3]->cullingToDraw(), runtime::TriangleCulling::NONE);
+
+        if (code == 0) {
+            EXPECT_EQ(writeImage(*image), imageAround(commands, 4));
+        }
     }
 }
 

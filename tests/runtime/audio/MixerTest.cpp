@@ -83,6 +83,7 @@ TEST_F(MixerTest, PanGains) {
     const Case cases[] = {
         {1, 0, 1, 1}, {1, -1, 1, 0}, {1, 1, 0, 1}, {0.5, 0.25, 0.375f, 0.5f},
         {1, 7, 0, 1}, {-2, 0, 0, 0}, {NAN, 0, 0, 0}, {1, NAN, 1, 1},
+        {1e39, 0, 16, 16}, {INFINITY, -1, 16, 0}, {-INFINITY, 0, 0, 0},
     };
     for (const Case& c : cases) {
         float l = -1, r = -1;
@@ -144,4 +145,36 @@ TEST_F(MixerTest, LoudSumIsLimitedSmoothly) {
     float quietPeak = 0;
     for (int i = 0; i < 512; ++i) quietPeak = std::max(quietPeak, std::fabs(out[2 * i]));
     EXPECT_NEAR(quietPeak, 0.3f, 0.01f);
+}
+
+// A sample that is not a number or infinite, or a volume that would
+// overflow, is silence at the output and leaves the limiter as it was: a
+// tone afterwards plays at its own level.
+TEST_F(MixerTest, BadSamplesAndHugeVolumesNeverReachTheOutput) {
+    struct Case {
+        const char* name;
+        float sample;
+        double volume;
+    } cases[] = {
+        {"infinite sample", INFINITY, 1},
+        {"not a number", NAN, 1},
+        {"overflowing volume", 1, 1e39},
+        {"samples whose sum overflows", 3e38f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mixer mixer;
+        auto bad = constant(4, 0.1f, 0.1f);
+        bad[2] = bad[5] = c.sample;
+        ASSERT_TRUE(mixer.start(bad.data(), 4, c.volume, 0));
+        ASSERT_TRUE(mixer.start(bad.data(), 4, c.volume, 0));  // two of them sum past any float
+        std::vector<float> out(2 * 512);
+        mixer.mix(out.data(), 512);
+        for (float v : out) ASSERT_TRUE(std::isfinite(v) && std::fabs(v) <= 1.0f) << v;
+        for (int block = 0; block < Mixer::RATE / 512; ++block) mixer.mix(out.data(), 512);  // a second later
+        const auto tone = constant(512, 0.5f, 0.5f);
+        ASSERT_TRUE(mixer.start(tone.data(), 512, 1, 0));
+        mixer.mix(out.data(), 512);
+        EXPECT_NEAR(out[1000], 0.5f, 0.01f);
+    }
 }

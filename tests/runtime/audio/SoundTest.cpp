@@ -65,6 +65,56 @@ TEST(SoundTest, BadMp3BytesGiveClearErrors) {
     }
 }
 
+// What follows the last frame decides: padding or junk is ignored, a cut
+// inside a frame (wherever it falls) is truncation, a change of format
+// midway is refused rather than played at the wrong speed.
+TEST(SoundTest, Mp3EndingsAndFormatChanges) {
+    const auto mp3 = testsupport::encodeMp3(testsupport::sine(0.5, 441, 0.5, 2, 44100), 2, 44100);
+    auto with = [&](std::vector<uint8_t> tail) {
+        std::vector<uint8_t> bytes = mp3;
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return bytes;
+    };
+    auto cut = [&](size_t at) { return std::vector<uint8_t>(mp3.begin(), mp3.begin() + static_cast<long>(at)); };
+    std::vector<uint8_t> junk(3000);
+    for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<uint8_t>(i * 7919 % 251 & 0x7F);
+    std::vector<uint8_t> tag(128, ' ');
+    tag[0] = 'T', tag[1] = 'A', tag[2] = 'G';
+    struct Playable { const char* name; std::vector<uint8_t> bytes; };
+    const Playable playable[] = {
+        {"zeros after the stream", with(std::vector<uint8_t>(3000, 0))},
+        {"junk after the stream", with(junk)},
+        {"a tag after the stream", with(tag)},
+    };
+    for (const Playable& c : playable) {
+        SCOPED_TRACE(c.name);
+        try {
+            EXPECT_NEAR(Sound::fromMP3(c.bytes)->length(), 500, 2);
+        } catch (const runtime::Error& e) {
+            ADD_FAILURE() << e.message();
+        }
+    }
+
+    auto half = testsupport::encodeMp3(testsupport::sine(0.5, 441, 0.5, 1, 22050), 1, 22050);
+    struct Refused { const char* name; std::vector<uint8_t> bytes; const char* message; };
+    const Refused refused[] = {
+        {"cut inside the first audio frame", cut(600), "truncated"},
+        {"cut at byte 1000", cut(1000), "truncated"},
+        {"cut at half", cut(mp3.size() / 2), "truncated"},
+        {"cut one byte short", cut(mp3.size() - 1), "truncated"},
+        {"44.1 kHz stereo, then 22.05 kHz mono", with(half), "changes its format midway"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.name);
+        try {
+            Sound::fromMP3(c.bytes);
+            ADD_FAILURE() << "no error";
+        } catch (const runtime::Error& e) {
+            EXPECT_NE(e.message().find(c.message), std::string::npos) << e.message();
+        }
+    }
+}
+
 TEST(SoundTest, PcmAtTheMixerRateIsKeptExactly) {
     const std::vector<float> mono = {0.1f, -0.2f, 0.3f};
     const auto m = Sound::fromPCM(mono.data(), 3, false, Mixer::RATE);
@@ -73,6 +123,11 @@ TEST(SoundTest, PcmAtTheMixerRateIsKeptExactly) {
     const auto s = Sound::fromPCM(stereo.data(), 2, true, Mixer::RATE);
     EXPECT_EQ(s->samples(), stereo);
     EXPECT_NEAR(s->length(), 2000.0 / Mixer::RATE, 1e-9);
+    // No samples at all, from no buffer: an empty sound, at any rate.
+    for (double rate : {double(Mixer::RATE), 22050.0}) {
+        EXPECT_EQ(Sound::fromPCM(nullptr, 0, true, rate)->frames(), 0u);
+        EXPECT_EQ(Sound::fromPCMBytes(nullptr, 0, false, rate)->frames(), 0u);
+    }
 }
 
 TEST(SoundTest, PcmAtAnotherRateIsResampled) {

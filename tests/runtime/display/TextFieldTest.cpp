@@ -29,6 +29,32 @@ TEST(TextField, ArialResolvesToAMetricCompatibleFont) {
     EXPECT_EQ(TextField::resolveFontFamily("Arial", true), family);
 }
 
+// Auto-size keeps the centre (CENTER) or the right edge (RIGHT) where it was
+// as the text grows and shrinks; LEFT keeps the left edge.
+TEST(TextField, AutoSizeAnchorsTheCentreOrTheRightEdge) {
+    struct Case {
+        TextFieldAutoSize mode;
+        double anchor;  // 0 left edge, 0.5 centre, 1 right edge
+    } cases[] = {{TextFieldAutoSize::LEFT, 0}, {TextFieldAutoSize::CENTER, 0.5}, {TextFieldAutoSize::RIGHT, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.anchor);
+        TextField t;
+        t.setDefaultTextFormat(arial(20));
+        t.setX(100);
+        t.setBoxWidth(200);
+        t.setAutoSize(c.mode);
+        t.setText("Hi");
+        const double point = 100 + 200 * c.anchor;  // where the box stood before sizing
+        EXPECT_EQ(t.boxWidth(), t.textWidth() + 4);
+        EXPECT_NEAR(t.x() + t.boxWidth() * c.anchor, point, 1e-9);
+        t.setText("Hello there");
+        EXPECT_NEAR(t.x() + t.boxWidth() * c.anchor, point, 1e-9);
+        t.setText("x");
+        EXPECT_NEAR(t.x() + t.boxWidth() * c.anchor, point, 1e-9);
+        EXPECT_LT(t.boxWidth(), 30);
+    }
+}
+
 TEST(TextField, AutoSizeFromTheLeftFitsTheText) {
     TextField t;
     t.setDefaultTextFormat(arial(20));

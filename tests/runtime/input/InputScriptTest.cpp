@@ -2,6 +2,8 @@
 // the same path as real input.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "runtime/NativeApp.h"
 #include "runtime/image/ImageDecoder.h"
 #include "runtime/image/PngWriter.h"
@@ -41,6 +43,12 @@ TEST(InputScript, ReportsMalformedLinesWithTheirNumbersAndKeepsTheRest) {
     InputScript missing = InputScript::load("/nonexistent/script.txt");
     EXPECT_TRUE(missing.steps().empty());
     EXPECT_TRUE(capture.contains("Cannot read the input script /nonexistent/script.txt"));
+    // A folder is not a script either, and says so.
+    InputScript folder = InputScript::load(std::filesystem::temp_directory_path().string());
+    EXPECT_TRUE(folder.steps().empty());
+    EXPECT_TRUE(capture.contains("Cannot read the input script " + std::filesystem::temp_directory_path().string() +
+                                 " (Cannot read"))
+        << capture.all();
 }
 
 TEST(InputScript, PlaysItsFrameThroughTheRuntimeEvents) {

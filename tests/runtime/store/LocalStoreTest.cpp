@@ -1,8 +1,11 @@
 #include "runtime/store/LocalStore.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,7 +81,16 @@ TEST_F(LocalStoreTest, AFlushInterruptedBeforeTheRenameLeavesTheOldContent) {
         store->flush();
     };
     EXPECT_EXIT(interruptedFlush(), ::testing::ExitedWithCode(3), "");
+    // The dead process's temporary file is removed when the store opens again;
+    // one of a process still running is left alone.
+    const fs::path running = dir_ / (LocalStore::fileNameFor("gvlgj19549j") + ".tmp-1");
+    std::ofstream(running) << "{}";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);
     EXPECT_EQ(reopen()["levels"], json({1, 0}));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"gvlgj19549j.json", "gvlgj19549j.json.tmp-1"}));
 }
 
 TEST_F(LocalStoreTest, AFailedFlushKeepsBothTheFileAndTheDataInMemory) {
@@ -124,6 +136,49 @@ TEST_F(LocalStoreTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
         ASSERT_TRUE(store->flush());
         EXPECT_EQ(reopen("save")["fresh"], true);
     }
+}
+
+// What is not a regular file (a pipe would block the start for good) or is
+// far larger than any save is refused without being read, and kept aside.
+TEST_F(LocalStoreTest, PipesFoldersAndHugeFilesAreKeptAsideUnread) {
+    const fs::path file = dir_ / LocalStore::fileNameFor("save");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }, "it is not a regular file"},
+        {"folder", [&] { fs::create_directories(file / "inner"); }, "it is not a regular file"},
+        {"sparse file past the cap", [&] {
+             std::ofstream(file) << "{}";
+             fs::resize_file(file, LocalStore::MaxFileSize + 1);
+         }, "more than the 4194304 allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalStore::closeAll();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        c.make();
+        const auto type = fs::symlink_status(file).type();
+        testsupport::DebugCapture log;
+        auto store = open("save");
+        EXPECT_EQ(store->data(), json::object());
+        EXPECT_TRUE(log.contains(c.reason)) << log.all();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        ASSERT_FALSE(store->keptAsidePath().empty());
+        EXPECT_EQ(fs::symlink_status(store->keptAsidePath()).type(), type);
+        store->data()["fresh"] = true;
+        ASSERT_TRUE(store->flush());
+        EXPECT_EQ(reopen("save")["fresh"], true);
+    }
+    // At the cap exactly, it is read.
+    LocalStore::closeAll();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::ofstream(file) << "{\"a\":\"" << std::string(LocalStore::MaxFileSize - 8, 'x') << "\"}";
+    ASSERT_EQ(fs::file_size(file), LocalStore::MaxFileSize);
+    EXPECT_EQ(open("save")->data()["a"].get<std::string>().size(), LocalStore::MaxFileSize - 8);
 }
 
 TEST_F(LocalStoreTest, NestingUpToTheLimitIsReadBracketsInTextsAside) {
