@@ -2,24 +2,37 @@
 
 #include <algorithm>
 
+#include "gulpo/Dimmer.h"
+#include "gulpo/Gameplay.h"
 #include "gulpo/Levels.h"
+#include "gulpo/PauseDialog.h"
 #include "gulpo/Resources.h"
 #include "gulpo/SaveData.h"
+#include "gulpo/Sounds.h"
+#include "gulpo/TitleScreen.h"
+#include "kivo/KivoLibrary.h"
 #include "kivo/KivoUtils.h"
 #include "kivo/display/KivoObjectContainer.h"
+#include "kivo/display/KivoQuad.h"
 #include "kivo/display/KivoStage.h"
 #include "qob/Console.h"
 #include "qob/Localize.h"
 #include "qob/NumberConvert.h"
+#include "qob/Time.h"
+#include "qob/easing/EaseAny.h"
+#include "qob/easing/Easers.h"
 #include "runtime/NativeApp.h"
+#include "runtime/display/Sprite.h"
 #include "runtime/display/Stage.h"
 #include "runtime/display/TextField.h"
+#include "runtime/input/KeyboardEvent.h"
 
 namespace gulpo {
 
 GulpoGame* GulpoGame::Singleton = nullptr;
 bool GulpoGame::StartFailed = false;
 std::shared_ptr<kivo::KivoStage> GulpoGame::GameStage;
+std::shared_ptr<Gameplay> GulpoGame::CurrGame;
 int32_t GulpoGame::LogicalScreenHeight = 768;
 int32_t GulpoGame::LogicalScreenWidth = 1024;
 double GulpoGame::AspectRatio = 0.75;
@@ -29,20 +42,37 @@ double GulpoGame::ScreenDPI = 132;
 double GulpoGame::ScreenSizeFactor = 1;
 double GulpoGame::BackgroundDensityAdjust = 1;
 double GulpoGame::DebugScale = 1;
+std::vector<std::shared_ptr<kivo::KivoObject>> GulpoGame::Retired;
 
 namespace {
-constexpr uint32_t SEA_COLOUR = 0x3752FE;
-}
 
-GulpoGame::GulpoGame() { Singleton = this; }
+constexpr const char* ASSET_LIBRARY = "GulpoAssets";
+constexpr const char* ASSET_FILE = "GulpoAssets.swg";
+constexpr double DROP_IN_TIME = 0.4;
+constexpr double SHADE_ALPHA = 0.3;
+constexpr double SHADE_FADE_IN = 0.5;
+constexpr double SLIDE_IN_TIME = 0.5;
+
+}  // namespace
+
+GulpoGame::GulpoGame() : Display(std::make_shared<runtime::Sprite>()) { Singleton = this; }
 
 GulpoGame::~GulpoGame() {
     auto& app = runtime::NativeApp::get();
     if (onActivate_) app.removeEventListener(runtime::NativeApp::ACTIVATE, onActivate_);
     if (onDeactivate_) app.removeEventListener(runtime::NativeApp::DEACTIVATE, onDeactivate_);
+    if (onResize_) app.removeEventListener(runtime::NativeApp::RESIZE, onResize_);
+    if (onKey_) app.removeEventListener(runtime::KeyboardEvent::KEY_DOWN, onKey_);
+    Gameplay::Screens = {};
+    Retired.clear();
+    if (TitleScreen::Singleton) TitleScreen::Singleton->removeFromParent();
+    PauseDialog::close();
+    Dimmer::DimQuad.reset();
+    CurrGame.reset();
     if (consoleSetUp_) qob::Console::dispose();
     CenterStage.reset();
     GameStage.reset();
+    if (Display->parent()) app.stage().removeChild(*Display);
     if (Singleton == this) Singleton = nullptr;
 }
 
@@ -56,9 +86,24 @@ double GulpoGame::substituteDPI(int stageHeight) {
     }
 }
 
+std::shared_ptr<kivo::KivoQuad> GulpoGame::makeScreenShade() {
+    auto shade = std::make_shared<kivo::KivoQuad>(LogicalScreenWidth, LogicalScreenHeight, 0x000000);
+    shade->stopClicks = true;
+    return shade;
+}
+
+void GulpoGame::keepUntilNextFrame(std::shared_ptr<kivo::KivoObject> object) {
+    if (object) Retired.push_back(std::move(object));
+}
+
+void GulpoGame::releaseRetired() { Retired.clear(); }
+
+// ---- start-up ------------------------------------------------------------------
+
 void GulpoGame::appInitialized(const std::vector<std::string>&) {
-    qob::Console::info("Gulpo " + AppVersion);
-    GameStage = std::make_shared<kivo::KivoStage>(runtime::NativeApp::get(), [this](const auto& context) {
+    auto& app = runtime::NativeApp::get();
+    app.stage().addChild(Display);
+    GameStage = std::make_shared<kivo::KivoStage>(app, [this](const auto& context) {
         if (!context) {
             qob::Console::error("No GPU context: the game cannot draw");
             return;
@@ -68,6 +113,8 @@ void GulpoGame::appInitialized(const std::vector<std::string>&) {
 }
 
 void GulpoGame::stageReady() {
+    // Whatever the application showed while it waited goes; the engine stage draws everything now.
+    Display->removeChildren();
     auto& app = runtime::NativeApp::get();
     finishStartup(app.stageWidth(), app.stageHeight());
     ready_ = true;
@@ -88,14 +135,27 @@ double GulpoGame::applyScreenMetrics(int w, int h, double reportedDPI) {
     return d;
 }
 
+void GulpoGame::fitToWindow(int w, int h) {
+    if (!GameStage || w <= 0 || h <= 0) return;
+    const double scale = std::min(static_cast<double>(w) / LogicalScreenWidth,
+                                  static_cast<double>(h) / LogicalScreenHeight) *
+                         DebugScale;
+    GameStage->setScaleX(scale);
+    GameStage->setScaleY(scale);
+    GameStage->setX((w - LogicalScreenWidth * scale) / 2);
+    GameStage->setY((h - LogicalScreenHeight * scale) / 2);
+}
+
 void GulpoGame::finishStartup(int w, int h) {
     const std::string size = "Stage: " + std::to_string(w) + "x" + std::to_string(h);
     qob::Console::info(size);
     const double d = applyScreenMetrics(w, h, runtime::NativeApp::get().screenDPI());
     qob::Console::info(size);
-    const double scale = kivo::KivoUtils::ScreenPixelDensity * DebugScale;
-    GameStage->setScaleX(scale);
-    GameStage->setScaleY(scale);
+    const double density = kivo::KivoUtils::ScreenPixelDensity;
+    GameStage->setScaleX(density * DebugScale);
+    GameStage->setScaleY(density * DebugScale);
+    Display->setScaleX(density);
+    Display->setScaleY(density);
     qob::Console::info("ReportedDPI: " + qob::numberToString(d) + " EffectiveDPI: " +
                        qob::numberToString(ScreenDPI) + " ScreenSizeFactor: " +
                        qob::numberToString(ScreenSizeFactor));
@@ -114,12 +174,31 @@ void GulpoGame::finishStartup(int w, int h) {
     onDeactivate_ = runtime::makeListener([this](runtime::Event&) { Active = false; });
     app.addEventListener(runtime::NativeApp::ACTIVATE, onActivate_);
     app.addEventListener(runtime::NativeApp::DEACTIVATE, onDeactivate_);
+    onResize_ = runtime::makeListener([](runtime::Event&) {
+        auto& window = runtime::NativeApp::get();
+        fitToWindow(window.stageWidth(), window.stageHeight());
+    });
+    app.addEventListener(runtime::NativeApp::RESIZE, onResize_);
+    onKey_ = runtime::makeListener([this](runtime::Event& e) { onKey(e); });
+    app.addEventListener(runtime::KeyboardEvent::KEY_DOWN, onKey_);
 
     if (debugRequested()) setupConsole();
     if (!Resources::init([this] { postResourceLoad(); })) showStartupError(*Resources::LoadError);
 }
 
-void GulpoGame::postResourceLoad() { GameStage->setBackgroundColor(SEA_COLOUR); }
+bool GulpoGame::debugRequested() { return Args && Args->get("debug").toString() == "1"; }
+
+void GulpoGame::setupConsole() {
+    qob::Console::init();
+    qob::Console::setTildeTrigger();
+    qob::Console::setHotCornerTrigger();
+    qob::Console::info("Gulpo Game " + AppVersion + " starting up");
+    qob::Console::addCommands({
+        {"wipe", {"", "Wipes savegame", [](const std::vector<std::string>&) { SaveData::wipe(); }}},
+        {"unlockAll", {"", "Unlocks all levels", [](const std::vector<std::string>&) { SaveData::unlockAll(); }}},
+    });
+    consoleSetUp_ = true;
+}
 
 // Plain text on the display list, which needs no asset of the game.
 void GulpoGame::showStartupError(const std::string& message) {
@@ -138,24 +217,62 @@ void GulpoGame::showStartupError(const std::string& message) {
     StartFailed = true;
 }
 
-bool GulpoGame::debugRequested() { return Args && Args->get("debug").toString() == "1"; }
-
-void GulpoGame::setupConsole() {
-    qob::Console::init();
-    qob::Console::setTildeTrigger();
-    qob::Console::setHotCornerTrigger();
-    qob::Console::info("Gulpo Game " + AppVersion + " starting up");
-    qob::Console::addCommands({
-        {"wipe", {"", "Wipes savegame", [](const std::vector<std::string>&) { SaveData::wipe(); }}},
-        {"unlockAll", {"", "Unlocks all levels", [](const std::vector<std::string>&) { SaveData::unlockAll(); }}},
-    });
-    consoleSetUp_ = true;
+void GulpoGame::postResourceLoad() {
+    Sounds::init();
+    GameStage->setBackgroundColor(SeaColor);
+    connectScreens();
+    CurrGame = std::make_shared<Gameplay>();
+    GameStage->addChild(CurrGame);
+    CurrGame->init();
+    qob::EaseAny::start(CurrGame, qob::Easers::deccel, DROP_IN_TIME)->add("y", -800, 0);
+    showTitleScreen();
 }
 
+// The play field opens the screens through these.
+void GulpoGame::connectScreens() {
+    Gameplay::Screens.showTitleScreen = [] { showTitleScreen(); };
+    Gameplay::Screens.levelCompleted = [](int level, int stars) {
+        if (TitleScreen::Singleton) TitleScreen::Singleton->levelCompleted(level, stars);
+    };
+    Gameplay::Screens.dim = [] { Dimmer::dim(); };
+    Gameplay::Screens.undim = [] { Dimmer::undim(); };
+    Gameplay::Screens.showPauseDialog = [] { PauseDialog::show(); };
+}
+
+void GulpoGame::showTitleScreen() {
+    if (!GameStage) return;
+    auto title = std::make_shared<TitleScreen>(LogicalScreenWidth);
+    title->DimQuad = makeScreenShade();
+    GameStage->addChild(title->DimQuad);
+    qob::EaseAny::start(title->DimQuad, qob::Easers::deccel, SHADE_FADE_IN)->add("alpha", 0, SHADE_ALPHA);
+    GameStage->addChild(title);
+    qob::EaseAny::start(title, qob::Easers::deccel, SLIDE_IN_TIME)->add("y", -800, 0);
+    Sounds::play(Sounds::SoHungry);
+}
+
+// ---- frames, keys -----------------------------------------------------------------
+
 void GulpoGame::frameLoop() {
+    releaseRetired();
     if (!ready_) return;
+    if (CurrGame) CurrGame->frameUpdate();
     GameStage->draw();
     if (errorText_ && ++errorFrames_ >= ERROR_FRAMES) runtime::NativeApp::get().exit(1);
+    if (!titleDrawn_ && TitleScreen::Singleton) {
+        // The moment the game is usable; the launch benchmark waits for this line.
+        titleDrawn_ = true;
+        qob::Console::info("Title screen drawn after " + std::to_string(runtime::NativeApp::get().getTimer()) + " ms");
+    }
+}
+
+void GulpoGame::onKey(runtime::Event& event) {
+    auto* key = dynamic_cast<runtime::KeyboardEvent*>(&event);
+    if (!key) return;
+    if (key->keyCode == KeyF11 || (key->keyCode == KeyEnter && key->altKey)) {
+        runtime::NativeApp::get().toggleFullscreen();
+        return;
+    }
+    if (key->keyCode == KeyEscape && CurrGame && CurrGame->Running && !CurrGame->Paused) CurrGame->pause();
 }
 
 }  // namespace gulpo

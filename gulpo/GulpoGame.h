@@ -3,8 +3,14 @@
 // GPU context, derives the screen metrics from the stage size (the game is
 // laid out for a logical height of 768), initialises localisation, the saved
 // progress and the level table, reads and binds the asset library
-// (Resources), and from then on draws the stage each frame. Without its
-// library the game shows why on screen and ends with a failure code.
+// (Resources), builds the play field and opens the title screen. From then
+// on its per-frame hook advances the play field and draws the stage. Without
+// its library the game shows why on screen and ends with a failure code.
+//
+// The window: the logical screen is fixed when the stage first reports its
+// size; after a resize or a fullscreen toggle (F11, Alt+Enter) the whole
+// play area is scaled to fit the window with its aspect ratio kept and
+// centred, the bands beside it in the sea colour. Escape pauses a level.
 
 #include <memory>
 #include <string>
@@ -15,22 +21,33 @@
 
 namespace runtime {
 class DisplayObject;
+class Sprite;
 }
 
 namespace kivo {
 class KivoStage;
+class KivoObject;
 class KivoObjectContainer;
+class KivoQuad;
 }  // namespace kivo
 
 namespace gulpo {
+
+class Gameplay;
 
 class GulpoGame : public qob::AppBase {
 public:
     GulpoGame();
     ~GulpoGame() override;
 
+    static constexpr uint32_t SeaColor = 0x3752FE;
+    static constexpr uint32_t KeyEscape = 27;
+    static constexpr uint32_t KeyEnter = 13;
+    static constexpr uint32_t KeyF11 = 122;
+
     static GulpoGame* Singleton;
     static std::shared_ptr<kivo::KivoStage> GameStage;
+    static std::shared_ptr<Gameplay> CurrGame;
     static int32_t LogicalScreenHeight;
     static int32_t LogicalScreenWidth;
     static double AspectRatio;
@@ -42,10 +59,12 @@ public:
     static double DebugScale;
 
     bool Active = true;
+    // The application object's own display on the runtime's display list.
+    std::shared_ptr<runtime::Sprite> Display;
 
     void appInitialized(const std::vector<std::string>& args) override;
     void frameLoop() override;
-    // The start-up after the asset library is bound.
+    // The library is bound: the sea colour, the play field dropping in, the title screen.
     void postResourceLoad();
     // Whether the start-up failed (the asset library could not be read): the
     // program then exits with 1 however its run ends.
@@ -53,6 +72,20 @@ public:
 
     // How long the reason for a failed start stays on screen before the game ends.
     static constexpr int ERROR_FRAMES = 600;
+
+    // Opens a new title screen over the play field.
+    static void showTitleScreen();
+    // Lets the play field open the screens (title screen, reward, dimmer, pause dialog).
+    static void connectScreens();
+
+    // A black quad over the whole logical screen that keeps touches from
+    // what lies behind it (the title screen's and the pause dimmer's shade).
+    static std::shared_ptr<kivo::KivoQuad> makeScreenShade();
+    // Keeps an object that just left the stage alive until the next frame
+    // (it may still be delivering the press that removed it).
+    static void keepUntilNextFrame(std::shared_ptr<kivo::KivoObject> object);
+    // Lets go of them (at the start of each frame loop).
+    static void releaseRetired();
 
     // The developer console with the game's own commands ("wipe",
     // "unlockAll" on the saved progress). The start-up runs it only when the
@@ -65,18 +98,26 @@ public:
     // The logical screen, pixel density and effective DPI of a stage of w x h
     // device pixels; returns the dots per inch used (after substitution).
     static double applyScreenMetrics(int w, int h, double reportedDPI);
+    // Scales and centres the engine stage so the logical screen fits a window
+    // of w x h device pixels with its aspect ratio kept.
+    static void fitToWindow(int w, int h);
 
 private:
     void stageReady();
     void finishStartup(int w, int h);
+    void onKey(runtime::Event& event);
     void showStartupError(const std::string& message);
 
     bool ready_ = false;
+    bool titleDrawn_ = false;
+    bool consoleSetUp_ = false;
     std::shared_ptr<runtime::DisplayObject> errorText_;
     int errorFrames_ = 0;
-    bool consoleSetUp_ = false;
     runtime::EventListenerPtr onActivate_;
     runtime::EventListenerPtr onDeactivate_;
+    runtime::EventListenerPtr onResize_;
+    runtime::EventListenerPtr onKey_;
+    static std::vector<std::shared_ptr<kivo::KivoObject>> Retired;
 };
 
 }  // namespace gulpo

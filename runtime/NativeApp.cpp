@@ -141,6 +141,17 @@ void NativeApp::setStageSize(int width, int height) {
     dispatchEvent(resize);
 }
 
+void NativeApp::toggleFullscreen() {
+    if (!window_) return;
+    const Uint32 mode = fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_SetWindowFullscreen(window_, mode) != 0)
+        DebugOutput::write(std::string("Cannot switch fullscreen: ") + SDL_GetError());
+}
+
+bool NativeApp::fullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
 void NativeApp::setFrameRate(double fps) {
     if (!(fps > 0) || !std::isfinite(fps)) return;
     frameRate_ = std::clamp(fps, 0.01, 1000.0);

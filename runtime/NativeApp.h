@@ -73,6 +73,10 @@ public:
     void setFrameRate(double fps);
     double screenDPI() const { return screenDPI_; }
     bool hasWindow() const { return window_ != nullptr; }
+    // Switches the window between fullscreen on its display and a window; the
+    // new size arrives as a resize.
+    void toggleFullscreen();
+    bool fullscreen() const;
     SDL_Window* window() const { return window_; }
     bool headless() const { return options_.headless; }
 

@@ -80,7 +80,13 @@ TEST(GameBinary, StartsOnTheSeaAndLogsItsScreen) {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto frame = runtime::ImageDecoder::decode(bytes);
     ASSERT_EQ(frame->width(), 1024);
-    EXPECT_EQ(frame->getPixel32(512, 384), 0xFF3752FEu);  // the sea
+    EXPECT_NE(text.find("Title screen drawn"), std::string::npos) << text;
+    // Below the play field the sea shows, under the title screen's shade (at most 0.3 black).
+    const uint32_t sea = frame->getPixel32(512, 750);
+    const int r = (sea >> 16) & 0xFF, g = (sea >> 8) & 0xFF, b = sea & 0xFF;
+    EXPECT_NEAR(r, 0x37 * 0.85, 0x37 * 0.16) << std::hex << sea;
+    EXPECT_NEAR(g, 0x52 * 0.85, 0x52 * 0.16) << std::hex << sea;
+    EXPECT_NEAR(b, 0xFE * 0.85, 0xFE * 0.16) << std::hex << sea;
     fs::remove_all(dir);
 }
 

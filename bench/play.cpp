@@ -1,0 +1,123 @@
+// Playing the game's last level (index 17: 36 items, the fastest munchies)
+// headless with the real asset library, through the play harness, then the
+// reward's coins flying off. Every frame is drawn.
+// Counters:
+//   frame_ms_median / _p99 / _max   wall time of a whole frame (input routing,
+//                                   both clocks, the stage draw) as the player feels it
+//   first_frames_ms                 the slowest of the level's first 10 frames (loading hitches)
+//   cpu_ms_busiest                  main-thread CPU per frame, averaged over the
+//                                   frames with the most munchies on screen
+//   munchies_busiest                how many munchies that was
+//   allocs_per_steady_frame         heap allocations per frame in which nothing
+//                                   was spawned, eaten or removed (must be 0)
+//   allocs_per_reward_frame         heap allocations per frame while coins fly
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+#include "bench/support/AllocationCounter.h"
+#include "bench/support/ThreadClock.h"
+#include "gulpo/Sounds.h"
+#include "kivo/KivoLibrary.h"
+#include "tests/gulpo/PlayHarness.h"
+
+namespace {
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+void bindLibrary(gulpotest::PlayHarness& h) {
+    auto library = kivo::KivoLibrary::loadSWGFile("GulpoAssets", GULPO_ASSET_LIBRARY);
+    bool bound = false;
+    library->bind(*h.stage, [&](bool) { bound = true; });
+    for (int i = 0; i < 600 && !bound; ++i) runtime::NativeApp::get().runFrame();
+    gulpo::Sounds::init(*library);
+}
+
+void BM_PlayLastLevel(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / ("gulpo-bench-" + std::to_string(::getpid()));
+    for (auto _ : state) {
+        gulpotest::PlayHarness h(dir, 1024, 768, bindLibrary);
+        gulpo::SaveData::unlockAll();
+        std::vector<double> frameMs, firstMs;
+        std::vector<std::pair<size_t, double>> cpuByCrowd;
+        long steadyAllocs = 0, steadyFrames = 0, rewardAllocs = 0, rewardFrames = 0;
+        bool inReward = false;
+        auto last = std::chrono::steady_clock::now();
+        double lastCpu = benchsupport::threadCpuNs();
+        long lastAllocs = benchsupport::allocationCount();
+        size_t lastMunchies = 0;
+        int lastLeft = 0;
+        double lastTimer = 0;
+        h.afterFrame = [&] {
+            h.stage->draw();
+            const auto now = std::chrono::steady_clock::now();
+            const double cpu = benchsupport::threadCpuNs();
+            const long allocs = benchsupport::allocationCount();
+            const double ms = std::chrono::duration<double, std::milli>(now - last).count();
+            auto& game = *h.game;
+            frameMs.push_back(ms);
+            if (game.Running && firstMs.size() < 10) firstMs.push_back(ms);
+            if (game.Running) cpuByCrowd.emplace_back(game.ActiveMunchies.size(), (cpu - lastCpu) / 1e6);
+            const bool event = game.ActiveMunchies.size() != lastMunchies || game.LettersLeft != lastLeft ||
+                               game.MunchieTimer > lastTimer || game.DragMunchie;
+            if (game.Running && !event) {
+                steadyAllocs += allocs - lastAllocs;
+                ++steadyFrames;
+            }
+            if (inReward) {
+                rewardAllocs += allocs - lastAllocs;
+                ++rewardFrames;
+            }
+            lastMunchies = game.ActiveMunchies.size();
+            lastLeft = game.LettersLeft;
+            lastTimer = game.MunchieTimer;
+        };
+        // Only the frame itself is measured, not the harness looking for munchies between frames.
+        h.beforeFrame = [&] {
+            last = std::chrono::steady_clock::now();
+            lastCpu = benchsupport::threadCpuNs();
+            lastAllocs = benchsupport::allocationCount();
+        };
+        if (!h.finishLevel(17)) {
+            state.SkipWithError(("level 18 not finished: " + h.failure).c_str());
+            return;
+        }
+        inReward = true;
+        h.game->collectCoins(130, 250, 1.5);
+        h.frames_(180);
+
+        size_t most = 0;
+        for (const auto& [n, ms] : cpuByCrowd) most = std::max(most, n);
+        double busy = 0;
+        int busyFrames = 0;
+        for (const auto& [n, ms] : cpuByCrowd)
+            if (n + 1 >= most) busy += ms, ++busyFrames;
+        state.counters["frame_ms_median"] = percentile(frameMs, 0.5);
+        state.counters["frame_ms_p99"] = percentile(frameMs, 0.99);
+        state.counters["frame_ms_max"] = percentile(frameMs, 1.0);
+        state.counters["first_frames_ms"] = percentile(firstMs, 1.0);
+        state.counters["cpu_ms_busiest"] = busyFrames ? busy / busyFrames : 0;
+        state.counters["munchies_busiest"] = static_cast<double>(most);
+        state.counters["allocs_per_steady_frame"] =
+            steadyFrames ? static_cast<double>(steadyAllocs) / static_cast<double>(steadyFrames) : 0;
+        state.counters["allocs_per_reward_frame"] =
+            rewardFrames ? static_cast<double>(rewardAllocs) / static_cast<double>(rewardFrames) : 0;
+        state.counters["frames"] = static_cast<double>(frameMs.size());
+        if (auto library = kivo::KivoLibrary::find("gulpoassets")) library->unload();
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_PlayLastLevel)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

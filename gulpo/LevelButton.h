@@ -1,0 +1,61 @@
+#pragma once
+// One level on the title screen: its number, three star frames with their
+// filled stars, and the chains of a locked level. It shows the level's saved
+// status, reveals newly earned stars one by one, bursts its chains when the
+// level is unlocked, and grows while it is the suggested next level.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "kivo/display/KivoObjectContainer.h"
+#include "runtime/Event.h"
+
+namespace gulpo {
+
+// The named pieces of a button's picture.
+struct LevelButtonParts {
+    kivo::KivoObjectPtr Assembly;              // the whole picture; receives the presses
+    kivo::KivoObjectPtr LevelName;             // a text object showing the level's number
+    std::array<kivo::KivoObjectPtr, 3> Frames;  // star1 to star3
+    std::array<kivo::KivoObjectPtr, 3> Filled;  // each frame's filled star
+    kivo::KivoObjectPtr Chains;
+    // One short burst of chain pieces, or none when the effect is missing.
+    std::function<kivo::KivoObjectPtr()> ChainBurst;
+};
+
+class LevelButton : public kivo::KivoObjectContainer, public std::enable_shared_from_this<LevelButton> {
+public:
+    static constexpr uint32_t LockedTint = 0xAA99AA;
+    static constexpr double HighlightScale = 1.1;
+
+    // State starts from the level's saved status.
+    LevelButton(int32_t level, bool highlighted, LevelButtonParts parts);
+
+    kivo::KivoObjectPtr ButtonAssembly;
+    int32_t Level = 0;
+    int32_t State = 0;
+    bool Highlighted = false;
+
+    // Shows the pieces that State calls for.
+    void updateState();
+    // Reveals the stars just earned, then calls onDone.
+    void setStars(int32_t stars, std::function<void()> onDone);
+    void unlock();
+    void setHighlight(bool highlight);
+    // A press: starts the level unless it is locked.
+    void onTouched();
+
+    const LevelButtonParts& parts() const { return Parts; }
+
+private:
+    void revealNext(std::shared_ptr<std::vector<int>> stars, std::function<void()> onDone);
+
+    LevelButtonParts Parts;
+    runtime::EventListenerPtr PressListener;
+};
+
+using LevelButtonPtr = std::shared_ptr<LevelButton>;
+
+}  // namespace gulpo
