@@ -51,7 +51,14 @@ TEST(GameBinary, StartsOnTheSeaAndLogsItsScreen) {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto frame = runtime::ImageDecoder::decode(bytes);
     ASSERT_EQ(frame->width(), 1024);
-    EXPECT_EQ(frame->getPixel32(512, 384), 0xFF3752FEu);  // the sea
+    // The sea, below the shark and the buttons, under the title screen's
+    // shade as it fades in: each channel darkened at most to 60 %.
+    const uint32_t seen = frame->getPixel32(900, 740);
+    for (int shift : {0, 8, 16}) {
+        const double sea = (0x3752FEu >> shift) & 0xFF, got = (seen >> shift) & 0xFF;
+        EXPECT_LE(got, sea + 1) << std::hex << seen;
+        EXPECT_GE(got, sea * 0.6) << std::hex << seen;
+    }
     fs::remove_all(dir);
 }
 
