@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "bench/support/AllocationCounter.h"
@@ -57,6 +59,10 @@ void BM_PlayLastLevel(benchmark::State& state) {
         size_t lastMunchies = 0;
         int lastLeft = 0;
         double lastTimer = 0;
+        std::optional<std::string> lastWish;
+        bool lastRevealed = false;
+        double lastSpeed = 0;
+        int input = 0, lastInput = 0;
         h.afterFrame = [&] {
             h.stage->draw();
             const auto now = std::chrono::steady_clock::now();
@@ -67,8 +73,14 @@ void BM_PlayLastLevel(benchmark::State& state) {
             frameMs.push_back(ms);
             if (game.Running && firstMs.size() < 10) firstMs.push_back(ms);
             if (game.Running) cpuByCrowd.emplace_back(game.ActiveMunchies.size(), (cpu - lastCpu) / 1e6);
+            // Frames where something happens (a spawn, a meal, a wish, a word
+            // spoken, a turn, a ram, a held munchie) may allocate; the rest must not.
+            const auto& shark = *game.TheShark;
             const bool event = game.ActiveMunchies.size() != lastMunchies || game.LettersLeft != lastLeft ||
-                               game.MunchieTimer > lastTimer || game.DragMunchie;
+                               game.MunchieTimer > lastTimer || game.DragMunchie || shark.HungryFor != lastWish ||
+                               shark.HungerRevealed != lastRevealed || shark.Speed != lastSpeed || !shark.Moving ||
+                               shark.BitingTimer > 0 || shark.SharkImageHolder->numChildren() > 1 ||
+                               input != lastInput;
             if (game.Running && !event) {
                 steadyAllocs += allocs - lastAllocs;
                 ++steadyFrames;
@@ -77,12 +89,17 @@ void BM_PlayLastLevel(benchmark::State& state) {
                 rewardAllocs += allocs - lastAllocs;
                 ++rewardFrames;
             }
+            lastWish = shark.HungryFor;
+            lastRevealed = shark.HungerRevealed;
+            lastSpeed = shark.Speed;
+            lastInput = input;
             lastMunchies = game.ActiveMunchies.size();
             lastLeft = game.LettersLeft;
             lastTimer = game.MunchieTimer;
         };
         // Only the frame itself is measured, not the harness looking for munchies between frames.
         h.beforeFrame = [&] {
+            input = h.inputEvents;
             last = std::chrono::steady_clock::now();
             lastCpu = benchsupport::threadCpuNs();
             lastAllocs = benchsupport::allocationCount();

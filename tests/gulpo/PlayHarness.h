@@ -97,9 +97,9 @@ public:
     // Where an object of the play field shows in the window.
     kivo::Point windowPos(kivo::KivoObject& object) { return object.localToGlobal(); }
 
-    void press(const kivo::Point& p) { runtime::Input::get().mouseDown(p.x, p.y), frame(); }
-    void moveTo(const kivo::Point& p) { runtime::Input::get().mouseMove(p.x, p.y), frame(); }
-    void release(const kivo::Point& p) { runtime::Input::get().mouseUp(p.x, p.y), frame(); }
+    void press(const kivo::Point& p) { ++inputEvents, runtime::Input::get().mouseDown(p.x, p.y), frame(); }
+    void moveTo(const kivo::Point& p) { ++inputEvents, runtime::Input::get().mouseMove(p.x, p.y), frame(); }
+    void release(const kivo::Point& p) { ++inputEvents, runtime::Input::get().mouseUp(p.x, p.y), frame(); }
 
     // Starts a level as its button on the title screen does.
     void startLevel(int level) {
@@ -220,6 +220,7 @@ public:
     std::function<void()> afterFrame;   // runs at the end of every frame
     int now = 1000;
     int frames = 0;
+    int inputEvents = 0;  // pointer events sent so far
     bool ready = false;
     int titleScreensOpened = 0;
     std::optional<std::pair<int, int>> completed;
