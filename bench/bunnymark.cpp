@@ -42,7 +42,7 @@ namespace {
 
 constexpr double kBudgetMs = 1000.0 / 60;
 constexpr int kWindowFrames = 20;  // frames averaged per measurement
-bool Verbose = false;               // --verbose: every measurement
+bool Verbose = false;              // --verbose: every measurement
 
 // One sprite's motion: falls, bounces off the floor and the walls.
 struct Motion {

@@ -100,9 +100,9 @@ static void BM_Draw1000ImagesOfOnePage(benchmark::State& state) {
     auto stage = benchsupport::headlessStage(state);
     if (!stage) return;
     auto page = std::make_shared<kivo::KivoTexturePage>(cells(), kivo::Rectangle{0, 0, 32, 32}, true, 1);
-    const kivo::KivoTexturePtr textures[4] = {page->add("a", 0, 0, 16, 16, -8, -8), page->add("b", 16, 0, 16, 16, -8, -8),
-                                              page->add("c", 0, 16, 16, 16, -8, -8),
-                                              page->add("d", 16, 16, 16, 16, -8, -8)};
+    const kivo::KivoTexturePtr textures[4] = {
+        page->add("a", 0, 0, 16, 16, -8, -8), page->add("b", 16, 0, 16, 16, -8, -8),
+        page->add("c", 0, 16, 16, 16, -8, -8), page->add("d", 16, 16, 16, 16, -8, -8)};
     // Rotated, tinted, half of them translucent, in nested rows: 25 rows of 40.
     std::vector<kivo::KivoImagePtr> images;
     for (int row = 0; row < 25; ++row) {

@@ -37,8 +37,7 @@ static void BM_Emitters(benchmark::State& state) {
     const std::string config = "{\"number\": " + std::to_string(particles) +
                                ", \"granularity\": 8, \"duration\": 2, \"startsize\": 0.5, \"endsize\": 0.25,"
                                " \"sourcevaryx\": 100, \"sourcevaryy\": 80, \"velocityvaryx\": 30, \"seed\": 17}";
-    auto effect = std::make_shared<kivo::KivoParticles>(page->add("dot", 0, 0, 4, 4, -2, -2),
-                                                        qob::Json::parse(config));
+    auto effect = std::make_shared<kivo::KivoParticles>(page->add("dot", 0, 0, 4, 4, -2, -2), qob::Json::parse(config));
     std::vector<kivo::KivoEmitterPtr> list;
     for (int i = 0; i < emitters; ++i) {
         auto emitter = std::make_shared<kivo::KivoEmitter>(effect, 0, &clock);

@@ -79,8 +79,7 @@ void BM_PlayLastLevel(benchmark::State& state) {
             const bool event = game.ActiveMunchies.size() != lastMunchies || game.LettersLeft != lastLeft ||
                                game.MunchieTimer > lastTimer || game.DragMunchie || shark.HungryFor != lastWish ||
                                shark.HungerRevealed != lastRevealed || shark.Speed != lastSpeed || !shark.Moving ||
-                               shark.BitingTimer > 0 || shark.SharkImageHolder->numChildren() > 1 ||
-                               input != lastInput;
+                               shark.BitingTimer > 0 || shark.SharkImageHolder->numChildren() > 1 || input != lastInput;
             if (game.Running && !event) {
                 steadyAllocs += allocs - lastAllocs;
                 ++steadyFrames;

@@ -15,7 +15,8 @@ namespace {
 void BM_BuildLibrary(benchmark::State& state) {
     swgpack::BuildOptions options;
     options.assets = ASSET_SOURCE_ROOT "/assets";
-    options.workDir = (std::filesystem::temp_directory_path() / ("swg-build-bench-" + std::to_string(::getpid()))).string();
+    options.workDir =
+        (std::filesystem::temp_directory_path() / ("swg-build-bench-" + std::to_string(::getpid()))).string();
     options.jobs = static_cast<int>(state.range(0));
     size_t bytes = 0;
     for (auto _ : state) {

@@ -54,8 +54,8 @@ std::string syntheticLibrary() {
         page.Variants = {swg::SwgWriter::bgraVariant(1, 512, 512, picture(512, i)),
                          swg::SwgWriter::bgraVariant(2, 1024, 1024, picture(1024, i))};
         for (uint16_t t = 0; t < 64; ++t) {
-            page.SubTextures.push_back({"t" + std::to_string(t), uint16_t(t % 8 * 128), uint16_t(t / 8 * 128), 128,
-                                        128, 0, 0, std::nullopt});
+            page.SubTextures.push_back(
+                {"t" + std::to_string(t), uint16_t(t % 8 * 128), uint16_t(t / 8 * 128), 128, 128, 0, 0, std::nullopt});
         }
         lib.TexturePages.push_back(std::move(page));
     }

@@ -23,7 +23,6 @@ namespace {
 constexpr int kTexts = 40;
 const char* const kLine = "abc abc abc abc abc abc";  // 23 glyphs with the spaces
 
-
 // Three 6x8 glyphs and a space on one 32x32 page, density 1.
 kivo::KivoFontPtr makeFont() {
     const char* descriptor = R"(<font><info face="Bench" size="8"/>

@@ -76,11 +76,11 @@ private:
             uint32_t tint, highlight;
             double alpha, scale, rotation;
         } looks[] = {
-            {0xFFFFFF, 0, 1, 1, 0},          // as drawn
-            {0x40A0FF, 0, 1, 1, 0},          // tint multiplies
-            {0xFFFFFF, 0x800000, 1, 1, 0},   // highlight adds
-            {0xFFFFFF, 0, 0.4, 1, 0},        // translucent
-            {0xFFFFFF, 0, 1, 1.5, 30},       // scaled and turned
+            {0xFFFFFF, 0, 1, 1, 0},         // as drawn
+            {0x40A0FF, 0, 1, 1, 0},         // tint multiplies
+            {0xFFFFFF, 0x800000, 1, 1, 0},  // highlight adds
+            {0xFFFFFF, 0, 0.4, 1, 0},       // translucent
+            {0xFFFFFF, 0, 1, 1.5, 30},      // scaled and turned
         };
         for (size_t i = 0; i < std::size(looks); ++i) {
             auto image = std::make_shared<KivoImage>(face);

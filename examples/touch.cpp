@@ -72,7 +72,8 @@ private:
             });
         }
         // The container hears its children's clicks along the hit path.
-        listen(*cards, TouchEvent::CLICK, [](runtime::Event&) { qob::Console::info("touch: click reached the cards"); });
+        listen(*cards, TouchEvent::CLICK,
+               [](runtime::Event&) { qob::Console::info("touch: click reached the cards"); });
 
         // A translucent band across the cards that the pointer passes through.
         auto band = std::make_shared<KivoQuad>(900, 40, 0xFFFFFF);

@@ -83,10 +83,13 @@ void Gameplay::start(int level) {
     Scenery = std::make_shared<kivo::KivoObjectContainer>();
     addChildAt(Scenery, 0);
     std::weak_ptr<Gameplay> weak = weak_from_this();
-    qob::Time::Singleton->ease(Scenery, Easers::linear, 0.5, [weak, generation](const auto&) {
-        auto game = weak.lock();
-        if (game && game->Generation == generation) game->transitionDone();
-    })->add("x", w, 0);
+    qob::Time::Singleton
+        ->ease(Scenery, Easers::linear, 0.5,
+               [weak, generation](const auto&) {
+                   auto game = weak.lock();
+                   if (game && game->Generation == generation) game->transitionDone();
+               })
+        ->add("x", w, 0);
     populateScenery();
 }
 

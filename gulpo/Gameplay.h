@@ -26,7 +26,6 @@
 
 namespace gulpo {
 
-
 // A sunbeam hanging from the surface, and a wave on the surface line: each
 // rises and fades with its phase, then reappears somewhere else.
 struct Sunbeam {
@@ -94,7 +93,7 @@ public:
 
     std::vector<Sunbeam> Sunbeams;
     std::vector<Wave> Waves;
-    kivo::KivoObjectContainerPtr Scenery;  // the level's scenery, the play field's first child
+    kivo::KivoObjectContainerPtr Scenery;                      // the level's scenery, the play field's first child
     std::vector<kivo::KivoObjectContainerPtr> CoinContainers;  // those that may still hold coins
     int CoinsRemaining = StartingCoins;
 

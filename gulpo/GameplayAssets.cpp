@@ -37,13 +37,19 @@ const std::map<std::string, std::vector<Shape>>& standInShapes() {
         {"ThoughtBubble", {{"", -55, -250, 110, 100, 0xFFFFFF}, {"", -10, -150, 20, 20, 0xFFFFFF}}},
         {"Wave", {{"", -20, -8, 40, 8, 0xCCEEFF}}},
         {"scenery.Piling",
-         {{"", -20, -220, 40, 220, 0x8A6A4A}, {"coin1", 0, -200, 0, 0, 0}, {"coin2", 0, -150, 0, 0, 0},
+         {{"", -20, -220, 40, 220, 0x8A6A4A},
+          {"coin1", 0, -200, 0, 0, 0},
+          {"coin2", 0, -150, 0, 0, 0},
           {"coin3", 0, -100, 0, 0, 0}}},
         {"scenery.Coral1",
-         {{"", -40, -80, 80, 80, 0xEE7788}, {"coin1", -25, -60, 0, 0, 0}, {"coin2", 0, -70, 0, 0, 0},
+         {{"", -40, -80, 80, 80, 0xEE7788},
+          {"coin1", -25, -60, 0, 0, 0},
+          {"coin2", 0, -70, 0, 0, 0},
           {"coin3", 25, -60, 0, 0, 0}}},
         {"scenery.Coral2",
-         {{"", -35, -90, 70, 90, 0xDD9944}, {"coin1", -20, -70, 0, 0, 0}, {"coin2", 0, -80, 0, 0, 0},
+         {{"", -35, -90, 70, 90, 0xDD9944},
+          {"coin1", -20, -70, 0, 0, 0},
+          {"coin2", 0, -80, 0, 0, 0},
           {"coin3", 20, -70, 0, 0, 0}}},
     };
     return shapes;
@@ -61,7 +67,8 @@ kivo::KivoObjectContainer& partFor(kivo::KivoObjectContainer& anim, const std::s
 }  // namespace
 
 kivo::KivoObjectContainerPtr GameplayAssets::makeAnim(const std::string& name, qob::Time* clock) {
-    if (auto data = kivo::KivoLibrary::getAnimData({LibraryName, name})) return std::make_shared<kivo::KivoAnim>(data, clock);
+    if (auto data = kivo::KivoLibrary::getAnimData({LibraryName, name}))
+        return std::make_shared<kivo::KivoAnim>(data, clock);
     auto anim = std::make_shared<kivo::KivoObjectContainer>();
     const auto& shapes = standInShapes();
     auto it = shapes.find(name);

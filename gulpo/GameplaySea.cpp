@@ -44,8 +44,8 @@ void Gameplay::createDecorations() {
         Sunbeams.push_back(beam);
     }
 
-    addChild(std::make_shared<kivo::KivoQuad>(static_cast<uint32_t>(w), static_cast<uint32_t>(SurfaceHeight),
-                                              0x33CCFF));
+    addChild(
+        std::make_shared<kivo::KivoQuad>(static_cast<uint32_t>(w), static_cast<uint32_t>(SurfaceHeight), 0x33CCFF));
 
     auto gradient = GameplayAssets::makeImage("base.surface_gradient", {0, 0, 1, 40}, 0x2FA8F0);
     gradient->setY(SurfaceHeight);
@@ -219,7 +219,8 @@ void Gameplay::collectOneCoin(std::shared_ptr<std::vector<kivo::KivoObjectPtr>> 
     if (coins->empty()) return;
     std::weak_ptr<Gameplay> weak = weak_from_this();
     qob::Time::Singleton->callAfter(qob::makeCallback([weak, coins, destX, destY, interval] {
-                                        if (auto game = weak.lock()) game->collectOneCoin(coins, destX, destY, interval);
+                                        if (auto game = weak.lock())
+                                            game->collectOneCoin(coins, destX, destY, interval);
                                     }),
                                     interval);
 }

@@ -137,9 +137,9 @@ double GulpoGame::applyScreenMetrics(int w, int h, double reportedDPI) {
 
 void GulpoGame::fitToWindow(int w, int h) {
     if (!GameStage || w <= 0 || h <= 0) return;
-    const double scale = std::min(static_cast<double>(w) / LogicalScreenWidth,
-                                  static_cast<double>(h) / LogicalScreenHeight) *
-                         DebugScale;
+    const double scale =
+        std::min(static_cast<double>(w) / LogicalScreenWidth, static_cast<double>(h) / LogicalScreenHeight) *
+        DebugScale;
     GameStage->setScaleX(scale);
     GameStage->setScaleY(scale);
     GameStage->setX((w - LogicalScreenWidth * scale) / 2);
@@ -156,9 +156,8 @@ void GulpoGame::finishStartup(int w, int h) {
     GameStage->setScaleY(density * DebugScale);
     Display->setScaleX(density);
     Display->setScaleY(density);
-    qob::Console::info("ReportedDPI: " + qob::numberToString(d) + " EffectiveDPI: " +
-                       qob::numberToString(ScreenDPI) + " ScreenSizeFactor: " +
-                       qob::numberToString(ScreenSizeFactor));
+    qob::Console::info("ReportedDPI: " + qob::numberToString(d) + " EffectiveDPI: " + qob::numberToString(ScreenDPI) +
+                       " ScreenSizeFactor: " + qob::numberToString(ScreenSizeFactor));
     qob::Console::HotCornerSize = 0.5 * d;  // half an inch
 
     qob::Localize::init();

@@ -22,7 +22,7 @@
 namespace runtime {
 class DisplayObject;
 class Sprite;
-}
+}  // namespace runtime
 
 namespace kivo {
 class KivoStage;

@@ -65,8 +65,8 @@ void LevelButton::setStars(int32_t stars, std::function<void()> onDone) {
     if (stars >= 1 && stars <= 3) State = stars + SaveData::UNLOCKED;
 
     // The title screen may close before the reveal: a button that is gone reveals nothing.
-    auto begin = std::make_shared<std::function<void()>>(
-        [self = weak_from_this(), toReveal, onDone = std::move(onDone)] {
+    auto begin =
+        std::make_shared<std::function<void()>>([self = weak_from_this(), toReveal, onDone = std::move(onDone)] {
             if (auto button = self.lock()) button->revealNext(toReveal, onDone);
         });
     qob::Time::Singleton->callAfter(begin, REVEAL_DELAY);

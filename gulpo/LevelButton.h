@@ -16,8 +16,8 @@ namespace gulpo {
 
 // The named pieces of a button's picture.
 struct LevelButtonParts {
-    kivo::KivoObjectPtr Assembly;              // the whole picture; receives the presses
-    kivo::KivoObjectPtr LevelName;             // a text object showing the level's number
+    kivo::KivoObjectPtr Assembly;               // the whole picture; receives the presses
+    kivo::KivoObjectPtr LevelName;              // a text object showing the level's number
     std::array<kivo::KivoObjectPtr, 3> Frames;  // star1 to star3
     std::array<kivo::KivoObjectPtr, 3> Filled;  // each frame's filled star
     kivo::KivoObjectPtr Chains;

@@ -66,8 +66,8 @@ void SaveData::init() {
         const qob::Array& stored = *entry.asArray();
         for (size_t i = 0; i < stored.size() && i < Levels.size(); ++i) Levels[i] = readStatus(stored[i], i, damage);
         if (stored.size() < Levels.size()) {
-            qob::Console::info("Saved progress holds " + std::to_string(stored.size()) + " of " + std::to_string(NumLevels) +
-                               " levels; the others start locked");
+            qob::Console::info("Saved progress holds " + std::to_string(stored.size()) + " of " +
+                               std::to_string(NumLevels) + " levels; the others start locked");
         }
     }
 
@@ -77,7 +77,8 @@ void SaveData::init() {
     for (size_t i = 1; i < Levels.size(); ++i) {
         if (Levels[i - 1] >= ONE_STAR && Levels[i] < UNLOCKED) {
             Levels[i] = UNLOCKED;
-            qob::Console::info("Saved progress: level " + std::to_string(i) + " unlocked, the level before it is completed");
+            qob::Console::info("Saved progress: level " + std::to_string(i) +
+                               " unlocked, the level before it is completed");
         }
     }
 
@@ -92,7 +93,8 @@ void SaveData::init() {
 void SaveData::setLevelStatus(int level, int status) {
     requireStore();
     if (level < 0 || level >= NumLevels) throw qob::RangeError("No level " + std::to_string(level));
-    if (status < LOCKED || status > THREE_STAR) throw qob::ArgumentError("Not a level status: " + std::to_string(status));
+    if (status < LOCKED || status > THREE_STAR)
+        throw qob::ArgumentError("Not a level status: " + std::to_string(status));
     const size_t index = static_cast<size_t>(level);
     if (Levels[index] >= status) return;
     Levels[index] = status;

@@ -29,8 +29,8 @@ public:
     static constexpr int32_t NumLevels = 18;
 
     // Level status codes. A completed level's status is its stars plus 1.
-    static constexpr int32_t LOCKED = 0;      // cannot be played; shown in chains
-    static constexpr int32_t UNLOCKED = 1;    // can be played, not yet completed
+    static constexpr int32_t LOCKED = 0;    // cannot be played; shown in chains
+    static constexpr int32_t UNLOCKED = 1;  // can be played, not yet completed
     static constexpr int32_t ONE_STAR = 2;
     static constexpr int32_t TWO_STAR = 3;
     static constexpr int32_t THREE_STAR = 4;

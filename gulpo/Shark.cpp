@@ -117,11 +117,14 @@ void Shark::showThoughtBubble() {
 void Shark::fadeThoughtBubble() {
     // A running fade has lowered the alpha already and is not restarted.
     if (!ThoughtBubble->visible || ThoughtBubble->alpha != 1) return;
-    Gameplay::GameTime->ease(ThoughtBubble, Easers::linear, 0.2, [](const std::shared_ptr<qob::Tweenable>& t) {
-        auto* bubble = static_cast<kivo::KivoObject*>(t.get());
-        bubble->visible = false;
-        bubble->alpha = 1;
-    })->add("alpha", 1, 0);
+    Gameplay::GameTime
+        ->ease(ThoughtBubble, Easers::linear, 0.2,
+               [](const std::shared_ptr<qob::Tweenable>& t) {
+                   auto* bubble = static_cast<kivo::KivoObject*>(t.get());
+                   bubble->visible = false;
+                   bubble->alpha = 1;
+               })
+        ->add("alpha", 1, 0);
 }
 
 void Shark::setShowThoughtBubble(int show) {
@@ -155,7 +158,8 @@ void Shark::eat(const MunchiePtr& munchie, int lettersLeft) {
     SharkImageHolder->adoptChild(munchie, 0);
     HungryFor.reset();
     clock.callAfter(lettersLeft > 0 ? SetHungerCall : EatEverythingCall, 1);
-    if (auto bubbles = GameplayAssets::effect("Bubbles")) addChild(std::make_shared<kivo::KivoEmitter>(bubbles, 1, &clock));
+    if (auto bubbles = GameplayAssets::effect("Bubbles"))
+        addChild(std::make_shared<kivo::KivoEmitter>(bubbles, 1, &clock));
 
     const double r = qob::QOBUtil::randFloat(1);
     eatWithEffect(r < 0.05 ? 2 : r < 0.2 ? 4 : r < 0.4 ? 3 : 1, munchie);
@@ -246,15 +250,16 @@ void Shark::bite() {
     std::weak_ptr<Shark> weak = weak_from_this();
     MunchiePtr munchie = Game.getRandomMunchie();
     if (!munchie) {
-        clock.ease(self(), Easers::accel, 0.3,
-                   [weak](const std::shared_ptr<qob::Tweenable>&) {
-                       auto shark = weak.lock();
-                       if (!shark) return;
-                       // Patrolling goes on from where the shark now is.
-                       shark->setPos(400, 680);
-                       shark->FinalFrenzy = false;
-                       shark->Game.gameOver();
-                   })
+        clock
+            .ease(self(), Easers::accel, 0.3,
+                  [weak](const std::shared_ptr<qob::Tweenable>&) {
+                      auto shark = weak.lock();
+                      if (!shark) return;
+                      // Patrolling goes on from where the shark now is.
+                      shark->setPos(400, 680);
+                      shark->FinalFrenzy = false;
+                      shark->Game.gameOver();
+                  })
             ->add("x", x(), 400)
             ->add("y", y(), 680);
         clock.ease(self(), Easers::accel, 0.2)->add("rotation", rotation(), 0);
@@ -262,21 +267,22 @@ void Shark::bite() {
     }
     BitingTimer = 1000;
     const double angle = -std::atan2(munchie->y() - y(), munchie->x() - x()) * qob::QOBUtil::TO_DEGREES;
-    clock.ease(self(), Easers::accel, 0.3,
-               [weak, munchie](const std::shared_ptr<qob::Tweenable>&) {
-                   auto shark = weak.lock();
-                   if (!shark) return;
-                   if (auto crumbs = GameplayAssets::effect("LetterChunks"); crumbs && shark->parent()) {
-                       auto burst = std::make_shared<kivo::KivoEmitter>(crumbs, 0.5, Gameplay::GameTime.get());
-                       burst->setX(munchie->x());
-                       burst->setY(munchie->y());
-                       shark->parent()->addChild(burst);
-                   }
-                   Sounds::play(Sounds::Bite);
-                   shark->Game.deactivateMunchie(munchie);
-                   munchie->removeFromParent();
-                   shark->bite();
-               })
+    clock
+        .ease(self(), Easers::accel, 0.3,
+              [weak, munchie](const std::shared_ptr<qob::Tweenable>&) {
+                  auto shark = weak.lock();
+                  if (!shark) return;
+                  if (auto crumbs = GameplayAssets::effect("LetterChunks"); crumbs && shark->parent()) {
+                      auto burst = std::make_shared<kivo::KivoEmitter>(crumbs, 0.5, Gameplay::GameTime.get());
+                      burst->setX(munchie->x());
+                      burst->setY(munchie->y());
+                      shark->parent()->addChild(burst);
+                  }
+                  Sounds::play(Sounds::Bite);
+                  shark->Game.deactivateMunchie(munchie);
+                  munchie->removeFromParent();
+                  shark->bite();
+              })
         ->add("x", x(), munchie->x())
         ->add("y", y(), munchie->y());
     clock.ease(self(), Easers::accel, 0.2)->add("rotation", rotation(), angle);

@@ -25,8 +25,8 @@ class Gameplay;
 
 class Shark : public kivo::KivoObjectContainer, public std::enable_shared_from_this<Shark> {
 public:
-    static constexpr double TOP_SPEED = 200;      // patrol speed, logical pixels per second
-    static constexpr double REMIND_TIME = 15;     // seconds between spoken reminders
+    static constexpr double TOP_SPEED = 200;       // patrol speed, logical pixels per second
+    static constexpr double REMIND_TIME = 15;      // seconds between spoken reminders
     static constexpr double BUBBLE_SHOW_TIME = 2;  // seconds the short bubble stays
     static constexpr int BUBBLE_ALWAYS = 0;
     static constexpr int BUBBLE_SHORT = 1;

@@ -12,9 +12,8 @@
 
 namespace gulpo {
 
-SoundPtr Sounds::HungryFor, Sounds::SoHungry, Sounds::NomNom, Sounds::BiteBiteBite, Sounds::EatEatEat,
-    Sounds::Bite, Sounds::Yuck, Sounds::Oops, Sounds::Everything, Sounds::SynthHit, Sounds::Chain, Sounds::Coin,
-    Sounds::Drag;
+SoundPtr Sounds::HungryFor, Sounds::SoHungry, Sounds::NomNom, Sounds::BiteBiteBite, Sounds::EatEatEat, Sounds::Bite,
+    Sounds::Yuck, Sounds::Oops, Sounds::Everything, Sounds::SynthHit, Sounds::Chain, Sounds::Coin, Sounds::Drag;
 std::vector<SoundPtr> Sounds::EatNoises;
 std::map<std::string, SoundPtr> Sounds::MunchieNames;
 bool Sounds::Mute = false;

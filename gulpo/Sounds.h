@@ -35,8 +35,8 @@ struct SoundChannelData {
 
 class Sounds {
 public:
-    static SoundPtr HungryFor, SoHungry, NomNom, BiteBiteBite, EatEatEat, Bite, Yuck, Oops, Everything,
-        SynthHit, Chain, Coin, Drag;
+    static SoundPtr HungryFor, SoHungry, NomNom, BiteBiteBite, EatEatEat, Bite, Yuck, Oops, Everything, SynthHit, Chain,
+        Coin, Drag;
     static std::vector<SoundPtr> EatNoises;
     // Item text to its spoken name ("A" to "sounds.A" and so on).
     static std::map<std::string, SoundPtr> MunchieNames;

@@ -70,9 +70,7 @@ KivoTexturePtr KivoLibrary::getTexture(const std::string& textureID) const {
     return texture;
 }
 
-std::shared_ptr<KivoAnimData> KivoLibrary::getAnimData(const std::string& name) const {
-    return lookUp(AnimData, name);
-}
+std::shared_ptr<KivoAnimData> KivoLibrary::getAnimData(const std::string& name) const { return lookUp(AnimData, name); }
 
 KivoParticlesPtr KivoLibrary::getParticles(const std::string& name) const { return lookUp(Particles, name); }
 

@@ -107,10 +107,9 @@ void KivoLibrary::readTexturePages(runtime::ByteArray& bytes, const std::optiona
         const uint16_t width = bytes.readUnsignedShort();
         const uint16_t height = bytes.readUnsignedShort();
         TextureVariants::Chosen chosen = TextureVariants::read(bytes, *format, sourceFile);
-        auto page = std::make_shared<KivoTexturePage>(std::move(chosen.Source),
-                                                      Rectangle{0, 0, double(width), double(height)}, transparent,
-                                                      density, nullptr, KivoTexturePage::SCALE_PRESCALED,
-                                                      chosen.Density / density);
+        auto page = std::make_shared<KivoTexturePage>(
+            std::move(chosen.Source), Rectangle{0, 0, double(width), double(height)}, transparent, density, nullptr,
+            KivoTexturePage::SCALE_PRESCALED, chosen.Density / density);
         TexturePages[name] = page;
         const uint16_t textures = bytes.readUnsignedShort();
         for (uint16_t t = 0; t < textures; ++t) {
@@ -188,8 +187,9 @@ void KivoLibrary::readParticles(runtime::ByteArray& bytes) {
         KivoTexturePtr texture;
         try {
             texture = getTexture(resolveResourceName(textureName));
-            if (!texture) qob::Console::error("Particle effect " + name + ": texture " + textureName +
-                                              " is in a library that is not loaded");
+            if (!texture)
+                qob::Console::error("Particle effect " + name + ": texture " + textureName +
+                                    " is in a library that is not loaded");
         } catch (const runtime::Error& e) {
             qob::Console::error("Particle effect " + name + ": texture " + textureName + " not found: " + e.what());
         }

@@ -25,7 +25,8 @@ std::string texturedVertex() {
 std::string particleVertex() {
     return std::string(kHeader) +
            "in vec4 va0;\nin vec4 va1;\nin vec4 va2;\nin vec4 va3;\nin vec4 va4;\nin float va5;\n"
-           "uniform vec4 vc[6];\nout vec2 uv;\nout vec4 tint;\n" + kClip +
+           "uniform vec4 vc[6];\nout vec2 uv;\nout vec4 tint;\n" +
+           kClip +
            "void main() {\n"
            "  float age = vc[4].x - va5;\n"
            "  vec2 pos = va0.xy + age * va4.xy + age * age * va4.zw + va1.xy + age * va1.zw;\n"

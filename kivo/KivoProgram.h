@@ -28,8 +28,8 @@ class KivoStage;
 class KivoProgram {
 public:
     struct ProgramBindings {
-        std::shared_ptr<runtime::GpuProgram> SolidColor, Textured, TexturedMult, TexturedAdd, TexturedMultAdd,
-            Particle, ParticleAdd;
+        std::shared_ptr<runtime::GpuProgram> SolidColor, Textured, TexturedMult, TexturedAdd, TexturedMultAdd, Particle,
+            ParticleAdd;
     };
 
     KivoProgram() = delete;
@@ -46,7 +46,15 @@ public:
 
     // Shader source of each stage, built once per process.
     enum class VertexStage { SOLID, TEXTURED, PARTICLE };
-    enum class FragmentStage { SOLID, TEXTURED, TEXTURED_MULT, TEXTURED_ADD, TEXTURED_MULT_ADD, PARTICLE, PARTICLE_ADD };
+    enum class FragmentStage {
+        SOLID,
+        TEXTURED,
+        TEXTURED_MULT,
+        TEXTURED_ADD,
+        TEXTURED_MULT_ADD,
+        PARTICLE,
+        PARTICLE_ADD
+    };
     static const std::string& vertexCode(VertexStage stage);
     static const std::string& fragmentCode(FragmentStage stage);
 

@@ -24,9 +24,9 @@ std::string KivoUtils::DefaultRenderQuality = "high";
 
 uint32_t KivoUtils::getNextPowerOfTwo(double number) {
     // uint conversion: truncate toward zero, wrap modulo 2^32.
-    const uint32_t n = std::isfinite(number) ? static_cast<uint32_t>(static_cast<int64_t>(std::trunc(
-                                                   std::fmod(number, 4294967296.0))))
-                                             : 0;
+    const uint32_t n = std::isfinite(number)
+                           ? static_cast<uint32_t>(static_cast<int64_t>(std::trunc(std::fmod(number, 4294967296.0))))
+                           : 0;
     uint32_t p = 1;
     while (p < n && p < 2048) p *= 2;
     return p;
@@ -105,8 +105,8 @@ bool matches(const runtime::BitmapData& bitmap, double scale, uint32_t texW, uin
            static_cast<uint32_t>(bitmap.height()) == texH;
 }
 
-void drawStep(Drawable thing, const Rectangle& bounds, bool transparent, double scale, uint32_t texW,
-              uint32_t texH, runtime::StageQuality quality, const KivoUtils::BitmapResult& onResult) {
+void drawStep(Drawable thing, const Rectangle& bounds, bool transparent, double scale, uint32_t texW, uint32_t texH,
+              runtime::StageQuality quality, const KivoUtils::BitmapResult& onResult) {
     if (thing.display && dynamic_cast<runtime::Bitmap*>(thing.display.get())) {
         thing.bitmap = bitmapOfDisplay(thing.display);
         thing.display.reset();
@@ -160,7 +160,9 @@ void KivoUtils::anythingToTextureBitmap(const TextureSource& source, const Recta
             return;
         }
     }
-    auto draw = [=](Drawable thing) { drawStep(std::move(thing), bounds, transparent, scale, texW, texH, q, onResult); };
+    auto draw = [=](Drawable thing) {
+        drawStep(std::move(thing), bounds, transparent, scale, texW, texH, q, onResult);
+    };
     if (const auto* display = resolved.get<std::shared_ptr<runtime::DisplayObject>>()) {
         draw({nullptr, *display, false});
     } else if (const auto* bitmap = resolved.get<runtime::BitmapDataPtr>()) {
@@ -168,8 +170,11 @@ void KivoUtils::anythingToTextureBitmap(const TextureSource& source, const Recta
     } else if (const auto* path = resolved.get<std::string>()) {
         loadBitmapFromURL(*path, [draw](runtime::BitmapDataPtr bitmap) { draw({std::move(bitmap), nullptr, true}); });
     } else if (const auto* bytes = resolved.get<std::shared_ptr<TextureBytes>>()) {
-        (*bytes)->loadBitmap([draw](runtime::BitmapDataPtr bitmap) { draw({std::move(bitmap), nullptr, true}); },
-                             false);
+        (*bytes)->loadBitmap(
+            [draw](runtime::BitmapDataPtr bitmap) {
+                draw({std::move(bitmap), nullptr, true});
+            },
+            false);
     } else {
         qob::Console::error("Texture with unknown source: " + resolved.toString());
     }

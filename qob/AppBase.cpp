@@ -122,7 +122,8 @@ void AppBase::initialise() {
 }
 
 void AppBase::requestLocalParams() {
-    std::string path = (std::filesystem::path(runtime::NativeApp::get().installDirectory()) / kLocalParamsFile).string();
+    std::string path =
+        (std::filesystem::path(runtime::NativeApp::get().installDirectory()) / kLocalParamsFile).string();
     std::weak_ptr<bool> alive = alive_;
     runtime::WorkerPool::run(
         [path]() -> runtime::WorkerPool::Result {
@@ -231,9 +232,7 @@ std::string_view lastComponent(std::string_view file) {
     return slash == std::string_view::npos ? file : file.substr(slash + 1);
 }
 
-size_t splitPoint(std::string_view name, bool compound) {
-    return compound ? name.find('.') : name.rfind('.');
-}
+size_t splitPoint(std::string_view name, bool compound) { return compound ? name.find('.') : name.rfind('.'); }
 
 }  // namespace
 

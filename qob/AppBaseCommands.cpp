@@ -36,11 +36,11 @@ CommandTable AppBase::buildCommands() {
     CommandTable table;
     table["showfps"] = {"", "Shows/hides an onscreen FPS display",
                         [this](const std::vector<std::string>&) { showFPS(!isFPSShowing()); }};
-    table["dumpdisplay"] = {"", "Puts a description of the entire stage display list in the clipboard",
-                            [](const std::vector<std::string>&) {
-                                runtime::Clipboard::setText(
-                                    GraphicUtil::debugDisplayList(runtime::NativeApp::get().stage()));
-                            }};
+    table["dumpdisplay"] = {
+        "", "Puts a description of the entire stage display list in the clipboard",
+        [](const std::vector<std::string>&) {
+            runtime::Clipboard::setText(GraphicUtil::debugDisplayList(runtime::NativeApp::get().stage()));
+        }};
     table["probedisplay"] = {"", "Prints a path from the clicked object to the stage",
                              [](const std::vector<std::string>&) { armDisplayProbe(); }};
     return table;

@@ -57,11 +57,11 @@ public:
     // An instance field reached through a member pointer.
     template <class C, class T>
     ClassInfo&& field(std::string fieldName, std::string typeName, T C::*ptr) && {
-        return std::move(*this).member({std::move(fieldName), std::move(typeName), false, false,
-                                        [ptr](const Value& self) -> Value {
-                                            auto object = self.as<C>();
-                                            return object ? Value((*object).*ptr) : Value();
-                                        }});
+        return std::move(*this).member(
+            {std::move(fieldName), std::move(typeName), false, false, [ptr](const Value& self) -> Value {
+                 auto object = self.as<C>();
+                 return object ? Value((*object).*ptr) : Value();
+             }});
     }
     ClassInfo&& field(std::string fieldName, std::string typeName, std::function<Value(const Value&)> read) && {
         return std::move(*this).member({std::move(fieldName), std::move(typeName), false, false, std::move(read)});

@@ -26,8 +26,8 @@ std::shared_ptr<ConfigProperties> ConfigProperties::parseConfig(std::string_view
         }
         size_t second = line.find('=', eq + 1);
         std::string key = runtime::TextCase::toLower(QOBUtil::trim(std::string_view(line).substr(0, eq)));
-        std::string value = QOBUtil::trim(std::string_view(line).substr(
-            eq + 1, second == std::string::npos ? std::string::npos : second - eq - 1));
+        std::string value = QOBUtil::trim(
+            std::string_view(line).substr(eq + 1, second == std::string::npos ? std::string::npos : second - eq - 1));
         result->set(Value(std::move(key)), Value(std::move(value)));
     }
     return result;

@@ -35,12 +35,9 @@ std::string joinLines(const std::vector<std::string>& lines, size_t from) {
 
 uint32_t Console::colorOf(int level) {
     switch (level) {
-        case WARNING:
-            return WarningColor;
-        case ERROR:
-            return ErrorColor;
-        default:
-            return InfoColor;
+        case WARNING: return WarningColor;
+        case ERROR: return ErrorColor;
+        default: return InfoColor;
     }
 }
 

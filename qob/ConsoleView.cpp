@@ -41,7 +41,8 @@ Console::~Console() {
     auto& app = runtime::NativeApp::get();
     if (frame_) app.removeEventListener(runtime::NativeApp::ENTER_FRAME, frame_);
     if (resize_) app.removeEventListener(runtime::NativeApp::RESIZE, resize_);
-    if (uncaught_) runtime::UncaughtErrors::dispatcher().removeEventListener(runtime::NativeApp::UNCAUGHT_ERROR, uncaught_);
+    if (uncaught_)
+        runtime::UncaughtErrors::dispatcher().removeEventListener(runtime::NativeApp::UNCAUGHT_ERROR, uncaught_);
 }
 
 void Console::init(const CommandTable* commands) {
@@ -90,9 +91,8 @@ void Console::build() {
     auto& app = runtime::NativeApp::get();
     frame_ = runtime::makeListener([this](runtime::Event&) { onFrame(); });
     app.addEventListener(runtime::NativeApp::ENTER_FRAME, frame_);
-    resize_ = runtime::makeListener([this](runtime::Event&) {
-        setSize(AppBase::ScreenWidth, AppBase::ScreenHeight * 0.3);
-    });
+    resize_ =
+        runtime::makeListener([this](runtime::Event&) { setSize(AppBase::ScreenWidth, AppBase::ScreenHeight * 0.3); });
     app.addEventListener(runtime::NativeApp::RESIZE, resize_);
     uncaught_ = runtime::makeListener([this](runtime::Event& e) { onUncaughtError(e); });
     runtime::UncaughtErrors::dispatcher().addEventListener(runtime::NativeApp::UNCAUGHT_ERROR, uncaught_);

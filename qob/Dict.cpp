@@ -74,8 +74,8 @@ bool isContainer(const Value& v) { return v.isArray() || v.isDict() || v.isNull(
 DictPtr convert(const Value& obj, std::vector<const void*>& path) {
     if (obj.isNullish()) return nullptr;
     auto result = Dict::create();
-    const void* id = obj.isArray() ? static_cast<const void*>(obj.asArray().get())
-                                   : static_cast<const void*>(obj.asDict().get());
+    const void* id =
+        obj.isArray() ? static_cast<const void*>(obj.asArray().get()) : static_cast<const void*>(obj.asDict().get());
     if (std::find(path.begin(), path.end(), id) != path.end()) return nullptr;
     path.push_back(id);
     auto store = [&](const Value& key, const Value& value) {
@@ -258,7 +258,8 @@ std::string Dict::toStringRaw() const {
 std::vector<const Dict::Map::value_type*> Dict::sortedEntries() const {
     std::vector<std::pair<std::string, const Map::value_type*>> keyed;
     for (const auto& e : *this) keyed.emplace_back(e.first.toString(), &e);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return lessUtf16(a.first, b.first); });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return lessUtf16(a.first, b.first); });
     std::vector<const Map::value_type*> out;
     for (const auto& k : keyed) out.push_back(k.second);
     return out;

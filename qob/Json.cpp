@@ -120,20 +120,14 @@ public:
     void write(const Value& v, int depth) {
         switch (v.kind()) {
             case Value::Kind::BOOLEAN:
-            case Value::Kind::INT:
-                out += v.toString();
-                return;
+            case Value::Kind::INT: out += v.toString(); return;
             case Value::Kind::NUMBER:
                 out += std::isfinite(v.toNumber()) ? numberToString(v.toNumber()) : "null";
                 return;
-            case Value::Kind::TEXT:
-                writeText(v.asText());
-                return;
-            case Value::Kind::ARRAY:
-                return writeArray(v, depth);
+            case Value::Kind::TEXT: writeText(v.asText()); return;
+            case Value::Kind::ARRAY: return writeArray(v, depth);
             case Value::Kind::DICT:
-            case Value::Kind::OBJECT:
-                return writeObject(v, depth);
+            case Value::Kind::OBJECT: return writeObject(v, depth);
             default:  // undefined, null, functions
                 out += "null";
         }

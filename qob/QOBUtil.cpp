@@ -66,9 +66,7 @@ void dropEmpty(std::vector<std::string>& pieces) {
     std::erase_if(pieces, [](const std::string& p) { return p.empty(); });
 }
 
-size_t pieceLimit(int32_t limit) {
-    return limit < 0 ? SIZE_MAX : static_cast<size_t>(limit);
-}
+size_t pieceLimit(int32_t limit) { return limit < 0 ? SIZE_MAX : static_cast<size_t>(limit); }
 
 }  // namespace
 
@@ -236,9 +234,7 @@ std::string QOBUtil::substitute(std::string_view input, int32_t startIndex, int3
     return out;
 }
 
-std::string QOBUtil::minimalEscape(std::string_view str) {
-    return replace(replace(str, "\n", "\\n"), "\"", "\\\"");
-}
+std::string QOBUtil::minimalEscape(std::string_view str) { return replace(replace(str, "\n", "\\n"), "\"", "\\\""); }
 
 std::string QOBUtil::leftPadString(std::string_view string, std::string_view pad, int32_t length) {
     std::string out(string);

@@ -95,9 +95,7 @@ public:
 
     // --- numbers --------------------------------------------------------
     static bool isEven(int32_t num) { return num % 2 == 0; }
-    static double clamp(double num, double min, double max) {
-        return num < min ? min : (num > max ? max : num);
-    }
+    static double clamp(double num, double min, double max) { return num < min ? min : (num > max ? max : num); }
 
     // --- colours (0xRRGGBB or 0xRRGGBBAA) -------------------------------
     // "#hex", "0xhex" / "0Xhex" or decimal; 0 when no number starts the text.
@@ -119,8 +117,7 @@ public:
     static bool endsWith(std::string_view str, std::string_view substr);
     // At most `limit` pieces are kept (later ones dropped), then empty pieces
     // are removed. An empty delimiter splits into characters.
-    static std::vector<std::string> split(std::string_view str, std::string_view delimiter,
-                                          int32_t limit = 2147483647);
+    static std::vector<std::string> split(std::string_view str, std::string_view delimiter, int32_t limit = 2147483647);
     static std::vector<std::string> split(const std::string& str, const std::regex& delimiter,
                                           int32_t limit = 2147483647);
     // Without leading and trailing space, tab, CR, LF and form feed.
@@ -160,8 +157,8 @@ public:
     // --- listeners ------------------------------------------------------
     // Registers `listener`, weakly by default: the caller keeps the pointer.
     static void addSafeListener(runtime::EventDispatcher& source, const std::string& type,
-                                const runtime::EventListenerPtr& listener, bool useCapture = false,
-                                int priority = 0, bool useWeakReference = true);
+                                const runtime::EventListenerPtr& listener, bool useCapture = false, int priority = 0,
+                                bool useWeakReference = true);
     // Registers a wrapper that, on the first event of the type, removes itself
     // and then calls `listener`. Returns the wrapper (hold it when weak).
     static runtime::EventListenerPtr listenOnce(runtime::EventDispatcher& source, const std::string& type,
@@ -218,11 +215,9 @@ public:
 
     // --- display list ---------------------------------------------------
     // A new shape holding one filled circle of that radius centred on its origin.
-    static std::shared_ptr<runtime::Shape> makeCalibrationPoint(double radius = 5,
-                                                                uint32_t color = 16776960);
+    static std::shared_ptr<runtime::Shape> makeCalibrationPoint(double radius = 5, uint32_t color = 16776960);
     // The ellipse centred at (x, y) with the two radii.
-    static void drawEllipse(runtime::Graphics& graphics, double x, double y, double xradius,
-                            double yradius);
+    static void drawEllipse(runtime::Graphics& graphics, double x, double y, double xradius, double yradius);
     // Turns the node's whole transform by rotationRads about its parent's origin
     // (its position turns with it), instead of setting a rotation angle.
     static void precisionRotate(runtime::DisplayObject& obj, double rotationRads);

@@ -18,8 +18,7 @@ std::shared_ptr<runtime::Shape> QOBUtil::makeCalibrationPoint(double radius, uin
     return shape;
 }
 
-void QOBUtil::drawEllipse(runtime::Graphics& graphics, double x, double y, double xradius,
-                          double yradius) {
+void QOBUtil::drawEllipse(runtime::Graphics& graphics, double x, double y, double xradius, double yradius) {
     graphics.drawEllipse(x - xradius, y - yradius, 2 * xradius, 2 * yradius);
 }
 

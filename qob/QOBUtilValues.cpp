@@ -52,8 +52,8 @@ class Cloner {
 public:
     Value copy(const Value& v) {
         if (!v.isArray() && !v.isDict()) return v;  // plain values, functions, objects
-        const void* id = v.isArray() ? static_cast<const void*>(v.asArray().get())
-                                     : static_cast<const void*>(v.asDict().get());
+        const void* id =
+            v.isArray() ? static_cast<const void*>(v.asArray().get()) : static_cast<const void*>(v.asDict().get());
         if (auto done = copies_.find(id); done != copies_.end()) return done->second;
         if (auto array = v.asArray()) {
             auto out = std::make_shared<Array>();
@@ -112,16 +112,13 @@ std::string demangle(const std::type_info& type) {
 
 std::string className(const Value& v) {
     switch (v.kind()) {
-        case Value::Kind::ARRAY:
-            return "Array";
+        case Value::Kind::ARRAY: return "Array";
         case Value::Kind::DICT: {
             const Dict& dict = *v.asDict();
             return demangle(typeid(dict));
         }
-        case Value::Kind::FUNCTION:
-            return "Function";
-        default:
-            return v.asObject() ? v.asObject()->typeName() : "Object";
+        case Value::Kind::FUNCTION: return "Function";
+        default: return v.asObject() ? v.asObject()->typeName() : "Object";
     }
 }
 
@@ -136,8 +133,7 @@ Value QOBUtil::getWithDefault(const Value& property, const Value& source, const 
     return lookUp(property, source).value_or(def);
 }
 
-Value QOBUtil::getWithDefaults(const Value& property, const Value& source, const Value& defaults,
-                               const Value& def) {
+Value QOBUtil::getWithDefaults(const Value& property, const Value& source, const Value& defaults, const Value& def) {
     if (auto v = lookUp(property, source)) return *v;
     return lookUp(property, defaults).value_or(def);
 }
@@ -219,8 +215,7 @@ std::vector<std::string> QOBUtil::getObjectVariables(const ClassInfo& cls, const
 std::vector<std::string> QOBUtil::getObjectConstants(const ClassInfo& cls, const std::optional<std::string>& type) {
     return memberNames(&cls, true, Which::CONSTANTS, type);
 }
-std::vector<std::string> QOBUtil::getObjectConstAndVars(const ClassInfo& cls,
-                                                        const std::optional<std::string>& type) {
+std::vector<std::string> QOBUtil::getObjectConstAndVars(const ClassInfo& cls, const std::optional<std::string>& type) {
     return memberNames(&cls, true, Which::BOTH, type);
 }
 
@@ -233,18 +228,13 @@ std::string QOBUtil::dumpObjectState(const Value& obj) {
 std::string QOBUtil::describe(const Value& value, int level, Dict& visited) {
     ++level;  // the indentation of this value's own members
     switch (value.kind()) {
-        case Value::Kind::UNDEFINED:
-            return "undefined";
-        case Value::Kind::NULL_VALUE:
-            return "null";
+        case Value::Kind::UNDEFINED: return "undefined";
+        case Value::Kind::NULL_VALUE: return "null";
         case Value::Kind::BOOLEAN:
         case Value::Kind::NUMBER:
-        case Value::Kind::INT:
-            return typeNameOf(value) + "(" + value.toString() + ")";
-        case Value::Kind::TEXT:
-            return "\"" + minimalEscape(value.asText()) + "\"";
-        default:
-            break;
+        case Value::Kind::INT: return typeNameOf(value) + "(" + value.toString() + ")";
+        case Value::Kind::TEXT: return "\"" + minimalEscape(value.asText()) + "\"";
+        default: break;
     }
     if (visited.contains(value)) return "-> " + visited.at(value).asText();
     std::string label = className(value) + "#" + std::to_string(++dumpCounter_);

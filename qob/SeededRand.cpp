@@ -45,9 +45,7 @@ uint32_t SeededRand::rand() {
     return t;
 }
 
-int32_t SeededRand::randRange(double min, double max) {
-    return toInt32(random() * (max - min) + min);
-}
+int32_t SeededRand::randRange(double min, double max) { return toInt32(random() * (max - min) + min); }
 
 uint32_t SeededRand::randUint(uint32_t max) {
     uint32_t word = rand();

@@ -91,8 +91,8 @@ public:
     void stopListenSteps(const StepListenerPtr& listener) override;
 
     // The event-dispatcher operations, forwarded to Dispatcher.
-    void addEventListener(const std::string& type, const runtime::EventListenerPtr& listener,
-                          bool useCapture = false, int priority = 0, bool useWeakReference = false) {
+    void addEventListener(const std::string& type, const runtime::EventListenerPtr& listener, bool useCapture = false,
+                          int priority = 0, bool useWeakReference = false) {
         Dispatcher.addEventListener(type, listener, useCapture, priority, useWeakReference);
     }
     void removeEventListener(const std::string& type, const runtime::EventListenerPtr& listener,

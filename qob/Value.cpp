@@ -21,7 +21,7 @@ double parseNumber(std::string_view s) {
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
         double v = 0;
         for (char c : s.substr(2)) {
-            int d = (c >= '0' && c <= '9') ? c - '0'
+            int d = (c >= '0' && c <= '9')   ? c - '0'
                     : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                     : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                              : -1;
@@ -57,37 +57,26 @@ Value Value::array(Array elements) { return Value(std::make_shared<Array>(std::m
 bool Value::toBool() const {
     switch (kind()) {
         case Kind::UNDEFINED:
-        case Kind::NULL_VALUE:
-            return false;
-        case Kind::BOOLEAN:
-            return std::get<bool>(v_);
+        case Kind::NULL_VALUE: return false;
+        case Kind::BOOLEAN: return std::get<bool>(v_);
         case Kind::NUMBER: {
             double d = std::get<double>(v_);
             return d != 0 && !std::isnan(d);
         }
-        case Kind::INT:
-            return std::get<int32_t>(v_) != 0;
-        case Kind::TEXT:
-            return !std::get<std::string>(v_).empty();
-        default:
-            return identity() != nullptr;
+        case Kind::INT: return std::get<int32_t>(v_) != 0;
+        case Kind::TEXT: return !std::get<std::string>(v_).empty();
+        default: return identity() != nullptr;
     }
 }
 
 double Value::toNumber() const {
     switch (kind()) {
-        case Kind::NULL_VALUE:
-            return 0;
-        case Kind::BOOLEAN:
-            return std::get<bool>(v_) ? 1 : 0;
-        case Kind::NUMBER:
-            return std::get<double>(v_);
-        case Kind::INT:
-            return std::get<int32_t>(v_);
-        case Kind::TEXT:
-            return parseNumber(std::get<std::string>(v_));
-        default:
-            return NAN;
+        case Kind::NULL_VALUE: return 0;
+        case Kind::BOOLEAN: return std::get<bool>(v_) ? 1 : 0;
+        case Kind::NUMBER: return std::get<double>(v_);
+        case Kind::INT: return std::get<int32_t>(v_);
+        case Kind::TEXT: return parseNumber(std::get<std::string>(v_));
+        default: return NAN;
     }
 }
 
@@ -95,18 +84,12 @@ int32_t Value::toInt() const { return isInt() ? std::get<int32_t>(v_) : toInt32(
 
 std::string Value::toString() const {
     switch (kind()) {
-        case Kind::UNDEFINED:
-            return "undefined";
-        case Kind::NULL_VALUE:
-            return "null";
-        case Kind::BOOLEAN:
-            return std::get<bool>(v_) ? "true" : "false";
-        case Kind::NUMBER:
-            return numberToString(std::get<double>(v_));
-        case Kind::INT:
-            return std::to_string(std::get<int32_t>(v_));
-        case Kind::TEXT:
-            return std::get<std::string>(v_);
+        case Kind::UNDEFINED: return "undefined";
+        case Kind::NULL_VALUE: return "null";
+        case Kind::BOOLEAN: return std::get<bool>(v_) ? "true" : "false";
+        case Kind::NUMBER: return numberToString(std::get<double>(v_));
+        case Kind::INT: return std::to_string(std::get<int32_t>(v_));
+        case Kind::TEXT: return std::get<std::string>(v_);
         case Kind::ARRAY: {
             const auto& a = std::get<ArrayPtr>(v_);
             if (!a) return "null";
@@ -121,8 +104,7 @@ std::string Value::toString() const {
             const auto& d = std::get<DictPtr>(v_);
             return d ? d->toString() : "null";
         }
-        case Kind::FUNCTION:
-            return std::get<Function>(v_) ? "function Function() {}" : "null";
+        case Kind::FUNCTION: return std::get<Function>(v_) ? "function Function() {}" : "null";
         case Kind::OBJECT: {
             const auto& o = std::get<ObjectPtr>(v_);
             return o ? o->toString() : "null";
@@ -160,31 +142,21 @@ Value Value::call(const std::vector<Value>& args) const {
 
 const void* Value::identity() const {
     switch (kind()) {
-        case Kind::ARRAY:
-            return std::get<ArrayPtr>(v_).get();
-        case Kind::DICT:
-            return std::get<DictPtr>(v_).get();
-        case Kind::FUNCTION:
-            return std::get<Function>(v_).get();
-        case Kind::OBJECT:
-            return std::get<ObjectPtr>(v_).get();
-        default:
-            return nullptr;
+        case Kind::ARRAY: return std::get<ArrayPtr>(v_).get();
+        case Kind::DICT: return std::get<DictPtr>(v_).get();
+        case Kind::FUNCTION: return std::get<Function>(v_).get();
+        case Kind::OBJECT: return std::get<ObjectPtr>(v_).get();
+        default: return nullptr;
     }
 }
 
 long Value::useCount() const {
     switch (kind()) {
-        case Kind::ARRAY:
-            return std::get<ArrayPtr>(v_).use_count();
-        case Kind::DICT:
-            return std::get<DictPtr>(v_).use_count();
-        case Kind::FUNCTION:
-            return std::get<Function>(v_).use_count();
-        case Kind::OBJECT:
-            return std::get<ObjectPtr>(v_).use_count();
-        default:
-            return 0;
+        case Kind::ARRAY: return std::get<ArrayPtr>(v_).use_count();
+        case Kind::DICT: return std::get<DictPtr>(v_).use_count();
+        case Kind::FUNCTION: return std::get<Function>(v_).use_count();
+        case Kind::OBJECT: return std::get<ObjectPtr>(v_).use_count();
+        default: return 0;
     }
 }
 
@@ -197,14 +169,10 @@ bool Value::operator==(const Value& other) const {
     if (kind() != other.kind()) return false;
     switch (kind()) {
         case Kind::UNDEFINED:
-        case Kind::NULL_VALUE:
-            return true;
-        case Kind::BOOLEAN:
-            return std::get<bool>(v_) == std::get<bool>(other.v_);
-        case Kind::TEXT:
-            return std::get<std::string>(v_) == std::get<std::string>(other.v_);
-        default:
-            return identity() == other.identity();
+        case Kind::NULL_VALUE: return true;
+        case Kind::BOOLEAN: return std::get<bool>(v_) == std::get<bool>(other.v_);
+        case Kind::TEXT: return std::get<std::string>(v_) == std::get<std::string>(other.v_);
+        default: return identity() == other.identity();
     }
 }
 
@@ -226,14 +194,10 @@ bool Value::looseEquals(const Value& other) const {
 
 size_t Value::hash() const {
     switch (kind()) {
-        case Kind::UNDEFINED:
-            return 0x9e3779b9u;
-        case Kind::NULL_VALUE:
-            return 0x85ebca6bu;
-        case Kind::BOOLEAN:
-            return std::get<bool>(v_) ? 0xc2b2ae35u : 0x27d4eb2fu;
-        case Kind::INT:
-            return std::hash<int64_t>{}(std::get<int32_t>(v_));
+        case Kind::UNDEFINED: return 0x9e3779b9u;
+        case Kind::NULL_VALUE: return 0x85ebca6bu;
+        case Kind::BOOLEAN: return std::get<bool>(v_) ? 0xc2b2ae35u : 0x27d4eb2fu;
+        case Kind::INT: return std::hash<int64_t>{}(std::get<int32_t>(v_));
         case Kind::NUMBER: {
             double d = std::get<double>(v_);
             if (std::isnan(d)) return 0x165667b1u;
@@ -243,10 +207,8 @@ size_t Value::hash() const {
             std::memcpy(&bits, &d, sizeof bits);
             return std::hash<uint64_t>{}(bits);
         }
-        case Kind::TEXT:
-            return std::hash<std::string>{}(std::get<std::string>(v_));
-        default:
-            return std::hash<const void*>{}(identity());
+        case Kind::TEXT: return std::hash<std::string>{}(std::get<std::string>(v_));
+        default: return std::hash<const void*>{}(identity());
     }
 }
 

@@ -52,8 +52,7 @@ public:
     Value(double d) : v_(d) {}
     // Other integer types: an int when they fit, else a number.
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, int32_t>)
-    Value(T i) {
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, int32_t>) Value(T i) {
         if (static_cast<long double>(i) >= INT32_MIN && static_cast<long double>(i) <= INT32_MAX) {
             v_ = static_cast<int32_t>(i);
         } else {
@@ -68,8 +67,7 @@ public:
     Value(DictPtr d) : v_(std::move(d)) {}
     Value(Function f) : v_(std::move(f)) {}
     template <class T>
-        requires std::is_base_of_v<Object, T>
-    Value(std::shared_ptr<T> o) : v_(ObjectPtr(std::move(o))) {}
+    requires std::is_base_of_v<Object, T> Value(std::shared_ptr<T> o) : v_(ObjectPtr(std::move(o))) {}
 
     static Value null() { return Value(nullptr); }
     // A new array holding the given elements.
@@ -128,9 +126,7 @@ public:
 
 private:
     struct Null {};
-    std::variant<std::monostate, Null, bool, double, int32_t, std::string, ArrayPtr, DictPtr, Function,
-                 ObjectPtr>
-        v_;
+    std::variant<std::monostate, Null, bool, double, int32_t, std::string, ArrayPtr, DictPtr, Function, ObjectPtr> v_;
     // The alternatives are in the order of Kind.
     const void* identity() const;
 };

@@ -75,8 +75,6 @@ Vector2D Vector2D::interpolateTo(const Vector2D& dest, double factor) const {
     return Vector2D(x + (dest.x - x) * factor, y + (dest.y - y) * factor);
 }
 
-std::string Vector2D::toString() const {
-    return "Vector2D(" + numberToString(x) + "," + numberToString(y) + ")";
-}
+std::string Vector2D::toString() const { return "Vector2D(" + numberToString(x) + "," + numberToString(y) + ")"; }
 
 }  // namespace qob

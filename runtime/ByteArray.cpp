@@ -20,8 +20,7 @@ void ByteArray::clear() {
 void ByteArray::require(size_t count) const {
     if (bytesAvailable() < count) {
         throw EOFError("End of data: " + std::to_string(count) + " bytes needed at position " +
-                       std::to_string(position_) + ", " + std::to_string(bytesAvailable()) +
-                       " available");
+                       std::to_string(position_) + ", " + std::to_string(bytesAvailable()) + " available");
     }
 }
 
@@ -94,8 +93,7 @@ void ByteArray::writeDouble(double value) { writeUnsigned(std::bit_cast<uint64_t
 
 void ByteArray::writeUTF(std::string_view text) {
     if (text.size() > 0xFFFF) {
-        throw RangeError("Text of " + std::to_string(text.size()) +
-                         " bytes is too long for a 16-bit length");
+        throw RangeError("Text of " + std::to_string(text.size()) + " bytes is too long for a 16-bit length");
     }
     writeShort(static_cast<int>(text.size()));
     writeUTFBytes(text);

@@ -33,8 +33,6 @@ const std::string& Error::getStackTrace() const {
     return stack_;
 }
 
-std::string Error::toString() const {
-    return message_.empty() ? name_ : name_ + ": " + message_;
-}
+std::string Error::toString() const { return message_.empty() ? name_ : name_ + ": " + message_; }
 
 }  // namespace runtime

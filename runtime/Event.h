@@ -30,7 +30,9 @@ public:
     void stopPropagation() { stopped_ = true; }
     // No further listener runs, not even at the current object.
     void stopImmediatePropagation() { stopped_ = stoppedImmediately_ = true; }
-    void preventDefault() { if (cancelable_) defaultPrevented_ = true; }
+    void preventDefault() {
+        if (cancelable_) defaultPrevented_ = true;
+    }
     bool isDefaultPrevented() const { return defaultPrevented_; }
 
     // A fresh copy with the same type and payload, not yet dispatched.
@@ -63,16 +65,13 @@ private:
 using EventListener = std::function<void(Event&)>;
 using EventListenerPtr = std::shared_ptr<EventListener>;
 
-inline EventListenerPtr makeListener(EventListener fn) {
-    return std::make_shared<EventListener>(std::move(fn));
-}
+inline EventListenerPtr makeListener(EventListener fn) { return std::make_shared<EventListener>(std::move(fn)); }
 
 // A listener for events of a known class E (the dispatcher of that event type
 // only ever sends E).
 template <class E, class F>
 EventListenerPtr makeListenerFor(F fn) {
-    return std::make_shared<EventListener>(
-        [fn = std::move(fn)](Event& e) mutable { fn(static_cast<E&>(e)); });
+    return std::make_shared<EventListener>([fn = std::move(fn)](Event& e) mutable { fn(static_cast<E&>(e)); });
 }
 
 }  // namespace runtime

@@ -26,32 +26,29 @@ EventListener* EventDispatcher::Entry::identity() const {
 }
 
 void EventDispatcher::insertByPriority(std::vector<Entry>& entries, Entry entry) {
-    auto at = std::find_if(entries.begin(), entries.end(),
-                           [&](const Entry& e) { return e.priority < entry.priority; });
+    auto at = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.priority < entry.priority; });
     entries.insert(at, std::move(entry));
 }
 
-void EventDispatcher::addEventListener(const std::string& type, const EventListenerPtr& listener,
-                                       bool useCapture, int priority, bool useWeakReference) {
+void EventDispatcher::addEventListener(const std::string& type, const EventListenerPtr& listener, bool useCapture,
+                                       int priority, bool useWeakReference) {
     if (!listener) return;
     ListenerList& list = listeners_[type];
-    auto same = [&](const Entry& e) {
-        return !e.removed && e.capture == useCapture && e.identity() == listener.get();
-    };
+    auto same = [&](const Entry& e) { return !e.removed && e.capture == useCapture && e.identity() == listener.get(); };
     if (std::any_of(list.entries.begin(), list.entries.end(), same) ||
         std::any_of(list.added.begin(), list.added.end(), same)) {
         return;
     }
     Entry entry;
-    if (useWeakReference) entry.weak = listener; else entry.strong = listener;
+    if (useWeakReference) entry.weak = listener;
+    else entry.strong = listener;
     entry.priority = priority;
     entry.capture = useCapture;
     if (list.walking > 0) list.added.push_back(std::move(entry));
     else insertByPriority(list.entries, std::move(entry));
 }
 
-void EventDispatcher::removeEventListener(const std::string& type, const EventListenerPtr& listener,
-                                          bool useCapture) {
+void EventDispatcher::removeEventListener(const std::string& type, const EventListenerPtr& listener, bool useCapture) {
     auto found = listeners_.find(type);
     if (found == listeners_.end() || !listener) return;
     ListenerList& list = found->second;
@@ -88,9 +85,9 @@ bool EventDispatcher::willTrigger(const std::string& type) const {
 
 void EventDispatcher::settle(ListenerList& list) {
     if (list.needsCompaction) {
-        list.entries.erase(std::remove_if(list.entries.begin(), list.entries.end(),
-                                          [](const Entry& e) { return e.removed; }),
-                           list.entries.end());
+        list.entries.erase(
+            std::remove_if(list.entries.begin(), list.entries.end(), [](const Entry& e) { return e.removed; }),
+            list.entries.end());
         list.needsCompaction = false;
     }
     for (Entry& e : list.added) insertByPriority(list.entries, std::move(e));

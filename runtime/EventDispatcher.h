@@ -21,10 +21,9 @@ public:
 
     // Adding a listener already registered for (type, useCapture) changes nothing.
     // A weak listener is dropped once its owner releases it.
-    void addEventListener(const std::string& type, const EventListenerPtr& listener,
-                          bool useCapture = false, int priority = 0, bool useWeakReference = false);
-    void removeEventListener(const std::string& type, const EventListenerPtr& listener,
-                             bool useCapture = false);
+    void addEventListener(const std::string& type, const EventListenerPtr& listener, bool useCapture = false,
+                          int priority = 0, bool useWeakReference = false);
+    void removeEventListener(const std::string& type, const EventListenerPtr& listener, bool useCapture = false);
     bool hasEventListener(const std::string& type) const;
     // True if this object or one of its event ancestors listens for the type.
     bool willTrigger(const std::string& type) const;

@@ -19,8 +19,8 @@ constexpr int kLargestWindow = GpuContext::MAX_BACK_BUFFER;
 bool parseSize(const std::string& text, int& w, int& h) {
     auto x = text.find('x');
     if (x == std::string::npos) return false;
-    return parseNumber(text.substr(0, x), w) && parseNumber(text.substr(x + 1), h) && w > 0 &&
-           h > 0 && w <= kLargestWindow && h <= kLargestWindow;
+    return parseNumber(text.substr(0, x), w) && parseNumber(text.substr(x + 1), h) && w > 0 && h > 0 &&
+           w <= kLargestWindow && h <= kLargestWindow;
 }
 
 // Frames are counted from 1: a frame 0 would never come.
@@ -33,15 +33,13 @@ bool parseScreenshot(const std::string& text, Screenshot& shot) {
 
 }  // namespace
 
-std::optional<LaunchOptions> LaunchOptions::parse(int argc, const char* const* argv,
-                                                  std::string& error) {
+std::optional<LaunchOptions> LaunchOptions::parse(int argc, const char* const* argv, std::string& error) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     return parse(args, error);
 }
 
-std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>& args,
-                                                  std::string& error) {
+std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>& args, std::string& error) {
     LaunchOptions o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -75,8 +73,8 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
         } else if (a == "--window") {
             if (!value(v)) return std::nullopt;
             if (!parseSize(v, o.windowWidth, o.windowHeight)) {
-                error = "--window expects WIDTHxHEIGHT, each 1 to " + std::to_string(kLargestWindow) + ", got '" +
-                        v + "'";
+                error =
+                    "--window expects WIDTHxHEIGHT, each 1 to " + std::to_string(kLargestWindow) + ", got '" + v + "'";
                 return std::nullopt;
             }
         } else if (a == "--log") {

@@ -28,7 +28,8 @@ namespace {
 // What a machine without a usable OpenGL ES 3 driver lacks, and where to get it.
 void reportNoGpu(const std::string& title, const std::string& reason) {
     DebugOutput::write(title + " cannot start: it draws with OpenGL ES 3.0 and found no driver that offers it (" +
-                       reason + "). Install the Mesa EGL and OpenGL ES drivers (on Debian: apt install libegl1 "
+                       reason +
+                       "). Install the Mesa EGL and OpenGL ES drivers (on Debian: apt install libegl1 "
                        "libgles2 libegl-mesa0 libgl1-mesa-dri), or run on a graphics card whose driver offers "
                        "OpenGL ES 3.0.");
 }
@@ -89,8 +90,8 @@ bool NativeApp::openWindow(const std::string& title) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               stageWidth_, stageHeight_, flags);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, stageWidth_, stageHeight_,
+                               flags);
     if (!window_) {
         // SDL makes the window's EGL surface with it, so a missing driver shows here.
         reportNoGpu(title, std::string("cannot open an OpenGL window: ") + SDL_GetError());
@@ -165,9 +166,7 @@ int NativeApp::getTimer() const {
     return static_cast<int>(steadyMillis() - startTicks_);
 }
 
-double NativeApp::random() {
-    return std::generate_canonical<double, 53>(random_);
-}
+double NativeApp::random() { return std::generate_canonical<double, 53>(random_); }
 
 void NativeApp::post(std::function<void()> fn) {
     std::lock_guard lock(postedMutex_);
@@ -224,8 +223,7 @@ void NativeApp::dispatchWindowEvent(const SDL_Event& e) {
                 dispatchEvent(deactivate);
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
 }
@@ -282,8 +280,7 @@ void NativeApp::pace() {
     // After a long stall, start afresh instead of racing to catch up.
     if (nextFrameDue_ + 250 < now) nextFrameDue_ = now;
     if (nextFrameDue_ > now) {
-        std::this_thread::sleep_for(std::chrono::microseconds(
-            static_cast<int64_t>((nextFrameDue_ - now) * 1000)));
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>((nextFrameDue_ - now) * 1000)));
     }
 }
 

@@ -46,7 +46,10 @@ public:
     void exit(int code = 0);
     // Forgets an exit request, for a process that runs several application
     // objects one after another (tests).
-    void cancelExit() { exitRequested_ = false; exitCode_ = 0; }
+    void cancelExit() {
+        exitRequested_ = false;
+        exitCode_ = 0;
+    }
     // Sends a launch notification now: the application invoked again while
     // it runs.
     void invoke(const std::vector<std::string>& arguments, const std::string& currentDirectory);

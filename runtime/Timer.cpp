@@ -6,8 +6,7 @@
 
 namespace runtime {
 
-Timer::Timer(int delayMs, int repeatCount)
-    : delay_(std::max(1, delayMs)), repeatCount_(std::max(0, repeatCount)) {
+Timer::Timer(int delayMs, int repeatCount) : delay_(std::max(1, delayMs)), repeatCount_(std::max(0, repeatCount)) {
     frameListener_ = makeListener([this](Event&) { onFrame(); });
 }
 

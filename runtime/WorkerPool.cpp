@@ -61,9 +61,8 @@ private:
             } catch (const std::exception& e) {
                 result.error = e.what();
             }
-            NativeApp::get().post([done = std::move(job.done), result = std::move(result)]() mutable {
-                done(std::move(result));
-            });
+            NativeApp::get().post(
+                [done = std::move(job.done), result = std::move(result)]() mutable { done(std::move(result)); });
             std::lock_guard lock(mutex_);
             if (--pending_ == 0) idle_.notify_all();
         }

@@ -47,8 +47,7 @@ FrameFigures measureFrames(benchmark::State& state, int warmUp, Frame&& frame) {
 }
 
 // Reports allocs_per_frame and fails the benchmark when it is not 0.
-void claimNoAllocations(benchmark::State& state, const FrameFigures& figures,
-                        const char* counter = "allocs_per_frame");
+void claimNoAllocations(benchmark::State& state, const FrameFigures& figures, const char* counter = "allocs_per_frame");
 
 // True once a claim has been broken in this process.
 bool claimBroken();
@@ -56,11 +55,11 @@ bool claimBroken();
 }  // namespace benchsupport
 
 // BENCHMARK_MAIN, but the exit code is 1 when a claim was broken.
-#define GULPO_BENCHMARK_MAIN()                                               \
-    int main(int argc, char** argv) {                                        \
-        ::benchmark::Initialize(&argc, argv);                                \
-        if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;  \
-        ::benchmark::RunSpecifiedBenchmarks();                               \
-        ::benchmark::Shutdown();                                             \
-        return ::benchsupport::claimBroken() ? 1 : 0;                        \
+#define GULPO_BENCHMARK_MAIN()                                              \
+    int main(int argc, char** argv) {                                       \
+        ::benchmark::Initialize(&argc, argv);                               \
+        if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1; \
+        ::benchmark::RunSpecifiedBenchmarks();                              \
+        ::benchmark::Shutdown();                                            \
+        return ::benchsupport::claimBroken() ? 1 : 0;                       \
     }

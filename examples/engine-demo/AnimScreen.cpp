@@ -106,7 +106,8 @@ void AnimScreen::buildShark() {
     Picture->addChild(shark);
     show(*shark, "head_open", false);
     qob::Time& clock = *qob::Time::Singleton;
-    if (KivoObjectPtr fin = shark->inst("fin")) clock.ease(fin, qob::Easers::sine, 1.6)->add("scaleY", 1, 0.8)->setLoops(0);
+    if (KivoObjectPtr fin = shark->inst("fin"))
+        clock.ease(fin, qob::Easers::sine, 1.6)->add("scaleY", 1, 0.8)->setLoops(0);
     if (KivoObjectPtr tail = shark->inst("tail"))
         clock.ease(tail, qob::Easers::sine, 1.2)->add("scaleX", 1, 0.8)->setLoops(0);
 

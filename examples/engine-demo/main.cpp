@@ -156,7 +156,8 @@ struct Demo {
             ++clicks;
             qob::Console::info("engine-demo: click " + std::to_string(clicks));
             // The marker hops to its next place with a bounce.
-            qob::Time::Singleton->ease(marker, qob::Easers::bounce, 0.4)->add("x", marker->x(), 680 + (clicks % 12) * 20);
+            qob::Time::Singleton->ease(marker, qob::Easers::bounce, 0.4)
+                ->add("x", marker->x(), 680 + (clicks % 12) * 20);
         });
     }
 
@@ -178,8 +179,11 @@ struct Demo {
             double x;
             uint32_t tint, highlight;
             double alpha, scaleX;
-        } faces[] = {{60, 0xFFFFFF, 0, 1, 1},      {160, 0x40A0FF, 0, 1, 1}, {260, 0xFFFFFF, 0x600000, 1, 1},
-                     {360, 0xFFFFFF, 0, 0.4, 1}, {460, 0xFFFFFF, 0, 1, -1}};
+        } faces[] = {{60, 0xFFFFFF, 0, 1, 1},
+                     {160, 0x40A0FF, 0, 1, 1},
+                     {260, 0xFFFFFF, 0x600000, 1, 1},
+                     {360, 0xFFFFFF, 0, 0.4, 1},
+                     {460, 0xFFFFFF, 0, 1, -1}};
         for (const auto& f : faces) {
             auto image = std::make_shared<KivoImage>(faceTexture);
             image->setX(f.x);
@@ -256,14 +260,15 @@ public:
             if (args[i] == "--screen") demo_.startOnAnims = args[i + 1] == "anims";
             if (args[i] == "--library") demo_.libraryFile = args[i + 1];
         }
-        demo_.stage = std::make_shared<KivoStage>(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
-            if (!context) {
-                qob::Console::error("engine-demo: no GPU context");
-                exit(1);
-                return;
-            }
-            demo_.build();
-        });
+        demo_.stage =
+            std::make_shared<KivoStage>(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
+                if (!context) {
+                    qob::Console::error("engine-demo: no GPU context");
+                    exit(1);
+                    return;
+                }
+                demo_.build();
+            });
     }
     void frameLoop() override { demo_.frame(); }
     ~EngineDemo() override {

@@ -50,9 +50,8 @@ public:
         ResManager::init(content);
         ResManager::addLibraryURL("shapes", "shapes.zip");
         ResManager::addLibraryURL("ui", "ui.zip");
-        onLibrary_ = runtime::makeListener([this](runtime::Event& e) {
-            libraryLoaded(static_cast<qob::ResEvent&>(e).ResName);
-        });
+        onLibrary_ =
+            runtime::makeListener([this](runtime::Event& e) { libraryLoaded(static_cast<qob::ResEvent&>(e).ResName); });
         ResManager::addEventListener(qob::ResEvent::LIBRARY_LOADED, onLibrary_);
         // Asking for a resource of a library not yet here starts loading it.
         if (auto future = ResManager::getResource("UI.Labels.Title").as<qob::Future>()) {

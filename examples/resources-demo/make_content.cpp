@@ -102,10 +102,11 @@ int main(int argc, char** argv) {
         icons->set(qob::Value("play"), qob::Value(polygon(0x43A047, {0, 0, 48, 24, 0, 48})));
         icons->set(qob::Value("pause"), qob::Value(polygon(0xFB8C00, {0, 0, 16, 0, 16, 48, 0, 48})));
         icons->set(qob::Value("stop"), qob::Value(polygon(0xE53935, {0, 0, 48, 0, 48, 48, 0, 48})));
-        writeModule(out / "ui.zip",
-                    {{"Icons_fvl", Kind::IMAGE_LIBRARY, qob::ImageDataFVG::writeLibrary(icons).bytes()},
-                     {"Labels_str", Kind::TEXT_TABLE,
-                      text(R"json({"Title": "Resource libraries", "Files": "A group of files (one is missing)"})json")}});
+        writeModule(
+            out / "ui.zip",
+            {{"Icons_fvl", Kind::IMAGE_LIBRARY, qob::ImageDataFVG::writeLibrary(icons).bytes()},
+             {"Labels_str", Kind::TEXT_TABLE,
+              text(R"json({"Title": "Resource libraries", "Files": "A group of files (one is missing)"})json")}});
         std::ofstream(out / "files" / "note.txt") << "Loaded through a notify group.";
         writeTile(out / "files" / "tile.png");
     } catch (const std::exception& e) {

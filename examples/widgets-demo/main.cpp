@@ -91,8 +91,8 @@ private:
         root_->addChild(bg);
         DictPtr title = Dict::create();
         title->set("size", 22);
-        place(std::make_shared<QOBStaticText>("Widgets on the display list. Press ` (backtick) for the developer console.",
-                                              0, 0, Value(title)),
+        place(std::make_shared<QOBStaticText>(
+                  "Widgets on the display list. Press ` (backtick) for the developer console.", 0, 0, Value(title)),
               20, 60);
         place(std::make_shared<QOBPanel>(620, 120), 20, 170);
         caption("buttons (panel)", 30, 178);
@@ -162,8 +162,7 @@ private:
         place(std::make_shared<QOBPanel>(150, 22, "hoverpanel"), 670, 410);
         place(std::make_shared<QOBStaticText>("a hover panel, as a tip", 0, 0, "hovertext"), 674, 413);
         place(std::make_shared<QOBStaticText>(
-                  "Body text wraps onto as many lines as it needs within the width it is given.", 300, 0,
-                  "bodytext"),
+                  "Body text wraps onto as many lines as it needs within the width it is given.", 300, 0, "bodytext"),
               670, 360);
 
         caption("text fields: focused, idle, inactive", 30, 372);

@@ -28,7 +28,8 @@ void put(const fs::path& folder, const std::string& name, const std::vector<uint
 runtime::BitmapData gradient(int w, int h) {
     runtime::BitmapData b(w, h, true, 0);
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) b.setPixel32(x, y, runtime::BitmapData::premultiply(0x80000000u | (x * 16) << 16 | y * 16));
+        for (int x = 0; x < w; ++x)
+            b.setPixel32(x, y, runtime::BitmapData::premultiply(0x80000000u | (x * 16) << 16 | y * 16));
     }
     return b;
 }
@@ -44,12 +45,12 @@ int main(int argc, char** argv) {
     put(out / "fvg_reader", "square.fvg", testsupport::squareFvg());
     put(out / "fvg_reader", "library.fvl", testsupport::squareFvl({"play", "stop"}));
     put(out / "sound_mp3", "mono.mp3", testsupport::tinyMp3());
-    put(out / "sound_mp3", "stereo.mp3",
-        testsupport::encodeMp3(testsupport::sine(0.05, 660, 0.3, 2, 22050), 2, 22050));
+    put(out / "sound_mp3", "stereo.mp3", testsupport::encodeMp3(testsupport::sine(0.05, 660, 0.3, 2, 22050), 2, 22050));
     put(out / "image_decode", "tiny.png", testsupport::tinyPng());
     put(out / "image_decode", "gradient.png", runtime::PngWriter::encode(gradient(16, 16)));
     const runtime::BitmapData pixels = gradient(8, 8);
-    const auto packed = runtime::Inflate::deflateRaw(reinterpret_cast<const uint8_t*>(pixels.pixels()), pixels.byteSize());
+    const auto packed =
+        runtime::Inflate::deflateRaw(reinterpret_cast<const uint8_t*>(pixels.pixels()), pixels.byteSize());
     std::vector<uint8_t> page = {0, static_cast<uint8_t>(pixels.byteSize() / 16)};
     page.insert(page.end(), packed.begin(), packed.end());
     put(out / "raw_deflate", "page.bin", page);

@@ -29,8 +29,7 @@ const T* operandAt(const KivoAnimAction::List& actions, size_t i) {
 
 }  // namespace
 
-std::optional<KivoAnimAction::List> KivoAnimAction::decode(runtime::ByteArray& bytes,
-                                                           const KivoLibrary* library) {
+std::optional<KivoAnimAction::List> KivoAnimAction::decode(runtime::ByteArray& bytes, const KivoLibrary* library) {
     uint32_t count = bytes.readUnsignedShort();
     if (count == 0) return std::nullopt;
     List actions;

@@ -13,12 +13,9 @@
 
 namespace kivo {
 
-const std::shared_ptr<const ObjectColorData> KivoAnimData::DefaultColorData =
-    std::make_shared<const ObjectColorData>();
+const std::shared_ptr<const ObjectColorData> KivoAnimData::DefaultColorData = std::make_shared<const ObjectColorData>();
 
-const ObjectColorData& ObjectKeyData::color() const {
-    return ColorData ? *ColorData : *KivoAnimData::DefaultColorData;
-}
+const ObjectColorData& ObjectKeyData::color() const { return ColorData ? *ColorData : *KivoAnimData::DefaultColorData; }
 
 namespace {
 
@@ -55,8 +52,7 @@ ObjectKeyData readKey(runtime::ByteArray& bytes, size_t objectCount) {
 // A tween needs a pose at each end and a next span that starts later, else
 // its progress has nothing to run toward (or divides by zero).
 void linkTween(FrameData& from, const FrameData& next) {
-    if (from.Objects.empty() || next.Objects.empty())
-        throw runtime::Error("Animation tween without keys");
+    if (from.Objects.empty() || next.Objects.empty()) throw runtime::Error("Animation tween without keys");
     if (next.Keyframe <= from.Keyframe) throw runtime::Error("Animation tween toward an earlier span");
     from.Tween->NextFrame = &next;
 }
@@ -72,8 +68,7 @@ void writeF32(runtime::ByteArray& bytes, double value) { bytes.writeFloat(static
 
 void writeKey(const ObjectKeyData& key, runtime::ByteArray& bytes) {
     writeU16(bytes, key.ObjID, "objects");
-    for (double value : {key.X, key.Y, key.OffsetX, key.OffsetY, key.ScaleX, key.ScaleY, key.Rotation,
-                         key.AlphaMult}) {
+    for (double value : {key.X, key.Y, key.OffsetX, key.OffsetY, key.ScaleX, key.ScaleY, key.Rotation, key.AlphaMult}) {
         writeF32(bytes, value);
     }
     const bool hasColor = key.ColorData && key.ColorData != KivoAnimData::DefaultColorData;
@@ -259,8 +254,8 @@ void KivoAnimData::forEachKeyed(uint32_t frame, const std::vector<std::shared_pt
 }
 
 void KivoAnimData::render(const Matrix3D& modelView, double orientation, uint32_t frame,
-                          const std::vector<std::shared_ptr<KivoObject>>& instances,
-                          const std::array<double, 4>& mult, const std::array<double, 4>& add) const {
+                          const std::vector<std::shared_ptr<KivoObject>>& instances, const std::array<double, 4>& mult,
+                          const std::array<double, 4>& add) const {
     // As in a container, an instance that fails to draw is hidden from then on.
     forEachKeyed(frame, instances, [&](const std::shared_ptr<KivoObject>& instance) {
         KivoObjectContainer::renderChild(*instance, modelView, orientation, mult, add);
@@ -268,8 +263,8 @@ void KivoAnimData::render(const Matrix3D& modelView, double orientation, uint32_
     });
 }
 
-std::optional<Rectangle> KivoAnimData::getLocalBounds(
-    uint32_t frame, const std::vector<std::shared_ptr<KivoObject>>& instances) const {
+std::optional<Rectangle> KivoAnimData::getLocalBounds(uint32_t frame,
+                                                      const std::vector<std::shared_ptr<KivoObject>>& instances) const {
     bool any = false;
     double left = 0, top = 0, right = 0, bottom = 0;
     forEachKeyed(frame, instances, [&](const std::shared_ptr<KivoObject>& instance) {

@@ -29,8 +29,7 @@ TextStyleData readTextStyle(runtime::ByteArray& bytes) {
     style.Size = bytes.readUnsignedByte();
     style.Color = bytes.readUnsignedInt();
     style.Align = bytes.readUnsignedByte();
-    style.FontRegistryID =
-        KivoFont::makeRegistryNameStyle(style.Font, static_cast<int32_t>(style.Size), style.Style);
+    style.FontRegistryID = KivoFont::makeRegistryNameStyle(style.Font, static_cast<int32_t>(style.Size), style.Style);
     return style;
 }
 

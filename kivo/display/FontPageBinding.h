@@ -17,8 +17,8 @@ namespace kivo {
 
 class FontPageBinding {
 public:
-    std::shared_ptr<runtime::GpuTexture> PageTexture;  // none while the page's pixels are on their way
-    KivoTextureBindingPtr PageBinding;                 // where a late texture arrives
+    std::shared_ptr<runtime::GpuTexture> PageTexture;      // none while the page's pixels are on their way
+    KivoTextureBindingPtr PageBinding;                     // where a late texture arrives
     std::shared_ptr<runtime::GpuVertexBuffer> VertBuffer;  // x, y, u, v per vertex
     std::shared_ptr<runtime::GpuIndexBuffer> IndexBuffer;
     int32_t NumTris = 0;

@@ -61,8 +61,7 @@ std::string number(double v) {
 
 }  // namespace
 
-KivoBaseText::KivoBaseText(KivoFontPtr font, const std::optional<std::string>& text, bool smoothing,
-                           bool needsFont)
+KivoBaseText::KivoBaseText(KivoFontPtr font, const std::optional<std::string>& text, bool smoothing, bool needsFont)
     : Font(std::move(font)), Smoothing(smoothing) {
     if (needsFont && !Font) throw runtime::Error("Passed in a null font");
     setText(text);
@@ -297,8 +296,7 @@ void KivoBaseText::placeGlyphs(bool reportOverrun) {
         advance += glyph->Advance * FontScale;
         const double next = x + glyph->Advance * FontScale;
         previous = glyph.get();
-        if (!(y * TextScale < 0) &&
-            (MaxWidth == 0 || Fit == SCALE || (origin + next < MaxWidth && origin + x >= 0)))
+        if (!(y * TextScale < 0) && (MaxWidth == 0 || Fit == SCALE || (origin + next < MaxWidth && origin + x >= 0)))
             placeGlyph(glyph, origin, x, y);
         x = next;
     }
@@ -329,8 +327,8 @@ KivoBaseTextPtr KivoBaseText::fromTextStyle(const TextStyleData& style, uint32_t
     if (!result) {
         const bool bold = style.Style == TextStyleData::BOLD || style.Style == TextStyleData::BOLD_ITALIC;
         const bool italic = style.Style == TextStyleData::ITALIC || style.Style == TextStyleData::BOLD_ITALIC;
-        result = std::make_shared<KivoNativeText>(style.Font, static_cast<int32_t>(std::min<uint32_t>(style.Size, INT32_MAX)),
-                                                  text, true, bold, italic);
+        result = std::make_shared<KivoNativeText>(
+            style.Font, static_cast<int32_t>(std::min<uint32_t>(style.Size, INT32_MAX)), text, true, bold, italic);
     }
     result->setMaxWidth(style.Width);
     result->setMaxHeight(style.Height);

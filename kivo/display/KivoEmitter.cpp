@@ -129,7 +129,7 @@ void KivoEmitter::drawSlices(const Matrix3D& modelView, double orientation) {
         context.setBlendFactors(runtime::BlendFactor::ONE, runtime::BlendFactor::ZERO);
     }
     context.setCulling(orientation * _scaleX * _scaleY > 0 ? runtime::TriangleFace::BACK
-                                                            : runtime::TriangleFace::FRONT);
+                                                           : runtime::TriangleFace::FRONT);
     for (size_t i = 0; i < 3; ++i) {
         mult[i] *= a;
         add[i] *= a;

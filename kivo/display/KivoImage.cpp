@@ -20,8 +20,8 @@ KivoImage::KivoImage(KivoTexturePtr texture, bool smoothing) : Texture(std::move
 KivoImage::~KivoImage() = default;
 
 std::shared_ptr<KivoImage> KivoImage::fromDisplayObject(const std::shared_ptr<runtime::DisplayObject>& obj,
-                                                        bool smoothing, std::optional<Rectangle> bounds,
-                                                        double padding, std::optional<std::string> quality) {
+                                                        bool smoothing, std::optional<Rectangle> bounds, double padding,
+                                                        std::optional<std::string> quality) {
     auto image = std::make_shared<KivoImage>(KivoTexture::fromDisplayObject(obj, bounds, padding, quality), smoothing);
     image->TextureOwner = true;
     return image;

@@ -174,8 +174,8 @@ void KivoObject::setStage(KivoStage* stage, bool rebind) {
 
 // ---- listeners -------------------------------------------------------------------
 
-void KivoObject::addEventListener(const std::string& type, const runtime::EventListenerPtr& listener,
-                                  bool useCapture, int priority, bool useWeakReference) {
+void KivoObject::addEventListener(const std::string& type, const runtime::EventListenerPtr& listener, bool useCapture,
+                                  int priority, bool useWeakReference) {
     if (!Dispatcher) Dispatcher = std::make_unique<runtime::EventDispatcher>();
     Dispatcher->addEventListener(type, listener, useCapture, priority, useWeakReference);
 }

@@ -88,8 +88,8 @@ public:
 
     // Listeners; dispatch reaches only this object's own listeners and only
     // while it is attached to a stage.
-    void addEventListener(const std::string& type, const runtime::EventListenerPtr& listener,
-                          bool useCapture = false, int priority = 0, bool useWeakReference = false);
+    void addEventListener(const std::string& type, const runtime::EventListenerPtr& listener, bool useCapture = false,
+                          int priority = 0, bool useWeakReference = false);
     void removeEventListener(const std::string& type, const runtime::EventListenerPtr& listener,
                              bool useCapture = false);
     bool hasEventListener(const std::string& type) const;

@@ -131,8 +131,8 @@ void KivoObjectContainer::renderChild(KivoObject& child, const Matrix3D& modelVi
     if (!child.visible || !child.canRender || !(child.alpha > 0)) return;
     child.ColorMultVector = {mult[0] * child.ColorMultRed, mult[1] * child.ColorMultGreen,
                              mult[2] * child.ColorMultBlue, mult[3] * child.alpha};
-    child.ColorAddVector = {add[0] + child.ColorAddRed, add[1] + child.ColorAddGreen,
-                            add[2] + child.ColorAddBlue, add[3] + child.ColorAddAlpha};
+    child.ColorAddVector = {add[0] + child.ColorAddRed, add[1] + child.ColorAddGreen, add[2] + child.ColorAddBlue,
+                            add[3] + child.ColorAddAlpha};
     try {
         child.render(child.getTransform(modelView), orientation);
     } catch (const runtime::Error& e) {
@@ -189,7 +189,7 @@ bool KivoObjectContainer::touchTest(TouchInfo& info, double localX, double local
     bool hit = false;
     for (size_t i = Children.size(); i-- > 0;) {
         if (i >= Children.size()) continue;  // a listener shrank the list
-        KivoObjectPtr keep = Children[i];     // listeners may remove it
+        KivoObjectPtr keep = Children[i];    // listeners may remove it
         KivoObject& child = *keep;
         if (!child.interactive || !child.visible || !child.canRender) continue;
         const Point c = child.InverseLocalTransform.transformPoint(localX, localY);

@@ -10,9 +10,7 @@
 
 namespace kivo {
 
-KivoQuad::KivoQuad(uint32_t width, uint32_t height, uint32_t color) : Width(width), Height(height) {
-    setColor(color);
-}
+KivoQuad::KivoQuad(uint32_t width, uint32_t height, uint32_t color) : Width(width), Height(height) { setColor(color); }
 
 KivoQuad::~KivoQuad() = default;
 

@@ -23,8 +23,8 @@ std::array<KivoStage*, 4> KivoStage::Stages{};
 
 // ---- construction --------------------------------------------------------------
 
-KivoStage::KivoStage(runtime::NativeApp& window, ReadyHandler onReady, std::optional<Rectangle> viewPort,
-                     int antiAlias, bool depthAndStencil, uint32_t stageID)
+KivoStage::KivoStage(runtime::NativeApp& window, ReadyHandler onReady, std::optional<Rectangle> viewPort, int antiAlias,
+                     bool depthAndStencil, uint32_t stageID)
     : onReady_(std::move(onReady)) {
     if (stageID >= Stages.size()) throw runtime::RangeError("Stage id must be 0 to 3");
     runtime::GpuLayer& layer = runtime::GpuLayer::layer(static_cast<int>(stageID));
@@ -96,9 +96,9 @@ KivoStage::~KivoStage() {
     runtime::NativeApp& window = *MainStage;
     window.removeEventListener(runtime::NativeApp::ENTER_FRAME, frameListener_);
     window.removeEventListener(runtime::NativeApp::RESIZE, resizeListener_);
-    for (const char* type : {runtime::TouchEvent::TOUCH_BEGIN, runtime::TouchEvent::TOUCH_END,
-                             runtime::TouchEvent::TOUCH_MOVE, runtime::MouseEvent::MOUSE_DOWN,
-                             runtime::MouseEvent::MOUSE_UP, runtime::MouseEvent::MOUSE_MOVE}) {
+    for (const char* type :
+         {runtime::TouchEvent::TOUCH_BEGIN, runtime::TouchEvent::TOUCH_END, runtime::TouchEvent::TOUCH_MOVE,
+          runtime::MouseEvent::MOUSE_DOWN, runtime::MouseEvent::MOUSE_UP, runtime::MouseEvent::MOUSE_MOVE}) {
         window.removeEventListener(type, pointerDown_);
     }
     runtime::GpuLayer& layer = runtime::GpuLayer::layer(static_cast<int>(StageID));

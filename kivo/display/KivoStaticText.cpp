@@ -28,10 +28,9 @@ void KivoStaticText::placeGlyph(const KivoFontCharacterPtr& glyph, double origin
     const double right = origin + (x + (g.OffsetX + double(g.Width)) * FontScale) * TextScale;
     const double top = (y + g.OffsetY * FontScale) * TextScale;
     const double bottom = (y + (g.OffsetY + double(g.Height)) * FontScale) * TextScale;
-    const float quad[16] = {float(left),  float(top),    float(g.MinU), float(g.MinV),
-                            float(right), float(top),    float(g.MaxU), float(g.MinV),
-                            float(right), float(bottom), float(g.MaxU), float(g.MaxV),
-                            float(left),  float(bottom), float(g.MinU), float(g.MaxV)};
+    const float quad[16] = {float(left),   float(top),    float(g.MinU), float(g.MinV), float(right),  float(top),
+                            float(g.MaxU), float(g.MinV), float(right),  float(bottom), float(g.MaxU), float(g.MaxV),
+                            float(left),   float(bottom), float(g.MinU), float(g.MaxV)};
     v.insert(v.end(), quad, quad + 16);
 }
 

@@ -53,9 +53,8 @@ std::array<double, 4> drawColor(qob::SeededRand& rand, uint32_t base, uint32_t v
 }  // namespace
 
 KivoParticles::KivoParticles(KivoTexturePtr texture, const qob::Value& configuration) : Texture(std::move(texture)) {
-    const qob::DictPtr config = configuration.isDict() || configuration.isArray()
-                                    ? qob::Dict::fromObject(configuration)
-                                    : nullptr;
+    const qob::DictPtr config =
+        configuration.isDict() || configuration.isArray() ? qob::Dict::fromObject(configuration) : nullptr;
     uint32_t count = qob::toUint32(number(config, "number", 20));
     if (count > uint32_t(MAX_PARTICLES)) count = uint32_t(MAX_PARTICLES);
     ParticleDuration = number(config, "duration", 2);
@@ -193,10 +192,27 @@ void KivoParticles::generateVertices(std::vector<float>& out) const {
             double dx = cx[k] * sizeChange, dy = cy[k] * sizeChange;
             rotate(ox, oy);
             rotate(dx, dy);
-            const double values[FLOATS_PER_VERTEX] = {
-                sx,       sy,       u[k],     v[k],     ox, oy, dx, dy, start[0], start[1], start[2],
-                start[3], end[0] - start[0], end[1] - start[1], end[2] - start[2], end[3] - start[3],
-                vx,       vy,       ax,       ay,       delay};
+            const double values[FLOATS_PER_VERTEX] = {sx,
+                                                      sy,
+                                                      u[k],
+                                                      v[k],
+                                                      ox,
+                                                      oy,
+                                                      dx,
+                                                      dy,
+                                                      start[0],
+                                                      start[1],
+                                                      start[2],
+                                                      start[3],
+                                                      end[0] - start[0],
+                                                      end[1] - start[1],
+                                                      end[2] - start[2],
+                                                      end[3] - start[3],
+                                                      vx,
+                                                      vy,
+                                                      ax,
+                                                      ay,
+                                                      delay};
             for (int i = 0; i < FLOATS_PER_VERTEX; ++i) f[i] = float(values[i]);
         }
     }
@@ -220,7 +236,8 @@ const KivoParticlesBindingPtr& KivoParticles::bind(KivoStage& stage) {
     std::vector<uint16_t> indices(size_t(NumParticles) * 6);
     for (uint32_t k = 0; k < NumParticles; ++k) {
         const uint16_t b = uint16_t(4 * k);
-        const uint16_t six[6] = {b, uint16_t(b + 1), uint16_t(b + 3), uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 3)};
+        const uint16_t six[6] = {
+            b, uint16_t(b + 1), uint16_t(b + 3), uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 3)};
         std::copy(six, six + 6, indices.begin() + long(k) * 6);
     }
     binding->Indexes = stage.Context->createIndexBuffer(int(indices.size()));

@@ -123,16 +123,14 @@ std::optional<KivoFont::CleanName> KivoFont::cleanupFontName(const std::optional
 
 // ---- building -------------------------------------------------------------------
 
-KivoFontPage& KivoFont::addPage(kivo::TextureSource source, const Rectangle& bounds, double density,
-                                uint32_t scaleMode, double preScale) {
+KivoFontPage& KivoFont::addPage(kivo::TextureSource source, const Rectangle& bounds, double density, uint32_t scaleMode,
+                                double preScale) {
     Pages.push_back(std::make_shared<KivoFontPage>(static_cast<uint32_t>(Pages.size()), std::move(source), bounds,
                                                    density, scaleMode, preScale));
     return *Pages.back();
 }
 
-void KivoFont::enter(char16_t character, KivoFontCharacterPtr glyph) {
-    CharacterLookup[character] = std::move(glyph);
-}
+void KivoFont::enter(char16_t character, KivoFontCharacterPtr glyph) { CharacterLookup[character] = std::move(glyph); }
 
 void KivoFont::addKerning(uint32_t first, uint32_t second, double amount) {
     auto it = CharacterLookup.find(characterOf(first));
@@ -209,11 +207,12 @@ void KivoFont::readDescriptor(const runtime::XmlElement& document, size_t index,
         for (const runtime::XmlElement& c : chars->children) {
             if (c.name != "char") continue;
             const int32_t id = parseInt(c.attribute("id"));
-            KivoFontCharacterPtr glyph = page.addCharacter(
-                std::to_string(id), static_cast<uint32_t>(parseInt(c.attribute("x"))),
-                static_cast<uint32_t>(parseInt(c.attribute("y"))), static_cast<uint32_t>(parseInt(c.attribute("width"))),
-                static_cast<uint32_t>(parseInt(c.attribute("height"))), parseInt(c.attribute("xoffset")),
-                parseInt(c.attribute("yoffset")));
+            KivoFontCharacterPtr glyph =
+                page.addCharacter(std::to_string(id), static_cast<uint32_t>(parseInt(c.attribute("x"))),
+                                  static_cast<uint32_t>(parseInt(c.attribute("y"))),
+                                  static_cast<uint32_t>(parseInt(c.attribute("width"))),
+                                  static_cast<uint32_t>(parseInt(c.attribute("height"))),
+                                  parseInt(c.attribute("xoffset")), parseInt(c.attribute("yoffset")));
             glyph->Advance = parseInt(c.attribute("xadvance")) / density;
             enter(characterOf(static_cast<uint32_t>(id)), std::move(glyph));
         }

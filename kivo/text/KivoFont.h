@@ -50,11 +50,11 @@ public:
     // Every registered font by registry name.
     static std::map<std::string, KivoFontPtr> Registry;
 
-    std::string Name;     // face name
-    uint32_t Size = 0;    // nominal size, logical units
-    uint32_t Style = 1;   // TextStyleData::NORMAL .. BOLD_ITALIC
+    std::string Name;    // face name
+    uint32_t Size = 0;   // nominal size, logical units
+    uint32_t Style = 1;  // TextStyleData::NORMAL .. BOLD_ITALIC
     double LineHeight = 0;
-    double Base = 0;      // baseline below the top of a line
+    double Base = 0;  // baseline below the top of a line
     std::string RegistryName;
 
     struct CleanName {
@@ -114,8 +114,7 @@ private:
     void enter(char16_t character, KivoFontCharacterPtr glyph);
     void addKerning(uint32_t first, uint32_t second, double amount);
     void registerFont();
-    void readDescriptor(const runtime::XmlElement& document, size_t index, kivo::TextureSource image,
-                        double density);
+    void readDescriptor(const runtime::XmlElement& document, size_t index, kivo::TextureSource image, double density);
 
     std::vector<KivoFontPagePtr> Pages;
     std::unordered_map<char16_t, KivoFontCharacterPtr> CharacterLookup;

@@ -2,8 +2,8 @@
 
 namespace kivo {
 
-KivoFontPage::KivoFontPage(uint32_t index, kivo::TextureSource source, const Rectangle& bounds,
-                           double pixelDensity, uint32_t scaleMode, double preScale)
+KivoFontPage::KivoFontPage(uint32_t index, kivo::TextureSource source, const Rectangle& bounds, double pixelDensity,
+                           uint32_t scaleMode, double preScale)
     : KivoTexturePage(std::move(source), bounds, true, pixelDensity, nullptr, scaleMode, preScale), Index(index) {}
 
 KivoTexturePtr KivoFontPage::add(const std::string& name, uint32_t x, uint32_t y, uint32_t width, uint32_t height,

@@ -28,8 +28,8 @@ public:
                        int32_t offsetX = 0, int32_t offsetY = 0,
                        std::optional<Rectangle> sliceRect = std::nullopt) override;
     // `add` with the glyph's own type.
-    KivoFontCharacterPtr addCharacter(const std::string& name, uint32_t x, uint32_t y, uint32_t width,
-                                      uint32_t height, int32_t offsetX, int32_t offsetY);
+    KivoFontCharacterPtr addCharacter(const std::string& name, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
+                                      int32_t offsetX, int32_t offsetY);
 };
 
 using KivoFontPagePtr = std::shared_ptr<KivoFontPage>;

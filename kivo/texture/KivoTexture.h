@@ -51,7 +51,6 @@ public:
                                             std::optional<Rectangle> bounds = std::nullopt, double padding = 0,
                                             std::optional<std::string> quality = std::nullopt);
     static KivoTexturePtr fromText(const std::string& text, const runtime::TextFormat& format);
-
 };
 
 }  // namespace kivo

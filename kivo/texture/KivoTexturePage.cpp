@@ -73,9 +73,8 @@ KivoTexturePtr KivoTexturePage::share(KivoTexture* texture) {
     return KivoTexturePtr(std::shared_ptr<void>(), texture);  // during construction
 }
 
-KivoTexturePtr KivoTexturePage::add(const std::string& name, uint32_t x, uint32_t y, uint32_t width,
-                                    uint32_t height, int32_t offsetX, int32_t offsetY,
-                                    std::optional<Rectangle> sliceRect) {
+KivoTexturePtr KivoTexturePage::add(const std::string& name, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
+                                    int32_t offsetX, int32_t offsetY, std::optional<Rectangle> sliceRect) {
     return share(place(name, std::make_unique<KivoTexture>(this, x, y, width, height, offsetX, offsetY, sliceRect)));
 }
 
@@ -177,8 +176,8 @@ void KivoTexturePage::buildBuffers(KivoStage& stage, KivoTextureBinding& binding
         const float quad[16] = {x0, y0, u0, v0, x1, y0, u1, v0, x1, y1, u1, v1, x0, y1, u0, v1};
         std::copy(quad, quad + 16, vertices.begin() + static_cast<long>(b * 4));
         const uint16_t base = static_cast<uint16_t>(b);
-        const uint16_t six[6] = {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2),
-                                 uint16_t(base + 3)};
+        const uint16_t six[6] = {base, uint16_t(base + 1), uint16_t(base + 2),
+                                 base, uint16_t(base + 2), uint16_t(base + 3)};
         std::copy(six, six + 6, indices.begin() + t->TriangleIndex);
     }
     GULPO_ASSERT(vertices.size() == static_cast<size_t>(Capacity) * 16 && indices.size() == size_t(Capacity) * 6);

@@ -39,13 +39,13 @@ public:
     using Done = std::function<void(bool)>;
 
     KivoTexturePage(kivo::TextureSource source, const Rectangle& bounds, bool transparent, double pixelDensity,
-                    const SubTextures* subtextures = nullptr, uint32_t scaleMode = SCALE_ANY,
-                    double preScaledBy = 1);
+                    const SubTextures* subtextures = nullptr, uint32_t scaleMode = SCALE_ANY, double preScaledBy = 1);
     ~KivoTexturePage() override;
 
     // A page whose textures are the children of `source` (a container, or a
     // function returning one), each framed with a one-pixel border.
-    static std::shared_ptr<KivoTexturePage> fromDisplayObject(const kivo::TextureSource& source, bool transparent = true,
+    static std::shared_ptr<KivoTexturePage> fromDisplayObject(const kivo::TextureSource& source,
+                                                              bool transparent = true,
                                                               std::optional<std::string> quality = std::nullopt);
 
     kivo::TextureSource TextureSource;

@@ -6,15 +6,15 @@
 namespace kivo {
 
 void TextureBytes::bitmapDataFromBytes(std::vector<uint8_t> bytes, Result onResult) {
-    runtime::ImageDecoder::decodeAsync(std::move(bytes), [onResult = std::move(onResult)](
-                                                             runtime::BitmapDataPtr bitmap, const std::string& error) {
-        if (!bitmap) {
-            qob::Console::error("Error loading texture image: " + error);
-            onResult(nullptr);
-            return;
-        }
-        onResult(std::move(bitmap));
-    });
+    runtime::ImageDecoder::decodeAsync(
+        std::move(bytes), [onResult = std::move(onResult)](runtime::BitmapDataPtr bitmap, const std::string& error) {
+            if (!bitmap) {
+                qob::Console::error("Error loading texture image: " + error);
+                onResult(nullptr);
+                return;
+            }
+            onResult(std::move(bitmap));
+        });
 }
 
 void TextureBytes::loadBitmap(Result onResult, bool disposeAfter) const {
@@ -23,10 +23,11 @@ void TextureBytes::loadBitmap(Result onResult, bool disposeAfter) const {
         range.assign(Bytes->begin() + Offset, Bytes->begin() + Offset + Length);
     }
     // An empty or out-of-range slice decodes to an error like any bad image.
-    bitmapDataFromBytes(std::move(range), [onResult = std::move(onResult), disposeAfter](runtime::BitmapDataPtr bitmap) {
-        onResult(bitmap);
-        if (disposeAfter && bitmap) bitmap->dispose();
-    });
+    bitmapDataFromBytes(std::move(range),
+                        [onResult = std::move(onResult), disposeAfter](runtime::BitmapDataPtr bitmap) {
+                            onResult(bitmap);
+                            if (disposeAfter && bitmap) bitmap->dispose();
+                        });
 }
 
 }  // namespace kivo

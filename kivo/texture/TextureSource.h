@@ -33,28 +33,37 @@ struct TextureSource {
 
     TextureSource() = default;
     TextureSource(std::nullptr_t) {}
-    TextureSource(std::shared_ptr<TextureLoader> loader) { if (loader) value = std::move(loader); }
-    TextureSource(runtime::BitmapDataPtr bitmap) { if (bitmap) value = std::move(bitmap); }
-    TextureSource(TextureSourceFunction function) { if (function) value = std::move(function); }
+    TextureSource(std::shared_ptr<TextureLoader> loader) {
+        if (loader) value = std::move(loader);
+    }
+    TextureSource(runtime::BitmapDataPtr bitmap) {
+        if (bitmap) value = std::move(bitmap);
+    }
+    TextureSource(TextureSourceFunction function) {
+        if (function) value = std::move(function);
+    }
     TextureSource(std::string path) : value(std::move(path)) {}
-    TextureSource(std::shared_ptr<TextureBytes> bytes) { if (bytes) value = std::move(bytes); }
+    TextureSource(std::shared_ptr<TextureBytes> bytes) {
+        if (bytes) value = std::move(bytes);
+    }
     // Display objects of any derived type.
     template <typename D>
-        requires std::is_base_of_v<runtime::DisplayObject, D>
-    TextureSource(std::shared_ptr<D> object) {
+    requires std::is_base_of_v<runtime::DisplayObject, D> TextureSource(std::shared_ptr<D> object) {
         if (object) value = std::shared_ptr<runtime::DisplayObject>(std::move(object));
     }
     // Loaders of any derived type.
     template <typename L>
-        requires std::is_base_of_v<TextureLoader, L> && (!std::is_same_v<L, TextureLoader>)
-    TextureSource(std::shared_ptr<L> loader) {
+    requires std::is_base_of_v<TextureLoader, L> &&
+        (!std::is_same_v<L, TextureLoader>)TextureSource(std::shared_ptr<L> loader) {
         if (loader) value = std::shared_ptr<TextureLoader>(std::move(loader));
     }
     TextureSource(const char* path) : value(std::string(path)) {}
 
     bool isNone() const;
     template <typename T>
-    const T* get() const { return std::get_if<T>(&value); }
+    const T* get() const {
+        return std::get_if<T>(&value);
+    }
     // The bitmap a caller supplied through this source: the bitmap itself or
     // the one a bitmap display holds; none otherwise.
     runtime::BitmapData* callerBitmap() const;

@@ -2,8 +2,7 @@
 
 namespace qob {
 
-void AnimatedSprite::addFrame(const runtime::DisplayObjectPtr& frame,
-                              const std::optional<std::string>& keyframeName) {
+void AnimatedSprite::addFrame(const runtime::DisplayObjectPtr& frame, const std::optional<std::string>& keyframeName) {
     if (!frame) return;
     frame->setVisible(false);
     addChild(frame);

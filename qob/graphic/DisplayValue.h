@@ -25,9 +25,7 @@ public:
     static Value of(runtime::DisplayObjectPtr display) {
         return Value(std::make_shared<DisplayValue>(std::move(display)));
     }
-    static Value of(runtime::BitmapDataPtr bitmap) {
-        return Value(std::make_shared<DisplayValue>(std::move(bitmap)));
-    }
+    static Value of(runtime::BitmapDataPtr bitmap) { return Value(std::make_shared<DisplayValue>(std::move(bitmap))); }
 };
 
 }  // namespace qob

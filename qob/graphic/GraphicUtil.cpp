@@ -43,10 +43,10 @@ std::vector<Point> GraphicUtil::cubicToQuadraticSplines(const Point& a1, const P
 }
 
 std::vector<Point> GraphicUtil::ellipticalArcToQuadraticSplines(double cx, double cy, double rx, double ry,
-                                                                double startAngle, double stopAngle,
-                                                                bool clockwise, double maxAngle) {
-    double sweep = startAngle == stopAngle ? QOBUtil::TWOPI
-                                           : QOBUtil::angularDistance(startAngle, stopAngle, clockwise);
+                                                                double startAngle, double stopAngle, bool clockwise,
+                                                                double maxAngle) {
+    double sweep =
+        startAngle == stopAngle ? QOBUtil::TWOPI : QOBUtil::angularDistance(startAngle, stopAngle, clockwise);
     // A non-positive or broken step would ask for endless curves: use the default.
     if (!(maxAngle > 0) || !std::isfinite(maxAngle)) maxAngle = MAX_ARC_ANGLE;
     if (!std::isfinite(sweep)) return {};
@@ -153,8 +153,8 @@ std::string kindOf(const runtime::DisplayObject& obj) {
 std::string GraphicUtil::getDisplayObjectDescription(const runtime::DisplayObject& obj) {
     runtime::Rectangle b = obj.getBounds(&obj);
     return "[object " + kindOf(obj) + "] \"" + obj.name() + "\" (x=" + Value(b.x).toString() +
-           ", y=" + Value(b.y).toString() + ", w=" + Value(b.width).toString() + ", h=" +
-           Value(b.height).toString() + ")";
+           ", y=" + Value(b.y).toString() + ", w=" + Value(b.width).toString() + ", h=" + Value(b.height).toString() +
+           ")";
 }
 
 void GraphicUtil::dump(const runtime::DisplayObject& obj, const std::string& prefix, std::string& out) {
@@ -175,8 +175,7 @@ std::string GraphicUtil::debugDisplayList(const runtime::DisplayObject& root) {
 }
 
 runtime::DisplayObject* GraphicUtil::findDisplayObjectAtPoint(double sx, double sy) {
-    std::vector<runtime::DisplayObject*> under =
-        runtime::NativeApp::get().stage().getObjectsUnderPoint(Point{sx, sy});
+    std::vector<runtime::DisplayObject*> under = runtime::NativeApp::get().stage().getObjectsUnderPoint(Point{sx, sy});
     return under.empty() ? nullptr : under.back();
 }
 

@@ -60,22 +60,18 @@ int toCode(const std::optional<E>& value, const E (&table)[N]) {
     return 0;
 }
 
-constexpr runtime::GradientType GRADIENT_TYPES[] = {runtime::GradientType::LINEAR,
-                                                    runtime::GradientType::RADIAL};
+constexpr runtime::GradientType GRADIENT_TYPES[] = {runtime::GradientType::LINEAR, runtime::GradientType::RADIAL};
 constexpr runtime::SpreadMethod SPREADS[] = {runtime::SpreadMethod::PAD, runtime::SpreadMethod::REFLECT,
                                              runtime::SpreadMethod::REPEAT};
 constexpr runtime::InterpolationMethod INTERPOLATIONS[] = {runtime::InterpolationMethod::LINEAR_RGB,
                                                            runtime::InterpolationMethod::RGB};
 constexpr runtime::PathWinding WINDINGS[] = {runtime::PathWinding::EVEN_ODD, runtime::PathWinding::NON_ZERO};
-constexpr runtime::CapsStyle CAPS[] = {runtime::CapsStyle::NONE, runtime::CapsStyle::ROUND,
-                                       runtime::CapsStyle::SQUARE};
+constexpr runtime::CapsStyle CAPS[] = {runtime::CapsStyle::NONE, runtime::CapsStyle::ROUND, runtime::CapsStyle::SQUARE};
 constexpr runtime::JointStyle JOINTS[] = {runtime::JointStyle::MITER, runtime::JointStyle::ROUND,
                                           runtime::JointStyle::BEVEL};
 constexpr runtime::LineScaleMode SCALE_MODES[] = {runtime::LineScaleMode::NORMAL, runtime::LineScaleMode::NONE,
-                                                  runtime::LineScaleMode::VERTICAL,
-                                                  runtime::LineScaleMode::HORIZONTAL};
-constexpr runtime::TriangleCulling CULLINGS[] = {runtime::TriangleCulling::NEGATIVE,
-                                                 runtime::TriangleCulling::NONE,
+                                                  runtime::LineScaleMode::VERTICAL, runtime::LineScaleMode::HORIZONTAL};
+constexpr runtime::TriangleCulling CULLINGS[] = {runtime::TriangleCulling::NEGATIVE, runtime::TriangleCulling::NONE,
                                                  runtime::TriangleCulling::POSITIVE};
 const char* const ALIGNS[] = {"left", "right", "center", "justify"};
 
@@ -139,16 +135,14 @@ public:
                 m.ty = in_.readFloat();
                 return m;
             }
-            case MATRIX_IDENTITY:
-                return Matrix();
+            case MATRIX_IDENTITY: return Matrix();
             case MATRIX_TRANSLATE: {
                 Matrix m;
                 m.tx = in_.readFloat();
                 m.ty = in_.readFloat();
                 return m;
             }
-            default:
-                return std::nullopt;
+            default: return std::nullopt;
         }
     }
 
@@ -172,17 +166,14 @@ private:
             std::string key = in_.readUTF();
             Value value;
             switch (in_.readUnsignedByte()) {
-                case META_TEXT:
-                    value = in_.readUTF();
-                    break;
+                case META_TEXT: value = in_.readUTF(); break;
                 case META_VECTOR: {
                     double x = in_.readFloat();
                     double y = in_.readFloat();
                     value = std::make_shared<Vector2D>(x, y);
                     break;
                 }
-                default:
-                    break;  // no payload; the key is kept without a value
+                default: break;  // no payload; the key is kept without a value
             }
             dict->set(key, std::move(value));
         }
@@ -191,17 +182,14 @@ private:
 
     ImageEntity entity(int depth) {
         switch (in_.readUnsignedByte()) {
-            case ENTITY_COMMANDS:
-                return commandList(depth);
-            case ENTITY_TEXT:
-                return text();
+            case ENTITY_COMMANDS: return commandList(depth);
+            case ENTITY_TEXT: return text();
             case ENTITY_IMAGE: {
                 auto nested = std::make_shared<ImageData>();
                 image(*nested, depth + 1);
                 return nested;
             }
-            default:
-                return std::monostate{};
+            default: return std::monostate{};
         }
     }
 
@@ -224,11 +212,9 @@ private:
         enter(depth);
         int tag = in_.readUnsignedByte();
         switch (tag) {
-            case TAG_NONE:
-                return std::nullopt;
+            case TAG_NONE: return std::nullopt;
             case TAG_BITMAP_FILL:
-            case TAG_SHADER_FILL:
-                return solidFill(STANDIN_FILL_COLOR, 1);
+            case TAG_SHADER_FILL: return solidFill(STANDIN_FILL_COLOR, 1);
             case TAG_END_FILL: {
                 GraphicsCommand c;
                 c.kind = GraphicsCommand::Kind::END_FILL;
@@ -240,20 +226,15 @@ private:
                 c.gradient = gradient();
                 return c;
             }
-            case TAG_PATH:
-                return path();
+            case TAG_PATH: return path();
             case TAG_SOLID_FILL: {
                 uint32_t color = in_.readUnsignedInt();
                 double alpha = in_.readFloat();
                 return solidFill(color, alpha);
             }
-            case TAG_STROKE:
-                return stroke(depth);
-            case TAG_TRIANGLES:
-                return triangles();
-            default:
-                Console::error("Corrupt FVG!");
-                return std::nullopt;
+            case TAG_STROKE: return stroke(depth);
+            case TAG_TRIANGLES: return triangles();
+            default: Console::error("Corrupt FVG!"); return std::nullopt;
         }
     }
 
@@ -359,17 +340,10 @@ private:
         int align = in_.readUnsignedByte();
         if (align >= 1 && align <= 4) f.Align = ALIGNS[align - 1];
         switch (in_.readUnsignedByte()) {
-            case 2:
-                f.Bold = true;
-                break;
-            case 3:
-                f.Italic = true;
-                break;
-            case 4:
-                f.Bold = f.Italic = true;
-                break;
-            default:
-                break;
+            case 2: f.Bold = true; break;
+            case 3: f.Italic = true; break;
+            case 4: f.Bold = f.Italic = true; break;
+            default: break;
         }
         f.Leading = in_.readFloat();
         f.BeginIndex = in_.readUnsignedShort();
@@ -486,28 +460,16 @@ private:
             return;
         }
         switch (c->kind) {
-            case GraphicsCommand::Kind::SOLID_FILL:
-                solidFill(c->color, c->alpha);
-                break;
-            case GraphicsCommand::Kind::BITMAP_FILL:
-                solidFill(STANDIN_FILL_COLOR, 1);
-                break;
-            case GraphicsCommand::Kind::END_FILL:
-                out_.writeByte(TAG_END_FILL);
-                break;
+            case GraphicsCommand::Kind::SOLID_FILL: solidFill(c->color, c->alpha); break;
+            case GraphicsCommand::Kind::BITMAP_FILL: solidFill(STANDIN_FILL_COLOR, 1); break;
+            case GraphicsCommand::Kind::END_FILL: out_.writeByte(TAG_END_FILL); break;
             case GraphicsCommand::Kind::GRADIENT_FILL:
                 out_.writeByte(TAG_GRADIENT_FILL);
                 gradient(c->gradient);
                 break;
-            case GraphicsCommand::Kind::PATH:
-                path(*c);
-                break;
-            case GraphicsCommand::Kind::LINE_STYLE:
-                stroke(*c);
-                break;
-            case GraphicsCommand::Kind::TRIANGLES:
-                triangles(*c);
-                break;
+            case GraphicsCommand::Kind::PATH: path(*c); break;
+            case GraphicsCommand::Kind::LINE_STYLE: stroke(*c); break;
+            case GraphicsCommand::Kind::TRIANGLES: triangles(*c); break;
         }
     }
 

@@ -20,8 +20,7 @@ int side(double lo, double hi) {
 }
 }  // namespace
 
-SpriteBitmapData::SpriteBitmapData(runtime::DisplayObject& content, double scale, bool transparent)
-    : Scale(scale) {
+SpriteBitmapData::SpriteBitmapData(runtime::DisplayObject& content, double scale, bool transparent) : Scale(scale) {
     runtime::Rectangle b = content.getBounds(&content);
     double s = scale;
     int w = side(b.x * s, b.right() * s);

@@ -10,7 +10,7 @@ DataLoader::DataLoader(std::string base, std::string source, std::string resID, 
 
 std::shared_ptr<runtime::FileLoader> DataLoader::makeLoader() {
     urlLoader_ = runtime::URLLoader::create(getResType() == ResLoader::TEXT ? runtime::URLLoader::DataFormat::TEXT
-                                                                           : runtime::URLLoader::DataFormat::BINARY);
+                                                                            : runtime::URLLoader::DataFormat::BINARY);
     return urlLoader_;
 }
 

@@ -109,9 +109,8 @@ void ResManager::loadLibrary(const std::string& libname, const std::optional<std
     Console::info("Loading library " + name + " from " + location.asText());
     InternalLoader->loadModule(location.asText(), name);
     // Each library is a group of its own, named after it.
-    InternalLoader->setNotifyGroup(name, nullptr, [](const Value&, const std::string& id, uint32_t, const Value& r) {
-        libraryArrived(id, r);
-    });
+    InternalLoader->setNotifyGroup(
+        name, nullptr, [](const Value&, const std::string& id, uint32_t, const Value& r) { libraryArrived(id, r); });
 }
 
 bool ResManager::isLibraryLoaded(const std::string& libname) { return Libraries->contains(Value(lower(libname))); }
@@ -147,8 +146,8 @@ DictPtr ResManager::addLibrary(const std::string& libname, const Value& lib) {
 void ResManager::fileMember(const std::string& libname, const DictPtr& library, const std::string& memberName,
                             const Value& instance, const DisplayObjectFactory::DisplayClass& displayClass) {
     std::string resName = lower(memberName);
-    resName.erase(0, resName.find_first_not_of('_') == std::string::npos ? resName.size()
-                                                                          : resName.find_first_not_of('_'));
+    resName.erase(
+        0, resName.find_first_not_of('_') == std::string::npos ? resName.size() : resName.find_first_not_of('_'));
     if (resName.size() > 4 && resName[resName.size() - 4] == '_') {
         const std::string base = resName.substr(0, resName.size() - 4);
         const std::string type = resName.substr(resName.size() - 3);
@@ -254,8 +253,8 @@ void ResManager::listLibraryContents(const std::string& libname) {
     Console::info(library ? library->toString() : "Unknown library " + name);
 }
 
-void ResManager::addEventListener(const std::string& type, const runtime::EventListenerPtr& listener,
-                                  bool useCapture, int priority, bool useWeakReference) {
+void ResManager::addEventListener(const std::string& type, const runtime::EventListenerPtr& listener, bool useCapture,
+                                  int priority, bool useWeakReference) {
     dispatcher().addEventListener(type, listener, useCapture, priority, useWeakReference);
 }
 

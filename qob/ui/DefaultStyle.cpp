@@ -22,9 +22,10 @@ DictPtr nested(const DictPtr& parent, const char* key, Entries entries) {
     return d;
 }
 
-void textSheet(const DictPtr& root, const char* name, uint32_t color, int size, const char* align,
-               bool truncate, bool multiline) {
-    DictPtr d = nested(root, name, {{"font", "Arial"}, {"color", color}, {"alpha", 1}, {"size", size}, {"align", align}});
+void textSheet(const DictPtr& root, const char* name, uint32_t color, int size, const char* align, bool truncate,
+               bool multiline) {
+    DictPtr d =
+        nested(root, name, {{"font", "Arial"}, {"color", color}, {"alpha", 1}, {"size", size}, {"align", align}});
     if (truncate) d->set(Value("hconstrain"), Value("truncate"));
     if (multiline) d->set(Value("multiline"), Value(true));
 }
@@ -45,12 +46,24 @@ void panelSheet(const DictPtr& root, const char* name, uint32_t bg, double bgAlp
 }
 
 void listSheet(const DictPtr& d) {
-    for (const auto& [key, value] : Entries{{"bgcolor", 0xA0A0FF},  {"bgalpha", 1},          {"bgimage", nullptr},
-                                            {"bgimagealpha", 1},    {"textstyle", "text"},   {"textoffsetx", 0},
-                                            {"textoffsety", 0},     {"iconpadding", 4},      {"iconalpha", 1},
-                                            {"rowheight", 20},      {"bordercolor", 0xFFFFFF}, {"borderwidth", 2},
-                                            {"borderalpha", 1},     {"divcolor", 0xFFFFFF},  {"divwidth", 1},
-                                            {"divalpha", 1},        {"selectcolor", 0xFFFF00}, {"selectalpha", 0.6}})
+    for (const auto& [key, value] : Entries{{"bgcolor", 0xA0A0FF},
+                                            {"bgalpha", 1},
+                                            {"bgimage", nullptr},
+                                            {"bgimagealpha", 1},
+                                            {"textstyle", "text"},
+                                            {"textoffsetx", 0},
+                                            {"textoffsety", 0},
+                                            {"iconpadding", 4},
+                                            {"iconalpha", 1},
+                                            {"rowheight", 20},
+                                            {"bordercolor", 0xFFFFFF},
+                                            {"borderwidth", 2},
+                                            {"borderalpha", 1},
+                                            {"divcolor", 0xFFFFFF},
+                                            {"divwidth", 1},
+                                            {"divalpha", 1},
+                                            {"selectcolor", 0xFFFF00},
+                                            {"selectalpha", 0.6}})
         d->set(Value(key), value);
 }
 
@@ -63,9 +76,12 @@ struct StateLook {
     double borderAlpha;
 };
 constexpr StateLook kStates[] = {
-    {"", 0xA0A0FF, 0xFFFFFF, 2, 1},          {"hover", 0xC0C0FF, 0xFFFF00, 4, 0.5},
-    {"down", 0x7070FF, 0xFFFFFF, 2, 1},      {"toggled", 0x7070FF, 0xFFFFFF, 2, 1},
-    {"toggledhover", 0x8080FF, 0xFFFF00, 4, 0.5}, {"toggleddown", 0xA0A0FF, 0xFFFFFF, 2, 1},
+    {"", 0xA0A0FF, 0xFFFFFF, 2, 1},
+    {"hover", 0xC0C0FF, 0xFFFF00, 4, 0.5},
+    {"down", 0x7070FF, 0xFFFFFF, 2, 1},
+    {"toggled", 0x7070FF, 0xFFFFFF, 2, 1},
+    {"toggledhover", 0x8080FF, 0xFFFF00, 4, 0.5},
+    {"toggleddown", 0xA0A0FF, 0xFFFFFF, 2, 1},
 };
 
 void set(const DictPtr& d, const std::string& prefix, const char* key, const Value& value) {
@@ -100,7 +116,8 @@ void buttonSheet(const DictPtr& d, const char* labelKey) {
 }
 
 void scrollbarSheet(const DictPtr& root) {
-    DictPtr bar = nested(root, "scrollbar", {{"bgcolor", 0x5050FF}, {"bgalpha", 1}, {"bgimage", nullptr}, {"width", 16}});
+    DictPtr bar =
+        nested(root, "scrollbar", {{"bgcolor", 0x5050FF}, {"bgalpha", 1}, {"bgimage", nullptr}, {"width", 16}});
     for (const char* part : {"uparrow", "downarrow", "vthumb", "leftarrow", "rightarrow", "hthumb"}) {
         const bool vertical = part[0] == 'u' || part[0] == 'd' || part[0] == 'v';
         DictPtr d = nested(bar, part, {{vertical ? "height" : "width", 16}});
@@ -122,16 +139,16 @@ DictPtr DefaultStyle::getDefaultStyle() {
     panelSheet(root, "log", 0xA0A0FF, 0.5, 0xFFFFFF, 2, "bodytext");
     panelSheet(root, "textfield", 0xA0A0FF, 0.5, 0xFFFFFF, 2, "text");
     nested(root, "alert",
-                           {{"bgcolor", 0xA0A0FF},
-                            {"bgalpha", 1},
-                            {"bgimage", nullptr},
-                            {"bordercolor", 0xFFFFFF},
-                            {"borderwidth", 2},
-                            {"borderalpha", 1},
-                            {"textstyle", "bodytext"},
-                            {"buttonstyle", "button"},
-                            {"buttonwidth", 0},
-                            {"buttonheight", 0}});
+           {{"bgcolor", 0xA0A0FF},
+            {"bgalpha", 1},
+            {"bgimage", nullptr},
+            {"bordercolor", 0xFFFFFF},
+            {"borderwidth", 2},
+            {"borderalpha", 1},
+            {"textstyle", "bodytext"},
+            {"buttonstyle", "button"},
+            {"buttonwidth", 0},
+            {"buttonheight", 0}});
 
     listSheet(nested(root, "list", {}));
     DictPtr popup = nested(root, "popup", {});

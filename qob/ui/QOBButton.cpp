@@ -87,8 +87,8 @@ void QOBButton::setIcon(Icon icon) {
     redraw();
 }
 
-Value QOBButton::getProp(const std::string& prefix, const std::optional<std::string>& fallback,
-                         const std::string& name, const Value& def) const {
+Value QOBButton::getProp(const std::string& prefix, const std::optional<std::string>& fallback, const std::string& name,
+                         const Value& def) const {
     Value v = StyleValue::get(Style, prefix + name, Value());
     if (!v.isNullish()) return v;
     if (fallback) return StyleValue::get(Style, *fallback + name, def);

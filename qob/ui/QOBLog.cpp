@@ -23,7 +23,7 @@ size_t charCount(const std::string& s) {
 
 // After the frame's other listeners (the application's frame loop among them).
 constexpr int kFlushPriority = -1000000;
-}
+}  // namespace
 
 QOBLog::QOBLog(int32_t bWidth, int32_t bHeight, const Value& style) : QOBPanel(bWidth, bHeight, style) {
     // The panel's construction drew the panel only; the log's parts come now.

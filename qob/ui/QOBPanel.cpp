@@ -8,8 +8,8 @@ namespace qob {
 
 QOBPanel::QOBPanel(int32_t bWidth, int32_t bHeight, const Value& style) : Width(bWidth), Height(bHeight) {
     blocker_ = runtime::makeListener([this](runtime::Event& e) { mouseEventBlocker(e); });
-    for (const char* type : {runtime::MouseEvent::MOUSE_DOWN, runtime::MouseEvent::CLICK,
-                             runtime::MouseEvent::DOUBLE_CLICK})
+    for (const char* type :
+         {runtime::MouseEvent::MOUSE_DOWN, runtime::MouseEvent::CLICK, runtime::MouseEvent::DOUBLE_CLICK})
         addEventListener(type, blocker_, false, 0, true);
     Style = StyleManager::getStylesheet(style);
     redraw();

@@ -19,7 +19,8 @@ namespace {
 constexpr int kCapturePriority = 1000000;
 }
 
-QOBScrollbar::QOBScrollbar(int32_t length, int32_t type, const Value& style) : Type(type > 1 ? HORIZONTAL : type), Length(length) {
+QOBScrollbar::QOBScrollbar(int32_t length, int32_t type, const Value& style)
+    : Type(type > 1 ? HORIZONTAL : type), Length(length) {
     using runtime::MouseEvent;
     buttonMode = false;
     useHandCursor = false;
@@ -108,7 +109,8 @@ void QOBScrollbar::redraw() {
         graphics().drawRect(0, 0, boxW, boxH);
         graphics().endFill();
     }
-    graphics().beginFill(StyleValue::color(Style, "bgcolor", 0xA0A0FF) & 0xFFFFFF, StyleValue::number(Style, "bgalpha", 0));
+    graphics().beginFill(StyleValue::color(Style, "bgcolor", 0xA0A0FF) & 0xFFFFFF,
+                         StyleValue::number(Style, "bgalpha", 0));
     graphics().drawRect(0, 0, boxW, boxH);
     graphics().endFill();
 

@@ -66,9 +66,8 @@ void QOBTextField::setTextColor(uint32_t color) {
 
 void QOBTextField::onKey(runtime::KeyboardEvent& e) {
     if (!Active || !HasFocus) return;
-    if (EventPassthroughCodes &&
-        std::find(EventPassthroughCodes->begin(), EventPassthroughCodes->end(), e.charCode) !=
-            EventPassthroughCodes->end())
+    if (EventPassthroughCodes && std::find(EventPassthroughCodes->begin(), EventPassthroughCodes->end(), e.charCode) !=
+                                     EventPassthroughCodes->end())
         return;
     const char* kind = nullptr;
     switch (e.keyCode) {
@@ -106,9 +105,9 @@ void QOBTextField::redraw() {
     Border->graphics().drawRect(h, h, Width - 2 * h, Height - 2 * h);
 
     DictPtr textStyle = StyleManager::getStylesheet(StyleValue::get(Style, "textstyle", Value("text")));
-    CurrentFormat = runtime::TextFormat(StyleValue::text(textStyle, "font", "Arial"),
-                                        StyleValue::pixels(textStyle, "size", 12),
-                                        StyleValue::color(textStyle, "color", 0xFFFFFF) & 0xFFFFFF);
+    CurrentFormat =
+        runtime::TextFormat(StyleValue::text(textStyle, "font", "Arial"), StyleValue::pixels(textStyle, "size", 12),
+                            StyleValue::color(textStyle, "color", 0xFFFFFF) & 0xFFFFFF);
     const std::string align = StyleValue::text(textStyle, "align", "left");
     CurrentFormat.align = align == "right"    ? runtime::TextFormatAlign::RIGHT
                           : align == "center" ? runtime::TextFormatAlign::CENTER

@@ -122,8 +122,8 @@ void AudioOutput::deliverCompletions() {
     const int count = mixer_.takeFinished(finished_.data(), static_cast<int>(finished_.size()));
     int n = 0;
     for (int i = 0; i < count; ++i) {
-        auto it = std::find_if(playing_.begin(), playing_.end(),
-                               [&](const auto& c) { return c->voice_ == finished_[i]; });
+        auto it =
+            std::find_if(playing_.begin(), playing_.end(), [&](const auto& c) { return c->voice_ == finished_[i]; });
         if (it == playing_.end()) continue;  // stopped in the meantime
         completing_[n++] = std::move(*it);
         playing_.erase(it);

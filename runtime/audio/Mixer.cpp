@@ -70,8 +70,8 @@ int Mixer::takeFinished(Voice* out, int capacity) {
 
 int Mixer::activeVoices() const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count_if(slots_.begin(), slots_.end(),
-                                          [](const Slot& s) { return s.state == State::PLAYING; }));
+    return static_cast<int>(
+        std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.state == State::PLAYING; }));
 }
 
 void Mixer::mix(float* out, int frames) {

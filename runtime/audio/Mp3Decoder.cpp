@@ -99,8 +99,7 @@ Mp3Decoder::Pcm Mp3Decoder::decode(const uint8_t* bytes, size_t size) {
     const off_t consumed = mpg123_tell_stream(h.get());
     if (consumed >= 0 && static_cast<size_t>(consumed) < size &&
         startsWithFrameHeader(bytes + consumed, size - consumed)) {
-        throw Error("Sound data is truncated MP3: the stream ends inside a frame at byte " +
-                    std::to_string(size));
+        throw Error("Sound data is truncated MP3: the stream ends inside a frame at byte " + std::to_string(size));
     }
     if (frames == 0 || pcm.channels == 0 || pcm.rate <= 0) {
         throw Error("Sound data is not MP3: no audio frame found");

@@ -36,8 +36,8 @@ std::vector<float> resampleToMixer(const float* samples, size_t frames, int chan
     const std::vector<float> pad(4096 * static_cast<size_t>(channels), 0.0f);
     ok = ok && SDL_AudioStreamPut(stream, pad.data(), static_cast<int>(pad.size() * sizeof(float))) == 0;
     ok = ok && SDL_AudioStreamFlush(stream) == 0;
-    const size_t wanted = static_cast<size_t>(
-        std::llround(static_cast<double>(frames) * Mixer::RATE / static_cast<double>(rate)));
+    const size_t wanted =
+        static_cast<size_t>(std::llround(static_cast<double>(frames) * Mixer::RATE / static_cast<double>(rate)));
     std::vector<float> out;
     out.reserve(static_cast<size_t>(static_cast<double>(frames) * Mixer::RATE / rate + 64) * 2);
     // The stream hands its converted data out in pieces; take until empty.

@@ -9,8 +9,7 @@ SoundChannel::SoundChannel(std::shared_ptr<Sound> sound, Mixer::Voice voice, dou
     : sound_(std::move(sound)), voice_(voice), volume_(volume), pan_(pan) {}
 
 double SoundChannel::position() const {
-    const uint64_t frames =
-        state_ == State::PLAYING ? AudioOutput::get().mixer().position(voice_) : endPosition_;
+    const uint64_t frames = state_ == State::PLAYING ? AudioOutput::get().mixer().position(voice_) : endPosition_;
     return static_cast<double>(frames) * 1000.0 / Mixer::RATE;
 }
 

@@ -45,10 +45,10 @@ void Bitmap::renderContent(DrawContext& context, const RenderOptions& options) {
         m.y0 = std::round(m.y0);
         cairo_set_matrix(cr, &m);
     }
-    const SurfacePtr s(cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(data_->pixels()),
-        data_->transparent() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, data_->width(), data_->height(),
-        data_->width() * 4));
+    const SurfacePtr s(
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(data_->pixels()),
+                                            data_->transparent() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                            data_->width(), data_->height(), data_->width() * 4));
     cairo_set_source_surface(cr, s.get(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr),
                              smoothing_ && options.smoothing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);

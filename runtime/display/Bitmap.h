@@ -10,8 +10,7 @@ enum class PixelSnapping { NEVER, ALWAYS, AUTO };
 
 class Bitmap : public DisplayObject {
 public:
-    explicit Bitmap(BitmapDataPtr data = nullptr, PixelSnapping snapping = PixelSnapping::AUTO,
-                    bool smoothing = false);
+    explicit Bitmap(BitmapDataPtr data = nullptr, PixelSnapping snapping = PixelSnapping::AUTO, bool smoothing = false);
 
     const BitmapDataPtr& bitmapData() const { return data_; }
     void setBitmapData(BitmapDataPtr data);

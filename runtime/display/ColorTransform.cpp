@@ -21,8 +21,8 @@ void ColorTransform::concat(const ColorTransform& inner) {
 bool ColorTransform::isIdentity() const { return isAlphaOnly() && alphaMultiplier == 1; }
 
 bool ColorTransform::isAlphaOnly() const {
-    return redMultiplier == 1 && greenMultiplier == 1 && blueMultiplier == 1 && redOffset == 0 &&
-           greenOffset == 0 && blueOffset == 0 && alphaOffset == 0;
+    return redMultiplier == 1 && greenMultiplier == 1 && blueMultiplier == 1 && redOffset == 0 && greenOffset == 0 &&
+           blueOffset == 0 && alphaOffset == 0;
 }
 
 uint32_t ColorTransform::apply(uint32_t premultiplied) const {

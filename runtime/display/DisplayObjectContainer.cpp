@@ -24,7 +24,8 @@ DisplayObject& DisplayObjectContainer::addChildAt(const DisplayObjectPtr& child,
     if (child.get() == this) throw ArgumentError("An object cannot be added as a child of itself.");
     if (auto* asContainer = dynamic_cast<DisplayObjectContainer*>(child.get());
         asContainer && asContainer->contains(this))
-        throw ArgumentError("An object cannot be added as a child to one of its children (or children's children, etc.).");
+        throw ArgumentError(
+            "An object cannot be added as a child to one of its children (or children's children, etc.).");
     if (dynamic_cast<Stage*>(child.get())) throw ArgumentError("The stage cannot be added as a child.");
     if (child->parent() == this) {
         if (index < 0 || index >= numChildren()) throw RangeError("The supplied index is out of bounds.");

@@ -70,8 +70,8 @@ void DisplayRasterizer::transformGroup(DrawContext& context, const ColorTransfor
     cairo_surface_mark_dirty(s);
 }
 
-void DisplayRasterizer::draw(BitmapData& target, DisplayObject& source, const Matrix& matrix,
-                             const ColorTransform* ct, bool smoothing, StageQuality quality, const Rectangle* clip) {
+void DisplayRasterizer::draw(BitmapData& target, DisplayObject& source, const Matrix& matrix, const ColorTransform* ct,
+                             bool smoothing, StageQuality quality, const Rectangle* clip) {
     if (target.disposed() || target.width() == 0 || target.height() == 0) {
         DebugOutput::write("Cannot draw into a disposed or empty bitmap");
         return;

@@ -37,9 +37,8 @@ void Graphics::beginFill(uint32_t color, double alpha) {
     changed();
 }
 
-static GraphicsGradient makeGradient(GradientType type, std::vector<uint32_t> colors,
-                                     std::vector<double> alphas, std::vector<double> ratios,
-                                     const Matrix& matrix, SpreadMethod spread,
+static GraphicsGradient makeGradient(GradientType type, std::vector<uint32_t> colors, std::vector<double> alphas,
+                                     std::vector<double> ratios, const Matrix& matrix, SpreadMethod spread,
                                      InterpolationMethod interpolation, double focal) {
     GraphicsGradient g;
     g.type = type;
@@ -92,8 +91,8 @@ void Graphics::endFill() {
     changed();
 }
 
-void Graphics::lineStyle(double thickness, uint32_t color, double alpha, bool pixelHinting,
-                         LineScaleMode scaleMode, CapsStyle caps, JointStyle joints, double miterLimit) {
+void Graphics::lineStyle(double thickness, uint32_t color, double alpha, bool pixelHinting, LineScaleMode scaleMode,
+                         CapsStyle caps, JointStyle joints, double miterLimit) {
     GraphicsCommand c;
     c.kind = GraphicsCommand::Kind::LINE_STYLE;
     c.thickness = std::isnan(thickness) ? thickness : std::clamp(thickness, 0.0, 255.0);
@@ -159,14 +158,14 @@ void Graphics::cubicCurveTo(double c1x, double c1y, double c2x, double c2y, doub
 
 static int dataCount(int command) {
     switch (command) {
-    case GraphicsPathCommand::NO_OP: return 0;
-    case GraphicsPathCommand::MOVE_TO:
-    case GraphicsPathCommand::LINE_TO: return 2;
-    case GraphicsPathCommand::CURVE_TO:
-    case GraphicsPathCommand::WIDE_MOVE_TO:
-    case GraphicsPathCommand::WIDE_LINE_TO: return 4;
-    case GraphicsPathCommand::CUBIC_CURVE_TO: return 6;
-    default: return -1;
+        case GraphicsPathCommand::NO_OP: return 0;
+        case GraphicsPathCommand::MOVE_TO:
+        case GraphicsPathCommand::LINE_TO: return 2;
+        case GraphicsPathCommand::CURVE_TO:
+        case GraphicsPathCommand::WIDE_MOVE_TO:
+        case GraphicsPathCommand::WIDE_LINE_TO: return 4;
+        case GraphicsPathCommand::CUBIC_CURVE_TO: return 6;
+        default: return -1;
     }
 }
 
@@ -229,14 +228,40 @@ void Graphics::drawRoundRect(double x, double y, double w, double h, double ew, 
     auto& p = pathCommand();
     double r = x + w, b = y + h;
     p.commands.insert(p.commands.end(), {1, 2, 6, 2, 6, 2, 6, 2, 6});
-    p.data.insert(p.data.end(), {x + rx, y, r - rx, y,
-                                 r - rx + k * rx, y, r, y + ry - k * ry, r, y + ry,
-                                 r, b - ry,
-                                 r, b - ry + k * ry, r - rx + k * rx, b, r - rx, b,
-                                 x + rx, b,
-                                 x + rx - k * rx, b, x, b - ry + k * ry, x, b - ry,
-                                 x, y + ry,
-                                 x, y + ry - k * ry, x + rx - k * rx, y, x + rx, y});
+    p.data.insert(p.data.end(), {x + rx,
+                                 y,
+                                 r - rx,
+                                 y,
+                                 r - rx + k * rx,
+                                 y,
+                                 r,
+                                 y + ry - k * ry,
+                                 r,
+                                 y + ry,
+                                 r,
+                                 b - ry,
+                                 r,
+                                 b - ry + k * ry,
+                                 r - rx + k * rx,
+                                 b,
+                                 r - rx,
+                                 b,
+                                 x + rx,
+                                 b,
+                                 x + rx - k * rx,
+                                 b,
+                                 x,
+                                 b - ry + k * ry,
+                                 x,
+                                 b - ry,
+                                 x,
+                                 y + ry,
+                                 x,
+                                 y + ry - k * ry,
+                                 x + rx - k * rx,
+                                 y,
+                                 x + rx,
+                                 y});
     changed();
 }
 
@@ -245,11 +270,10 @@ void Graphics::drawEllipse(double x, double y, double w, double h) {
     double rx = w / 2, ry = h / 2, cx = x + rx, cy = y + ry;
     auto& p = pathCommand();
     p.commands.insert(p.commands.end(), {1, 6, 6, 6, 6});
-    p.data.insert(p.data.end(), {cx + rx, cy,
-                                 cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry,
-                                 cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy,
-                                 cx - rx, cy - k * ry, cx - k * rx, cy - ry, cx, cy - ry,
-                                 cx + k * rx, cy - ry, cx + rx, cy - k * ry, cx + rx, cy});
+    p.data.insert(p.data.end(), {cx + rx, cy,          cx + rx,     cy + k * ry, cx + k * rx, cy + ry, cx,
+                                 cy + ry, cx - k * rx, cy + ry,     cx - rx,     cy + k * ry, cx - rx, cy,
+                                 cx - rx, cy - k * ry, cx - k * rx, cy - ry,     cx,          cy - ry, cx + k * rx,
+                                 cy - ry, cx + rx,     cy - k * ry, cx + rx,     cy});
     changed();
 }
 
@@ -281,8 +305,8 @@ void Graphics::drawGraphicsData(const std::vector<GraphicsCommand>& commands) {
                 if (c.hasGradient && !std::isnan(c.thickness)) {
                     // The gradient record takes the checked geometry of the plain
                     // one just made, which then goes, leaving one record as recorded.
-                    lineGradientStyle(g.typeToDraw(), g.colors, g.alphas, g.ratios, g.matrixToDraw(),
-                                      g.spreadToDraw(), g.interpolationToDraw(), g.focalPointRatio);
+                    lineGradientStyle(g.typeToDraw(), g.colors, g.alphas, g.ratios, g.matrixToDraw(), g.spreadToDraw(),
+                                      g.interpolationToDraw(), g.focalPointRatio);
                     commands_.erase(commands_.end() - 2);
                 }
                 break;
@@ -299,7 +323,7 @@ void Graphics::drawGraphicsData(const std::vector<GraphicsCommand>& commands) {
 namespace {
 
 struct Pen {
-    double x = 0, y = 0;          // current position
+    double x = 0, y = 0;            // current position
     double startX = 0, startY = 0;  // start of the current subpath
 };
 
@@ -315,40 +339,40 @@ void appendPath(cairo_t* cr, const GraphicsCommand& c, Pen& pen) {
     const double* d = c.data.data();
     for (int cmd : c.commands) {
         switch (cmd) {
-        case GraphicsPathCommand::MOVE_TO:
-        case GraphicsPathCommand::WIDE_MOVE_TO:
-            if (cmd == GraphicsPathCommand::WIDE_MOVE_TO) d += 2;
-            cairo_move_to(cr, d[0], d[1]);
-            pen = {d[0], d[1], d[0], d[1]};
-            d += 2;
-            break;
-        case GraphicsPathCommand::LINE_TO:
-        case GraphicsPathCommand::WIDE_LINE_TO:
-            if (cmd == GraphicsPathCommand::WIDE_LINE_TO) d += 2;
-            ensureStart(cr, pen);
-            cairo_line_to(cr, d[0], d[1]);
-            pen.x = d[0];
-            pen.y = d[1];
-            d += 2;
-            break;
-        case GraphicsPathCommand::CURVE_TO: {
-            ensureStart(cr, pen);
-            double c1x = pen.x + 2.0 / 3 * (d[0] - pen.x), c1y = pen.y + 2.0 / 3 * (d[1] - pen.y);
-            double c2x = d[2] + 2.0 / 3 * (d[0] - d[2]), c2y = d[3] + 2.0 / 3 * (d[1] - d[3]);
-            cairo_curve_to(cr, c1x, c1y, c2x, c2y, d[2], d[3]);
-            pen.x = d[2];
-            pen.y = d[3];
-            d += 4;
-            break;
-        }
-        case GraphicsPathCommand::CUBIC_CURVE_TO:
-            ensureStart(cr, pen);
-            cairo_curve_to(cr, d[0], d[1], d[2], d[3], d[4], d[5]);
-            pen.x = d[4];
-            pen.y = d[5];
-            d += 6;
-            break;
-        default: break;
+            case GraphicsPathCommand::MOVE_TO:
+            case GraphicsPathCommand::WIDE_MOVE_TO:
+                if (cmd == GraphicsPathCommand::WIDE_MOVE_TO) d += 2;
+                cairo_move_to(cr, d[0], d[1]);
+                pen = {d[0], d[1], d[0], d[1]};
+                d += 2;
+                break;
+            case GraphicsPathCommand::LINE_TO:
+            case GraphicsPathCommand::WIDE_LINE_TO:
+                if (cmd == GraphicsPathCommand::WIDE_LINE_TO) d += 2;
+                ensureStart(cr, pen);
+                cairo_line_to(cr, d[0], d[1]);
+                pen.x = d[0];
+                pen.y = d[1];
+                d += 2;
+                break;
+            case GraphicsPathCommand::CURVE_TO: {
+                ensureStart(cr, pen);
+                double c1x = pen.x + 2.0 / 3 * (d[0] - pen.x), c1y = pen.y + 2.0 / 3 * (d[1] - pen.y);
+                double c2x = d[2] + 2.0 / 3 * (d[0] - d[2]), c2y = d[3] + 2.0 / 3 * (d[1] - d[3]);
+                cairo_curve_to(cr, c1x, c1y, c2x, c2y, d[2], d[3]);
+                pen.x = d[2];
+                pen.y = d[3];
+                d += 4;
+                break;
+            }
+            case GraphicsPathCommand::CUBIC_CURVE_TO:
+                ensureStart(cr, pen);
+                cairo_curve_to(cr, d[0], d[1], d[2], d[3], d[4], d[5]);
+                pen.x = d[4];
+                pen.y = d[5];
+                d += 6;
+                break;
+            default: break;
         }
     }
 }
@@ -434,9 +458,9 @@ cairo_pattern_t* gradientPattern(const GraphicsGradient& g) {
 }
 
 cairo_surface_t* bitmapSurface(const BitmapData& b) {
-    return cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(b.pixels())),
-        b.transparent() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, b.width(), b.height(), b.width() * 4);
+    return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(b.pixels())),
+                                               b.transparent() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, b.width(),
+                                               b.height(), b.width() * 4);
 }
 
 cairo_pattern_t* bitmapPattern(const GraphicsCommand& c, const Matrix& mapping) {
@@ -455,25 +479,25 @@ cairo_pattern_t* bitmapPattern(const GraphicsCommand& c, const Matrix& mapping) 
 // Sets the paint of a fill command; false when it paints nothing.
 bool setFillSource(cairo_t* cr, const GraphicsCommand& fill) {
     switch (fill.kind) {
-    case GraphicsCommand::Kind::SOLID_FILL:
-        cairo_set_source_rgba(cr, ((fill.color >> 16) & 0xFF) / 255.0, ((fill.color >> 8) & 0xFF) / 255.0,
-                              (fill.color & 0xFF) / 255.0, fill.alpha);
-        return true;
-    case GraphicsCommand::Kind::GRADIENT_FILL: {
-        if (fill.gradient.colors.empty()) return false;
-        cairo_pattern_t* p = gradientPattern(fill.gradient);
-        cairo_set_source(cr, p);
-        cairo_pattern_destroy(p);
-        return true;
-    }
-    case GraphicsCommand::Kind::BITMAP_FILL: {
-        if (!fill.bitmap || fill.bitmap->width() == 0) return false;
-        cairo_pattern_t* p = bitmapPattern(fill, fill.bitmapMatrix);
-        cairo_set_source(cr, p);
-        cairo_pattern_destroy(p);
-        return true;
-    }
-    default: return false;
+        case GraphicsCommand::Kind::SOLID_FILL:
+            cairo_set_source_rgba(cr, ((fill.color >> 16) & 0xFF) / 255.0, ((fill.color >> 8) & 0xFF) / 255.0,
+                                  (fill.color & 0xFF) / 255.0, fill.alpha);
+            return true;
+        case GraphicsCommand::Kind::GRADIENT_FILL: {
+            if (fill.gradient.colors.empty()) return false;
+            cairo_pattern_t* p = gradientPattern(fill.gradient);
+            cairo_set_source(cr, p);
+            cairo_pattern_destroy(p);
+            return true;
+        }
+        case GraphicsCommand::Kind::BITMAP_FILL: {
+            if (!fill.bitmap || fill.bitmap->width() == 0) return false;
+            cairo_pattern_t* p = bitmapPattern(fill, fill.bitmapMatrix);
+            cairo_set_source(cr, p);
+            cairo_pattern_destroy(p);
+            return true;
+        }
+        default: return false;
     }
 }
 
@@ -486,7 +510,7 @@ double deviceLineWidth(cairo_t* cr, const GraphicsCommand& s) {
     double scale = mode == LineScaleMode::NONE         ? 1
                    : mode == LineScaleMode::HORIZONTAL ? sx
                    : mode == LineScaleMode::VERTICAL   ? sy
-                                                              : std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx));
+                                                       : std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx));
     return std::max(1.0, s.thickness * scale);  // 0 and anything thinner draw one pixel
 }
 
@@ -643,8 +667,8 @@ bool Graphics::walk(DrawContext& context, Mode mode, double hx, double hy) const
                 }
             }
             if (any) {
-                cairo_set_fill_rule(cr, winding == PathWinding::EVEN_ODD ? CAIRO_FILL_RULE_EVEN_ODD
-                                                                          : CAIRO_FILL_RULE_WINDING);
+                cairo_set_fill_rule(
+                    cr, winding == PathWinding::EVEN_ODD ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
                 if (hit) {
                     if (cairo_in_fill(cr, hx, hy)) return true;
                 } else if (setFillSource(cr, *fill)) {
@@ -658,8 +682,7 @@ bool Graphics::walk(DrawContext& context, Mode mode, double hx, double hy) const
         for (size_t i = begin; i < end; ++i) {
             const auto& c = commands_[i];
             if (c.kind == GraphicsCommand::Kind::LINE_STYLE) {
-                if (stroke && !std::isnan(stroke->thickness) && finishStroke(cr, *stroke, hit, hx, hy))
-                    return true;
+                if (stroke && !std::isnan(stroke->thickness) && finishStroke(cr, *stroke, hit, hx, hy)) return true;
                 stroke = &c;
                 cairo_new_path(cr);
             } else if (c.kind == GraphicsCommand::Kind::PATH) {

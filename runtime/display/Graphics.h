@@ -9,7 +9,6 @@
 #include "runtime/display/DrawContext.h"
 #include "runtime/display/GraphicsCommand.h"
 
-
 namespace runtime {
 
 class DisplayObject;
@@ -22,8 +21,7 @@ public:
     void beginGradientFill(GradientType type, std::vector<uint32_t> colors, std::vector<double> alphas,
                            std::vector<double> ratios, const Matrix& matrix = Matrix(),
                            SpreadMethod spread = SpreadMethod::PAD,
-                           InterpolationMethod interpolation = InterpolationMethod::RGB,
-                           double focalPointRatio = 0);
+                           InterpolationMethod interpolation = InterpolationMethod::RGB, double focalPointRatio = 0);
     void beginBitmapFill(BitmapDataPtr bitmap, const Matrix& matrix = Matrix(), bool repeat = true,
                          bool smooth = false);
     void endFill();
@@ -36,8 +34,7 @@ public:
     void lineGradientStyle(GradientType type, std::vector<uint32_t> colors, std::vector<double> alphas,
                            std::vector<double> ratios, const Matrix& matrix = Matrix(),
                            SpreadMethod spread = SpreadMethod::PAD,
-                           InterpolationMethod interpolation = InterpolationMethod::RGB,
-                           double focalPointRatio = 0);
+                           InterpolationMethod interpolation = InterpolationMethod::RGB, double focalPointRatio = 0);
 
     void moveTo(double x, double y);
     void lineTo(double x, double y);
@@ -47,11 +44,9 @@ public:
     void drawPath(const std::vector<int>& commands, const std::vector<double>& data,
                   PathWinding winding = PathWinding::EVEN_ODD);
     void drawTriangles(const std::vector<double>& vertices, const std::vector<int>& indices = {},
-                       const std::vector<double>& uvtData = {},
-                       TriangleCulling culling = TriangleCulling::NONE);
+                       const std::vector<double>& uvtData = {}, TriangleCulling culling = TriangleCulling::NONE);
     void drawRect(double x, double y, double width, double height);
-    void drawRoundRect(double x, double y, double width, double height, double ellipseWidth,
-                       double ellipseHeight);
+    void drawRoundRect(double x, double y, double width, double height, double ellipseWidth, double ellipseHeight);
     void drawCircle(double x, double y, double radius);
     void drawEllipse(double x, double y, double width, double height);
     void clear();

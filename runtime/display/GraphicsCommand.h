@@ -36,9 +36,9 @@ struct GraphicsPathCommand {
 // then uses the display list's own default, which the *ToDraw accessors give.
 struct GraphicsGradient {
     std::optional<GradientType> type = GradientType::LINEAR;
-    std::vector<uint32_t> colors;  // 0xRRGGBB
-    std::vector<double> alphas;    // 0..1
-    std::vector<double> ratios;    // 0..255
+    std::vector<uint32_t> colors;             // 0xRRGGBB
+    std::vector<double> alphas;               // 0..1
+    std::vector<double> ratios;               // 0..255
     std::optional<Matrix> matrix = Matrix();  // maps the gradient square (-819.2..819.2) into the shape
     std::optional<SpreadMethod> spread = SpreadMethod::PAD;
     std::optional<InterpolationMethod> interpolation = InterpolationMethod::RGB;

@@ -6,8 +6,8 @@
 namespace runtime {
 
 void Matrix::concat(const Matrix& m) {
-    Matrix r(a * m.a + b * m.c, a * m.b + b * m.d, c * m.a + d * m.c, c * m.b + d * m.d,
-             tx * m.a + ty * m.c + m.tx, tx * m.b + ty * m.d + m.ty);
+    Matrix r(a * m.a + b * m.c, a * m.b + b * m.d, c * m.a + d * m.c, c * m.b + d * m.d, tx * m.a + ty * m.c + m.tx,
+             tx * m.b + ty * m.d + m.ty);
     *this = r;
 }
 

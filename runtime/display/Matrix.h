@@ -10,8 +10,7 @@ namespace runtime {
 class Matrix {
 public:
     Matrix() = default;
-    Matrix(double a, double b, double c, double d, double tx, double ty)
-        : a(a), b(b), c(c), d(d), tx(tx), ty(ty) {}
+    Matrix(double a, double b, double c, double d, double tx, double ty) : a(a), b(b), c(c), d(d), tx(tx), ty(ty) {}
 
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
@@ -26,8 +25,7 @@ public:
     // scale, rotate, then translate.
     void createBox(double scaleX, double scaleY, double rotation = 0, double tx = 0, double ty = 0);
     // The matrix that maps the 1638.4-unit gradient square onto the box.
-    void createGradientBox(double width, double height, double rotation = 0, double tx = 0,
-                           double ty = 0);
+    void createGradientBox(double width, double height, double rotation = 0, double tx = 0, double ty = 0);
     Point transformPoint(const Point& p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     Point deltaTransformPoint(const Point& p) const { return {a * p.x + c * p.y, b * p.x + d * p.y}; }
     // The bounding box of the transformed rectangle's corners.

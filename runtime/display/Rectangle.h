@@ -18,9 +18,7 @@ struct Rectangle {
     double right() const { return x + width; }
     double bottom() const { return y + height; }
     bool isEmpty() const { return width <= 0 || height <= 0; }
-    bool contains(double px, double py) const {
-        return px >= x && px < x + width && py >= y && py < y + height;
-    }
+    bool contains(double px, double py) const { return px >= x && px < x + width && py >= y && py < y + height; }
     Rectangle unionWith(const Rectangle& o) const {
         if (isEmpty()) return o;
         if (o.isEmpty()) return *this;

@@ -34,8 +34,8 @@ Stage::Stage(NativeApp* app) : app_(app) {
     auto mouse = makeListenerFor<MouseEvent>([this](MouseEvent& e) { handleMouse(e); });
     auto key = makeListenerFor<KeyboardEvent>([this](KeyboardEvent& e) { handleKey(e); });
     auto resize = makeListener([this](Event&) { setSize(app_->stageWidth(), app_->stageHeight()); });
-    for (const char* t : {MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_UP, MouseEvent::MOUSE_MOVE,
-                          MouseEvent::MOUSE_WHEEL, MouseEvent::DOUBLE_CLICK})
+    for (const char* t : {MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_UP, MouseEvent::MOUSE_MOVE, MouseEvent::MOUSE_WHEEL,
+                          MouseEvent::DOUBLE_CLICK})
         app_->addEventListener(t, mouse);
     app_->addEventListener(KeyboardEvent::KEY_DOWN, key);
     app_->addEventListener(KeyboardEvent::KEY_UP, key);

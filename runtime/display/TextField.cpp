@@ -343,8 +343,8 @@ void TextField::relayout() {
 
     TextFormatAlign align = first.align.value_or(TextFormatAlign::LEFT);
     pango_layout_set_alignment(layout_.get(), align == TextFormatAlign::CENTER  ? PANGO_ALIGN_CENTER
-                                        : align == TextFormatAlign::RIGHT ? PANGO_ALIGN_RIGHT
-                                                                          : PANGO_ALIGN_LEFT);
+                                              : align == TextFormatAlign::RIGHT ? PANGO_ALIGN_RIGHT
+                                                                                : PANGO_ALIGN_LEFT);
     pango_layout_set_justify(layout_.get(), align == TextFormatAlign::JUSTIFY);
     pango_layout_set_spacing(layout_.get(), static_cast<int>(first.leading.value_or(0) * PANGO_SCALE));
     pango_layout_set_single_paragraph_mode(layout_.get(), !multiline_);
@@ -588,23 +588,23 @@ bool TextField::applyKey(const KeyboardEvent& e) {
         return true;
     };
     switch (e.keyCode) {
-    case 37: move(b != en && !e.shiftKey ? b : caret_ - 1); return false;
-    case 39: move(b != en && !e.shiftKey ? en : caret_ + 1); return false;
-    case 36: move(0); return false;
-    case 35: move(length()); return false;
-    case 8:
-        if (b != en) return edited(b, en, U"");
-        if (b > 0) return edited(b - 1, b, U"");
-        return false;
-    case 46:
-        if (b != en) return edited(b, en, U"");
-        if (b < length()) return edited(b, b + 1, U"");
-        return false;
-    case 13:
-        if (!multiline_) return false;
-        return edited(b, en, U"\n");
-    case 9: return false;
-    default: break;
+        case 37: move(b != en && !e.shiftKey ? b : caret_ - 1); return false;
+        case 39: move(b != en && !e.shiftKey ? en : caret_ + 1); return false;
+        case 36: move(0); return false;
+        case 35: move(length()); return false;
+        case 8:
+            if (b != en) return edited(b, en, U"");
+            if (b > 0) return edited(b - 1, b, U"");
+            return false;
+        case 46:
+            if (b != en) return edited(b, en, U"");
+            if (b < length()) return edited(b, b + 1, U"");
+            return false;
+        case 13:
+            if (!multiline_) return false;
+            return edited(b, en, U"\n");
+        case 9: return false;
+        default: break;
     }
     if (e.ctrlKey && (e.charCode == 'a' || e.charCode == 'A')) {
         setSelection(0, length());
@@ -649,8 +649,8 @@ void TextField::renderContent(DrawContext& context, const RenderOptions&) {
         for (int i = selectionBeginIndex(); i < selectionEndIndex(); ++i) {
             PangoRectangle r;
             pango_layout_index_to_pos(layout_.get(), byteOfChar_[i], &r);
-            cairo_rectangle(cr, pango_units_to_double(r.x), pango_units_to_double(r.y),
-                            pango_units_to_double(r.width), pango_units_to_double(r.height));
+            cairo_rectangle(cr, pango_units_to_double(r.x), pango_units_to_double(r.y), pango_units_to_double(r.width),
+                            pango_units_to_double(r.height));
         }
         cairo_fill(cr);
     }

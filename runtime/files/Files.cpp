@@ -43,8 +43,7 @@ uint64_t fileSize(FILE* f, const std::string& path) {
 }
 
 void readExactly(FILE* f, const std::string& path, uint64_t offset, uint8_t* out, uint64_t length) {
-    if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0 ||
-        std::fread(out, 1, length, f) != length) {
+    if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0 || std::fread(out, 1, length, f) != length) {
         throw IOError("Cannot read " + path + ": " + (std::ferror(f) ? std::strerror(errno) : "it ended early"));
     }
 }

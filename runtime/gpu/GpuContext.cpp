@@ -333,12 +333,11 @@ std::shared_ptr<GpuIndexBuffer> GpuContext::createIndexBuffer(int numIndices) {
     return buffer;
 }
 
-std::shared_ptr<GpuTexture> GpuContext::createTexture(int width, int height, TextureFormat format,
-                                                      bool renderTarget) {
+std::shared_ptr<GpuTexture> GpuContext::createTexture(int width, int height, TextureFormat format, bool renderTarget) {
     requireUsable("create a texture");
     if (width < 1 || height < 1 || width > GpuTexture::MAX_SIZE || height > GpuTexture::MAX_SIZE) {
-        throw ArgumentError("Texture size must be 1 to 4096 pixels a side, got " + std::to_string(width) +
-                            "x" + std::to_string(height));
+        throw ArgumentError("Texture size must be 1 to 4096 pixels a side, got " + std::to_string(width) + "x" +
+                            std::to_string(height));
     }
     auto texture = std::make_shared<GpuTexture>(*this, width, height, format, renderTarget);
     check("createTexture");
@@ -361,8 +360,8 @@ void GpuContext::setProgram(GpuProgram* program) {
 void GpuContext::setProgramConstants(ProgramType type, int firstRegister, const float* data, int numRegisters) {
     const int limit = type == ProgramType::VERTEX ? VERTEX_REGISTERS : FRAGMENT_REGISTERS;
     if (firstRegister < 0 || numRegisters < 0 || firstRegister + numRegisters > limit) {
-        throw RangeError("Constant registers " + std::to_string(firstRegister) + "+" +
-                         std::to_string(numRegisters) + " out of range");
+        throw RangeError("Constant registers " + std::to_string(firstRegister) + "+" + std::to_string(numRegisters) +
+                         " out of range");
     }
     float* dst = type == ProgramType::VERTEX ? vertexConstants_.data() : fragmentConstants_.data();
     std::memcpy(dst + firstRegister * 4, data, static_cast<size_t>(numRegisters) * 16);

@@ -71,8 +71,7 @@ public:
 
     std::shared_ptr<GpuVertexBuffer> createVertexBuffer(int numVertices, int data32PerVertex);
     std::shared_ptr<GpuIndexBuffer> createIndexBuffer(int numIndices);
-    std::shared_ptr<GpuTexture> createTexture(int width, int height, TextureFormat format,
-                                              bool renderTarget = false);
+    std::shared_ptr<GpuTexture> createTexture(int width, int height, TextureFormat format, bool renderTarget = false);
     std::shared_ptr<GpuProgram> createProgram();
 
     void setProgram(GpuProgram* program);

@@ -9,8 +9,7 @@ class GpuErrorEvent : public Event {
 public:
     static constexpr const char* ERROR = "error";
 
-    explicit GpuErrorEvent(std::string text, int errorID = 0)
-        : Event(ERROR), text(std::move(text)), errorID(errorID) {}
+    explicit GpuErrorEvent(std::string text, int errorID = 0) : Event(ERROR), text(std::move(text)), errorID(errorID) {}
 
     std::string text;
     int errorID = 0;

@@ -8,8 +8,7 @@ namespace runtime {
 
 // Index data goes through GL_COPY_WRITE_BUFFER so that uploading never
 // disturbs the element binding of whatever vertex-array object is bound.
-GpuIndexBuffer::GpuIndexBuffer(GpuContext& context, int numIndices)
-    : GpuResource(context), numIndices_(numIndices) {
+GpuIndexBuffer::GpuIndexBuffer(GpuContext& context, int numIndices) : GpuResource(context), numIndices_(numIndices) {
     glGenBuffers(1, &name_);
     glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
     glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(numIndices) * 2, nullptr, GL_STATIC_DRAW);
@@ -24,8 +23,8 @@ void GpuIndexBuffer::uploadFromVector(const uint16_t* data, int startOffset, int
     }
     if (count == 0) return;
     glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
-    glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(startOffset) * 2,
-                    static_cast<GLsizeiptr>(count) * 2, data);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(startOffset) * 2, static_cast<GLsizeiptr>(count) * 2,
+                    data);
 }
 
 void GpuIndexBuffer::releaseGl() {

@@ -73,8 +73,7 @@ uint64_t gFrameStarts = 0;
 
 GpuLayer& GpuLayer::layer(int index) {
     // Kept for the process's lifetime: render passes and hooks refer to them to the end.
-    static std::array<GpuLayer*, COUNT> layers = {new GpuLayer(0), new GpuLayer(1), new GpuLayer(2),
-                                                  new GpuLayer(3)};
+    static std::array<GpuLayer*, COUNT> layers = {new GpuLayer(0), new GpuLayer(1), new GpuLayer(2), new GpuLayer(3)};
     if (index < 0 || index >= COUNT) throw RangeError("GPU layer " + std::to_string(index) + " does not exist");
     if (!gHooksInstalled) installHooks();
     return *layers[static_cast<size_t>(index)];

@@ -27,7 +27,10 @@ public:
     int index() const { return index_; }
     double x() const { return x_; }
     double y() const { return y_; }
-    void setPosition(double x, double y) { x_ = x; y_ = y; }
+    void setPosition(double x, double y) {
+        x_ = x;
+        y_ = y;
+    }
     bool visible() const { return visible_; }
     void setVisible(bool visible) { visible_ = visible; }
 

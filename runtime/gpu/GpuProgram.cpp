@@ -22,8 +22,7 @@ GLuint compile(GLenum kind, const std::string& source) {
         char log[2048] = {};
         glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
         glDeleteShader(shader);
-        throw Error(std::string(kind == GL_VERTEX_SHADER ? "Vertex" : "Fragment") +
-                    " program did not compile: " + log);
+        throw Error(std::string(kind == GL_VERTEX_SHADER ? "Vertex" : "Fragment") + " program did not compile: " + log);
     }
     return shader;
 }

@@ -5,9 +5,7 @@
 
 namespace runtime {
 
-GpuResource::GpuResource(GpuContext& context) : context_(&context) {
-    context.registerResource(this);
-}
+GpuResource::GpuResource(GpuContext& context) : context_(&context) { context.registerResource(this); }
 
 GpuResource::~GpuResource() {
     // Derived destructors call dispose(); this only covers a resource whose

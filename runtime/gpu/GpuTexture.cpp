@@ -88,8 +88,7 @@ void GpuTexture::uploadCompressed(const uint8_t* bytes, size_t size) {
     const size_t need = levelByteSize(0);
     if (size != need) {
         throw ArgumentError("Compressed texture data has " + std::to_string(size) + " bytes, " +
-                            std::to_string(width_) + "x" + std::to_string(height_) + " needs " +
-                            std::to_string(need));
+                            std::to_string(width_) + "x" + std::to_string(height_) + " needs " + std::to_string(need));
     }
     glBindTexture(GL_TEXTURE_2D, name_);
     glCompressedTexImage2D(GL_TEXTURE_2D, 0, internal, width_, height_, 0, static_cast<GLsizei>(size), bytes);

@@ -10,8 +10,7 @@ GpuVertexBuffer::GpuVertexBuffer(GpuContext& context, int numVertices, int data3
     : GpuResource(context), numVertices_(numVertices), data32PerVertex_(data32PerVertex) {
     glGenBuffers(1, &name_);
     glBindBuffer(GL_ARRAY_BUFFER, name_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(numVertices) * data32PerVertex * 4, nullptr,
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(numVertices) * data32PerVertex * 4, nullptr, GL_STATIC_DRAW);
 }
 
 GpuVertexBuffer::~GpuVertexBuffer() { dispose(); }

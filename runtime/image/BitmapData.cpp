@@ -49,16 +49,14 @@ uint64_t BitmapData::disposeCount() { return gDisposeCount.load(); }
 uint32_t BitmapData::premultiply(uint32_t argb) {
     uint32_t a = argb >> 24;
     auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
-    return (a << 24) | (mul((argb >> 16) & 0xFF) << 16) | (mul((argb >> 8) & 0xFF) << 8) |
-           mul(argb & 0xFF);
+    return (a << 24) | (mul((argb >> 16) & 0xFF) << 16) | (mul((argb >> 8) & 0xFF) << 8) | mul(argb & 0xFF);
 }
 
 uint32_t BitmapData::unpremultiply(uint32_t argb) {
     uint32_t a = argb >> 24;
     if (a == 0) return 0;
     auto div = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
-    return (a << 24) | (div((argb >> 16) & 0xFF) << 16) | (div((argb >> 8) & 0xFF) << 8) |
-           div(argb & 0xFF);
+    return (a << 24) | (div((argb >> 16) & 0xFF) << 16) | (div((argb >> 8) & 0xFF) << 8) | div(argb & 0xFF);
 }
 
 }  // namespace runtime

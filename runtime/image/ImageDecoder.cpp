@@ -82,8 +82,7 @@ BitmapDataPtr decodeJPEG(const uint8_t* bytes, size_t size) {
     error.bitmap = std::make_shared<BitmapData>(info.output_width, info.output_height, false, 0);
     BitmapData& bitmap = *error.bitmap;
     while (info.output_scanline < info.output_height) {
-        JSAMPROW line = reinterpret_cast<JSAMPROW>(bitmap.pixels() +
-                                                   size_t(info.output_scanline) * bitmap.width());
+        JSAMPROW line = reinterpret_cast<JSAMPROW>(bitmap.pixels() + size_t(info.output_scanline) * bitmap.width());
         jpeg_read_scanlines(&info, &line, 1);
     }
     jpeg_finish_decompress(&info);

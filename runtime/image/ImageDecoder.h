@@ -16,9 +16,7 @@ public:
     // Decodes PNG or JPEG bytes. Raises runtime::Error with a message that
     // says what was wrong (unknown format, truncated data, corrupt stream).
     static BitmapDataPtr decode(const uint8_t* bytes, size_t size);
-    static BitmapDataPtr decode(const std::vector<uint8_t>& bytes) {
-        return decode(bytes.data(), bytes.size());
-    }
+    static BitmapDataPtr decode(const std::vector<uint8_t>& bytes) { return decode(bytes.data(), bytes.size()); }
 
     // Decodes on a worker thread; `done` runs on the main thread between
     // frames (NativeApp::post) with the bitmap, or with none and the error text.

@@ -54,7 +54,8 @@ void handleSdl(const SDL_Event& e) {
             if (e.button.button != SDL_BUTTON_LEFT) return;
             double x = e.button.x, y = e.button.y;
             toPixels(x, y);
-            if (e.type == SDL_MOUSEBUTTONDOWN) in.mouseDown(x, y); else in.mouseUp(x, y);
+            if (e.type == SDL_MOUSEBUTTONDOWN) in.mouseDown(x, y);
+            else in.mouseUp(x, y);
             return;
         }
         case SDL_MOUSEMOTION: {
@@ -99,8 +100,7 @@ void handleSdl(const SDL_Event& e) {
                 default: break;
             }
             return;
-        default:
-            return;
+        default: return;
     }
 }
 
@@ -214,7 +214,8 @@ uint32_t Input::keyCodeOfSdlKey(int32_t key) {
     if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<uint32_t>(key - SDLK_F1 + 112);
     if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return static_cast<uint32_t>(key - SDLK_KP_1 + 97);
     switch (key) {
-        case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return 13;
         case SDLK_TAB: return 9;
         case SDLK_BACKSPACE: return 8;
         case SDLK_ESCAPE: return 27;
@@ -229,9 +230,12 @@ uint32_t Input::keyCodeOfSdlKey(int32_t key) {
         case SDLK_END: return 35;
         case SDLK_PAGEUP: return 33;
         case SDLK_PAGEDOWN: return 34;
-        case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
-        case SDLK_LCTRL: case SDLK_RCTRL: return 17;
-        case SDLK_LALT: case SDLK_RALT: return 18;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return 16;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return 17;
+        case SDLK_LALT:
+        case SDLK_RALT: return 18;
         case SDLK_CAPSLOCK: return 20;
         case SDLK_BACKQUOTE: return 192;
         case SDLK_MINUS: return 189;
@@ -258,16 +262,23 @@ uint32_t Input::charCodeOfKey(uint32_t keyCode, bool shift) {
     if (keyCode >= 65 && keyCode <= 90) return shift ? keyCode : keyCode + 32;
     if (keyCode >= 48 && keyCode <= 57) return shift ? static_cast<uint32_t>(")!@#$%^&*("[keyCode - 48]) : keyCode;
     if (keyCode >= 96 && keyCode <= 105) return keyCode - 48;  // keypad digits
-    struct Punct { uint32_t code; char plain, shifted; };
-    static constexpr Punct punct[] = {{192, '`', '~'}, {189, '-', '_'}, {187, '=', '+'}, {219, '[', '{'},
+    struct Punct {
+        uint32_t code;
+        char plain, shifted;
+    };
+    static constexpr Punct punct[] = {{192, '`', '~'}, {189, '-', '_'},  {187, '=', '+'}, {219, '[', '{'},
                                       {221, ']', '}'}, {220, '\\', '|'}, {186, ';', ':'}, {222, '\'', '"'},
-                                      {188, ',', '<'}, {190, '.', '>'}, {191, '/', '?'}, {106, '*', '*'},
-                                      {107, '+', '+'}, {109, '-', '-'}, {110, '.', '.'}, {111, '/', '/'}};
+                                      {188, ',', '<'}, {190, '.', '>'},  {191, '/', '?'}, {106, '*', '*'},
+                                      {107, '+', '+'}, {109, '-', '-'},  {110, '.', '.'}, {111, '/', '/'}};
     for (const Punct& p : punct) {
         if (p.code == keyCode) return static_cast<uint32_t>(shift ? p.shifted : p.plain);
     }
     switch (keyCode) {
-        case 13: case 9: case 8: case 27: case 32: return keyCode;
+        case 13:
+        case 9:
+        case 8:
+        case 27:
+        case 32: return keyCode;
         case 46: return 127;
         default: return 0;
     }

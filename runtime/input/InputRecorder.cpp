@@ -70,8 +70,7 @@ size_t InputRecorder::format(const InputScript::Step& s, char* out) {
     at = putWord(at, nameOf(s.kind));
     switch (s.kind) {
         case Kind::ENTER:
-        case Kind::LEAVE:
-            break;
+        case Kind::LEAVE: break;
         case Kind::DOWN:
         case Kind::MOVE:
         case Kind::UP:
@@ -84,7 +83,8 @@ size_t InputRecorder::format(const InputScript::Step& s, char* out) {
             at = put(at, end, s.x);
             at = put(at, end, s.y);
             // Scripts take ids up to a million; a device's larger ids are folded into that range.
-            at = put(at, end, s.id >= 0 && s.id <= 1000000 ? s.id : static_cast<int>((s.id % 1000001 + 1000001) % 1000001));
+            at = put(at, end,
+                     s.id >= 0 && s.id <= 1000000 ? s.id : static_cast<int>((s.id % 1000001 + 1000001) % 1000001));
             break;
         case Kind::KEY:
         case Kind::KEY_DOWN:

@@ -34,11 +34,16 @@ struct KindName {
     InputScript::Kind kind;
 };
 constexpr KindName kKinds[] = {
-    {"down", InputScript::Kind::DOWN},          {"move", InputScript::Kind::MOVE},
-    {"up", InputScript::Kind::UP},              {"enter", InputScript::Kind::ENTER},
-    {"leave", InputScript::Kind::LEAVE},        {"touch-begin", InputScript::Kind::TOUCH_BEGIN},
-    {"touch-move", InputScript::Kind::TOUCH_MOVE}, {"touch-end", InputScript::Kind::TOUCH_END},
-    {"key", InputScript::Kind::KEY},            {"keydown", InputScript::Kind::KEY_DOWN},
+    {"down", InputScript::Kind::DOWN},
+    {"move", InputScript::Kind::MOVE},
+    {"up", InputScript::Kind::UP},
+    {"enter", InputScript::Kind::ENTER},
+    {"leave", InputScript::Kind::LEAVE},
+    {"touch-begin", InputScript::Kind::TOUCH_BEGIN},
+    {"touch-move", InputScript::Kind::TOUCH_MOVE},
+    {"touch-end", InputScript::Kind::TOUCH_END},
+    {"key", InputScript::Kind::KEY},
+    {"keydown", InputScript::Kind::KEY_DOWN},
     {"keyup", InputScript::Kind::KEY_UP},
 };
 

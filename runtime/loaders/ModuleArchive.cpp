@@ -89,18 +89,10 @@ void decodeMember(ModuleArchive::Member& m, std::vector<uint8_t> bytes) {
     using Kind = ModuleArchive::Kind;
     try {
         switch (m.kind) {
-            case Kind::PICTURE:
-                m.bitmap = ImageDecoder::decode(bytes);
-                break;
-            case Kind::SOUND:
-                m.sound = Sound::fromMP3(bytes);
-                break;
-            case Kind::TEXT_TABLE:
-                m.texts = readTextTable(m, bytes);
-                break;
-            default:
-                m.bytes = std::move(bytes);
-                break;
+            case Kind::PICTURE: m.bitmap = ImageDecoder::decode(bytes); break;
+            case Kind::SOUND: m.sound = Sound::fromMP3(bytes); break;
+            case Kind::TEXT_TABLE: m.texts = readTextTable(m, bytes); break;
+            default: m.bytes = std::move(bytes); break;
         }
     } catch (const Error& e) {
         if (e.message().rfind("Module member ", 0) == 0) throw;

@@ -20,7 +20,8 @@ public:
     std::unique_ptr<Event> clone() const override { return std::make_unique<ProgressEvent>(*this); }
     std::string toString() const override {
         std::string s = formatToString("ProgressEvent");
-        s.insert(s.size() - 1, " bytesLoaded=" + std::to_string(bytesLoaded) + " bytesTotal=" + std::to_string(bytesTotal));
+        s.insert(s.size() - 1,
+                 " bytesLoaded=" + std::to_string(bytesLoaded) + " bytesTotal=" + std::to_string(bytesTotal));
         return s;
     }
 };

@@ -15,9 +15,7 @@ public:
     const SoundPtr& sound() const { return sound_; }
 
 protected:
-    std::shared_ptr<void> decode(std::vector<uint8_t> bytes) const override {
-        return Sound::fromMP3(bytes);
-    }
+    std::shared_ptr<void> decode(std::vector<uint8_t> bytes) const override { return Sound::fromMP3(bytes); }
     void accept(std::shared_ptr<void> value) override { sound_ = std::static_pointer_cast<Sound>(value); }
 
 private:

@@ -13,12 +13,8 @@ struct URLLoader::Loaded {
 std::shared_ptr<void> URLLoader::decode(std::vector<uint8_t> bytes) const {
     auto loaded = std::make_shared<Loaded>();
     switch (format_) {
-        case DataFormat::BINARY:
-            loaded->bytes = std::move(bytes);
-            break;
-        case DataFormat::TEXT:
-            loaded->text.assign(bytes.begin(), bytes.end());
-            break;
+        case DataFormat::BINARY: loaded->bytes = std::move(bytes); break;
+        case DataFormat::TEXT: loaded->text.assign(bytes.begin(), bytes.end()); break;
         case DataFormat::VARIABLES:
             loaded->text.assign(bytes.begin(), bytes.end());
             loaded->variables = URLVariables::decode(loaded->text);

@@ -205,14 +205,15 @@ void LocalStore::removeStaleTemporaries() const {
         if (running) continue;
         std::error_code removeError;
         if (fs::remove(it->path(), removeError)) {
-            DebugOutput::write("Removed the unfinished write " + it->path().string() + " of local store \"" + name_ + "\"");
+            DebugOutput::write("Removed the unfinished write " + it->path().string() + " of local store \"" + name_ +
+                               "\"");
         }
     }
 }
 
 std::string LocalStore::asidePath(const std::string& tag) const {
-    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto stamp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     const std::string base = path_ + "." + tag + "-" + std::to_string(stamp);
     std::string aside = base;
     std::error_code ec;
@@ -230,8 +231,8 @@ void LocalStore::moveAside(const std::string& reason) {
         return;
     }
     keptAside_ = aside;
-    DebugOutput::write("Warning: local store \"" + name_ + "\" could not be read (" + reason + "); the file was kept as " +
-                       aside + " and the store starts empty");
+    DebugOutput::write("Warning: local store \"" + name_ + "\" could not be read (" + reason +
+                       "); the file was kept as " + aside + " and the store starts empty");
 }
 
 std::string LocalStore::copyAside(const std::string& tag) const {

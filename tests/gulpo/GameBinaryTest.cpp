@@ -34,7 +34,9 @@ int runGame(const std::vector<std::string>& args, const std::vector<std::string>
     for (auto& e : envCopies) envp.push_back(e.data());
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        const auto overridden = [&](const std::string& set) { return entry.compare(0, set.find('=') + 1, set, 0, set.find('=') + 1) == 0; };
+        const auto overridden = [&](const std::string& set) {
+            return entry.compare(0, set.find('=') + 1, set, 0, set.find('=') + 1) == 0;
+        };
         if (std::none_of(env.begin(), env.end(), overridden)) envp.push_back(*e);
     }
     envp.push_back(nullptr);
@@ -69,8 +71,8 @@ TEST(GameBinary, StartsOnTheSeaAndLogsItsScreen) {
     fs::path dir = fs::temp_directory_path() / ("gulpo-e2e-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path shot = dir / "frame10.png", log = dir / "log.txt";
-    ASSERT_EQ(runGame({"--headless", "--virtual-time", "--frames", "10", "--store-dir", dir.string(),
-                       "--log", log.string(), "--screenshot", "10:" + shot.string()}),
+    ASSERT_EQ(runGame({"--headless", "--virtual-time", "--frames", "10", "--store-dir", dir.string(), "--log",
+                       log.string(), "--screenshot", "10:" + shot.string()}),
               0);
     const std::string text = slurp(log);
     EXPECT_NE(text.find("Stage: 1024x768"), std::string::npos) << text;
@@ -176,7 +178,8 @@ TEST(GameBinary, WithoutOpenGlEs3ExplainsWhatIsMissingAndExits) {
     };
     const Case cases[] = {
         {"OpenGL ES 2 only", "MESA_GLES_VERSION_OVERRIDE=2.0", "cannot create an OpenGL ES 3 context"},
-        {"no EGL driver", "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl-vendor.json", "cannot open an OpenGL window"},
+        {"no EGL driver", "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl-vendor.json",
+         "cannot open an OpenGL window"},
     };
     fs::path dir = fs::temp_directory_path() / ("gulpo-e2e-gpu-" + std::to_string(::getpid()));
     fs::create_directories(dir);

@@ -42,9 +42,9 @@ TEST(GameplayRules, LookAlikeItemsStandInForTheWantedOne) {
         std::optional<std::string> wish;
         const char* shown;
     } cases[] = {
-        {"1", "I", "I"}, {"l", "I", "I"}, {"I", "1", "1"}, {"l", "1", "1"}, {"I", "l", "l"}, {"1", "l", "l"},
-        {"0", "O", "O"}, {"O", "0", "0"}, {"O", "I", "O"}, {"1", "O", "1"}, {"A", "I", "A"}, {"I", "A", "I"},
-        {"I", std::nullopt, "I"}, {"I", "I", "I"},
+        {"1", "I", "I"}, {"l", "I", "I"}, {"I", "1", "1"},          {"l", "1", "1"}, {"I", "l", "l"},
+        {"1", "l", "l"}, {"0", "O", "O"}, {"O", "0", "0"},          {"O", "I", "O"}, {"1", "O", "1"},
+        {"A", "I", "A"}, {"I", "A", "I"}, {"I", std::nullopt, "I"}, {"I", "I", "I"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Gameplay::replaceMistakable(c.item, c.wish), c.shown) << c.item << " for " << c.wish.value_or("none");
@@ -108,8 +108,11 @@ TEST_F(GameplayTest, SpawnLinesStayApartInsideTheirBand) {
 TEST_F(GameplayTest, StarsFromTheCoinsLeft) {
     struct Case {
         int coins, stars, status;
-    } cases[] = {{30, 3, SaveData::THREE_STAR}, {29, 2, SaveData::TWO_STAR}, {20, 2, SaveData::TWO_STAR},
-                 {19, 1, SaveData::ONE_STAR},   {0, 1, SaveData::ONE_STAR}};
+    } cases[] = {{30, 3, SaveData::THREE_STAR},
+                 {29, 2, SaveData::TWO_STAR},
+                 {20, 2, SaveData::TWO_STAR},
+                 {19, 1, SaveData::ONE_STAR},
+                 {0, 1, SaveData::ONE_STAR}};
     int level = 0;
     for (const auto& c : cases) {
         h->startLevel(level);

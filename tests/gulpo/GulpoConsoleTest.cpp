@@ -79,13 +79,14 @@ TEST_F(GulpoConsoleTest, DebugParameterSetsUpTheConsoleWhoseCommandsChangeTheSav
     ASSERT_NE(qob::Console::TheConsole, nullptr);
     qob::Console& console = *qob::Console::TheConsole;
     EXPECT_TRUE(capture.contains("Gulpo Game " + game.AppVersion + " starting up"));
-    for (const char* name : {"wipe", "unlockall", "showfps", "help"}) EXPECT_EQ(console.Commands.count(name), 1u) << name;
+    for (const char* name : {"wipe", "unlockall", "showfps", "help"})
+        EXPECT_EQ(console.Commands.count(name), 1u) << name;
 
     // Typed in any case, run on the real store.
     SaveData::setLevelStatus(0, SaveData::THREE_STAR);
     console.handleInput("UnlockAll");
-    EXPECT_TRUE(std::all_of(SaveData::Levels.begin(), SaveData::Levels.end(),
-                            [](int s) { return s == SaveData::ONE_STAR; }));
+    EXPECT_TRUE(
+        std::all_of(SaveData::Levels.begin(), SaveData::Levels.end(), [](int s) { return s == SaveData::ONE_STAR; }));
     SaveData::Levels.fill(SaveData::LOCKED);
     SaveData::init();  // read back from disk
     EXPECT_EQ(SaveData::Levels[0], SaveData::ONE_STAR);
@@ -94,7 +95,7 @@ TEST_F(GulpoConsoleTest, DebugParameterSetsUpTheConsoleWhoseCommandsChangeTheSav
     console.handleInput("wipe");
     SaveData::init();
     EXPECT_EQ(SaveData::Levels[0], SaveData::UNLOCKED);
-    EXPECT_TRUE(std::all_of(SaveData::Levels.begin() + 1, SaveData::Levels.end(),
-                            [](int s) { return s == SaveData::LOCKED; }));
+    EXPECT_TRUE(
+        std::all_of(SaveData::Levels.begin() + 1, SaveData::Levels.end(), [](int s) { return s == SaveData::LOCKED; }));
     EXPECT_FALSE(capture.contains("Unknown command"));
 }

@@ -19,9 +19,9 @@ TEST(GulpoGameWindow, TheLogicalScreenIsScaledToFitAndCentred) {
         int w, h;
         double scale, x, y;
     };
-    for (const Case c : {Case{1024, 768, 1, 0, 0}, Case{2048, 1536, 2, 0, 0}, Case{2048, 768, 1, 512, 0},
-                         Case{1024, 1536, 1, 0, 384}, Case{800, 800, 0.78125, 0, 100},
-                         Case{1920, 1080, 1.40625, (1920 - 1440) / 2.0, 0}}) {
+    for (const Case c :
+         {Case{1024, 768, 1, 0, 0}, Case{2048, 1536, 2, 0, 0}, Case{2048, 768, 1, 512, 0}, Case{1024, 1536, 1, 0, 384},
+          Case{800, 800, 0.78125, 0, 100}, Case{1920, 1080, 1.40625, (1920 - 1440) / 2.0, 0}}) {
         GulpoGame::fitToWindow(c.w, c.h);
         EXPECT_DOUBLE_EQ(stage->scaleX(), c.scale) << c.w << "x" << c.h;
         EXPECT_DOUBLE_EQ(stage->scaleY(), c.scale) << c.w << "x" << c.h;

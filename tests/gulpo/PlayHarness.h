@@ -181,7 +181,10 @@ public:
                   std::to_string(target->BeingDragged) + ", at " + std::to_string(target->x()) + "," +
                   std::to_string(target->y()) + ", shark " + std::to_string(game->TheShark->x()) + "," +
                   std::to_string(game->TheShark->y()) + ", on stage " + std::to_string(target->parent() == game.get()) +
-                  ", wish " + game->TheShark->HungryFor.value_or("none") + ", coins " + std::to_string(game->CoinsRemaining) + ", moving " + std::to_string(game->TheShark->Moving) + ", running " + std::to_string(game->Running) + ", paused " + std::to_string(game->Paused) + ", left " + std::to_string(game->LettersLeft) + ")";
+                  ", wish " + game->TheShark->HungryFor.value_or("none") + ", coins " +
+                  std::to_string(game->CoinsRemaining) + ", moving " + std::to_string(game->TheShark->Moving) +
+                  ", running " + std::to_string(game->Running) + ", paused " + std::to_string(game->Paused) +
+                  ", left " + std::to_string(game->LettersLeft) + ")";
         return false;
     }
 
@@ -214,8 +217,8 @@ public:
         return waitFor([&] { return titleScreensOpened > before; }, 60 * 30);
     }
 
-    std::string log;      // every line the game logged
-    std::string failure;  // why the last feed failed
+    std::string log;                    // every line the game logged
+    std::string failure;                // why the last feed failed
     std::function<void()> beforeFrame;  // runs at the start of every frame
     std::function<void()> afterFrame;   // runs at the end of every frame
     int now = 1000;

@@ -18,9 +18,9 @@ namespace {
 class PlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("gulpo-play-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir =
+            std::filesystem::temp_directory_path() / ("gulpo-play-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
@@ -92,9 +92,9 @@ LevelLook lookAt(gulpotest::PlayHarness& h, int level) {
     }
     for (const auto& container : game.CoinContainers)
         for (const char* slot : {"coin1", "coin2", "coin3"})
-            look.coins.push_back(std::dynamic_pointer_cast<kivo::KivoObjectContainer>(
-                                     gulpo::GameplayAssets::part(*container, slot))
-                                     ->numChildren());
+            look.coins.push_back(
+                std::dynamic_pointer_cast<kivo::KivoObjectContainer>(gulpo::GameplayAssets::part(*container, slot))
+                    ->numChildren());
     h.waitFor([&] { return game.ActiveMunchies.size() >= 6; });
     for (const auto& munchie : game.ActiveMunchies) look.spawnLines.push_back(munchie->BaseY);
     return look;

@@ -41,7 +41,9 @@ protected:
         std::ofstream(library, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     // init's result, with how often onDone ran.
-    bool init() { return Resources::init([this] { ++done; }); }
+    bool init() {
+        return Resources::init([this] { ++done; });
+    }
 
     fs::path dir;
     std::string library;

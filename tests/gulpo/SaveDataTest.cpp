@@ -164,9 +164,9 @@ TEST_F(SaveDataTest, AnUnreadableFileStartsAfreshAndIsKept) {
         const auto kept = filesBeside(".corrupt-");
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(runtime::Files::readText(kept[0].string()), bytes);
-        EXPECT_TRUE(logged(qob::Console::WARNING,
-                           "Saved progress could not be read and starts afresh; the damaged file was kept as " +
-                               kept[0].string()));
+        EXPECT_TRUE(logged(
+            qob::Console::WARNING,
+            "Saved progress could not be read and starts afresh; the damaged file was kept as " + kept[0].string()));
         SaveData::setLevelStatus(0, SaveData::ONE_STAR);  // and play saves again
         restart();
         EXPECT_EQ(SaveData::Levels, statuses({2, 1}));
@@ -186,7 +186,8 @@ TEST_F(SaveDataTest, DamagedEntriesAreMendedWrittenAndTheOriginalKept) {
         // Values that are no status: clamped into range, fractions truncated, the rest locked.
         {R"({"levels": [4, 9, -3, 2.5, "x", null, true, [1], 3.0, 18446744073709551615]})",
          statuses({4, 4, 1, 2, 1, 0, 0, 0, 3, 4, 1}),
-         "(level 1 held 9, level 2 held -3, level 3 held 2.5, level 4 held \"x\", level 5 held null, level 6 held true, "
+         "(level 1 held 9, level 2 held -3, level 3 held 2.5, level 4 held \"x\", level 5 held null, level 6 held "
+         "true, "
          // Numbers are described in the framework's number text form.
          "level 7 held a list, level 9 held 18446744073709552000)"},
     };
@@ -303,5 +304,6 @@ TEST_F(SaveDataTest, WithoutAFolderTheStoreLivesInTheUsersDataFolder) {
     SaveData::setLevelStatus(0, SaveData::ONE_STAR);
     EXPECT_EQ(SaveData::store()->path(), (dir_ / "gulpo" / "gvlgj19549j.json").string());
     EXPECT_TRUE(fs::exists(dir_ / "gulpo" / "gvlgj19549j.json"));
-    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
 }

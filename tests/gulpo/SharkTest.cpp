@@ -76,8 +76,8 @@ TEST_F(SharkTest, MouthTimerSnapsOpenAndShutEvery96MillisecondsForASecond) {
     };
     // 1000 / 60 subtracted then truncated: 17 per update.
     // Open while the timer / 96 is even, so it starts open and snaps at 960, 864, ...
-    const Step steps[] = {{1, 983, true},   {2, 966, true},  {3, 949, false}, {8, 864, false},
-                          {9, 847, true},   {29, 507, false}, {58, 14, true},  {59, 0, false}};
+    const Step steps[] = {{1, 983, true}, {2, 966, true},   {3, 949, false}, {8, 864, false},
+                          {9, 847, true}, {29, 507, false}, {58, 14, true},  {59, 0, false}};
     int done = 0;
     for (const auto& s : steps) {
         tick(s.update - done);

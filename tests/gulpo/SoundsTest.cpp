@@ -51,8 +51,7 @@ protected:
 
 TEST_F(SoundsTest, AFifthEffectTakesTheSlotWithTheLeastTimeLeftAndAllFiveFinish) {
     // Lengths of the first four; the third (slot 2) ends first.
-    std::vector<std::shared_ptr<Sound>> sounds = {silence(900), silence(700), silence(300), silence(500),
-                                                  silence(200)};
+    std::vector<std::shared_ptr<Sound>> sounds = {silence(900), silence(700), silence(300), silence(500), silence(200)};
     std::vector<int> doneAt(5, -1);
     int frame = 0;
     for (int i = 0; i < 4; ++i) Sounds::play(sounds[i], [&, i] { doneAt[i] = frame; });

@@ -188,8 +188,8 @@ TEST_F(TitleScreenTest, TheSuggestedLevelIsTheFirstUnlockedElseTheFirstWithoutTh
         int32_t fill;
         int32_t highlighted;
     };
-    for (const auto& c : {Case{{1}, 0, 0}, Case{{4, 3, 1}, 0, 2}, Case{{4, 2, 4}, 4, 1}, Case{{}, 4, -1},
-                          Case{{4, 4}, 3, 2}}) {
+    for (const auto& c :
+         {Case{{1}, 0, 0}, Case{{4, 3, 1}, 0, 2}, Case{{4, 2, 4}, 4, 1}, Case{{}, 4, -1}, Case{{4, 4}, 3, 2}}) {
         SaveData::Levels.fill(c.fill);
         for (size_t i = 0; i < c.start.size(); ++i) SaveData::Levels[i] = c.start[i];
         EXPECT_EQ(TitleScreen::findHighlightedLevel(), c.highlighted);

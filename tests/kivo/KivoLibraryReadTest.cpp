@@ -160,8 +160,7 @@ TEST_F(LibraryReadTest, ErrorsOfTheReader) {
     Bytes version2 = good;
     version2[4] = 2;
     EXPECT_EQ(message([&] { readBytes("B", version2); }), "SWG is a version we can't read");
-    EXPECT_EQ(message([] { KivoLibrary::loadAppLibrary("C", std::nullopt); }),
-              "No filename or embedded object given");
+    EXPECT_EQ(message([] { KivoLibrary::loadAppLibrary("C", std::nullopt); }), "No filename or embedded object given");
     EXPECT_THROW(KivoLibrary::loadSWGFile("D", "/nonexistent/GulpoAssets.swg"), runtime::IOError);
 
     // Version 0 reads like version 1; an embedded resource gives the bytes.
@@ -215,7 +214,10 @@ TEST_F(LibraryReadTest, DuplicatePageOrFontNamesAreRefused) {
     pages.TexturePages[1].Name = "fy";
     Bytes bytes = swg::SwgWriter::write(pages);
     // The writer refuses such files, so make one by renaming the second page in place.
-    const std::string fy("\x00\x02" "fy", 4);
+    const std::string fy(
+        "\x00\x02"
+        "fy",
+        4);
     auto at = std::search(bytes.begin(), bytes.end(), fy.begin(), fy.end());
     ASSERT_NE(at, bytes.end());
     at[3] = 'x';
@@ -270,12 +272,18 @@ TEST_F(LibraryReadTest, StringsPreferenceWalk) {
         {"exact name first", {"de-de", "de", "en"}, {enUS, de}, {{"Hi", "Hallo"}}},
         {"alias of en-US", {"fr", "en"}, {enUS, de}, {{"Colour", "Color"}, {"Hi", "Hi"}}},
         {"an own en beats the alias", {"en"}, {enUS, en}, {{"Colour", "Colour"}, {"Hi", "Hello"}}},
-        {"first alias in the file wins", {"en"}, {enUS, {"en-GB", "", {{"Hi", "Hiya"}}}},
+        {"first alias in the file wins",
+         {"en"},
+         {enUS, {"en-GB", "", {{"Hi", "Hiya"}}}},
          {{"Colour", "Color"}, {"Hi", "Hi"}}},
         {"names compare exactly", {"en-us"}, {enUS, de}, {}},
-        {"parent first, own values win", {"en-gb"}, {en, {"en-gb", "en", {{"Colour", "Colour!"}}}},
+        {"parent first, own values win",
+         {"en-gb"},
+         {en, {"en-gb", "en", {{"Colour", "Colour!"}}}},
          {{"Colour", "Colour!"}, {"Hi", "Hello"}}},
-        {"grandparent", {"x"}, {en, {"y", "en", {{"Y", "1"}}}, {"x", "y", {{"Hi", "X"}}}},
+        {"grandparent",
+         {"x"},
+         {en, {"y", "en", {{"Y", "1"}}}, {"x", "y", {{"Hi", "X"}}}},
          {{"Colour", "Colour"}, {"Hi", "X"}, {"Y", "1"}}},
         {"missing parent loads its own", {"de"}, {{"de", "at", {{"Hi", "Servus"}}}}, {{"Hi", "Servus"}}},
         {"parent loop is cut", {"a"}, {{"a", "b", {{"A", "a"}}}, {"b", "a", {{"B", "b"}}}}, {{"A", "a"}, {"B", "b"}}},

@@ -41,8 +41,10 @@ TEST_F(KivoLibraryTest, NamesAndCouplets) {
     struct Case {
         const char* name;
         ResourceCouplet want;
-    } cases[] = {{"Bubbles", {"gulpoassets", "Bubbles"}}, {"fx:Bubbles", {"fx", "Bubbles"}},
-                 {"a:b:c", {"a", "b:c"}},                  {":x", {"", "x"}},
+    } cases[] = {{"Bubbles", {"gulpoassets", "Bubbles"}},
+                 {"fx:Bubbles", {"fx", "Bubbles"}},
+                 {"a:b:c", {"a", "b:c"}},
+                 {":x", {"", "x"}},
                  {"lib:", {"lib", ""}}};
     for (const Case& c : cases) EXPECT_EQ(lib->resolveResourceName(c.name), c.want) << c.name;
 }
@@ -52,7 +54,8 @@ TEST_F(KivoLibraryTest, LookUpsOfEveryKind) {
     registerIt();
     EXPECT_EQ(KivoLibrary::getParticles(lib->resolveResourceName("Bubbles")), bubbles);
     EXPECT_EQ(KivoLibrary::getParticles(lib->resolveResourceName("gulpoassets:Bubbles")), bubbles);
-    EXPECT_EQ(KivoLibrary::getParticles(ResourceCouplet{"GulpoAssets", "Bubbles"}), nullptr);  // library names as written
+    EXPECT_EQ(KivoLibrary::getParticles(ResourceCouplet{"GulpoAssets", "Bubbles"}),
+              nullptr);  // library names as written
     EXPECT_EQ(KivoLibrary::getParticles(ResourceCouplet{"gulpoassets", "bubbles"}), nullptr);
     EXPECT_EQ(lib->getParticles("Bubbles"), bubbles);
     EXPECT_EQ(lib->getParticles("Nope"), nullptr);

@@ -96,8 +96,9 @@ bool checkPixel(const PixelCheck& check) {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: program-check [--exit N] [--output REGEX]... [--pixel FILE:X,Y=RRGGBB[~TOL]]... -- PROGRAM ARGS...\n");
+    std::fprintf(
+        stderr,
+        "usage: program-check [--exit N] [--output REGEX]... [--pixel FILE:X,Y=RRGGBB[~TOL]]... -- PROGRAM ARGS...\n");
     return 2;
 }
 

@@ -283,8 +283,8 @@ TEST(AppBaseFiles, NamesAndExtensions) {
         const char* extension;
         const char* without;
     } cases[] = {
-        {"a.tar.gz", false, "gz", "a.tar"},   {"a.tar.gz", true, "tar.gz", "a"},
-        {"dir.d/readme", false, "", "readme"}, {"/x/y/.hidden", false, "hidden", ""},
+        {"a.tar.gz", false, "gz", "a.tar"},       {"a.tar.gz", true, "tar.gz", "a"},
+        {"dir.d/readme", false, "", "readme"},    {"/x/y/.hidden", false, "hidden", ""},
         {"/x/y.z/file.png", true, "png", "file"},
     };
     for (const auto& c : cases) {
@@ -355,8 +355,7 @@ TEST_F(AppBaseTest, StartUpBuildsTheApplicationsCommands) {
     qob::CommandTable& commands = testApp.AppBaseCommands;
     ASSERT_EQ(commands.size(), 3u);
     EXPECT_EQ(commands.at("showfps").help, "Shows/hides an onscreen FPS display");
-    EXPECT_EQ(commands.at("dumpdisplay").help,
-              "Puts a description of the entire stage display list in the clipboard");
+    EXPECT_EQ(commands.at("dumpdisplay").help, "Puts a description of the entire stage display list in the clipboard");
     EXPECT_EQ(commands.at("probedisplay").help, "Prints a path from the clicked object to the stage");
     for (const auto& [name, command] : commands) EXPECT_EQ(command.params, "") << name;
 

@@ -78,9 +78,8 @@ TEST_F(ConsoleViewTest, ArgumentCountsFollowTheParameterText) {
         const char* params;
         int min, max;
     };
-    const Case cases[] = {{"", 0, 0},         {"[commandname]", 0, 1}, {"a b", 2, 2},
-                          {"a [b]", 1, 2},    {"a ...", 1, -1},        {"a [b] ...", 2, -1},
-                          {"  a   b  ", 2, 2}, {"... x", 0, -1}};
+    const Case cases[] = {{"", 0, 0},       {"[commandname]", 0, 1}, {"a b", 2, 2},       {"a [b]", 1, 2},
+                          {"a ...", 1, -1}, {"a [b] ...", 2, -1},    {"  a   b  ", 2, 2}, {"... x", 0, -1}};
     for (const auto& c : cases) {
         Console::addCommands({{"Probe", {c.params, "", nullptr}}});
         const ConsoleCommand& cmd = console->Commands.at("probe");

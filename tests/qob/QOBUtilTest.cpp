@@ -15,7 +15,7 @@ using Strings = std::vector<std::string>;
 namespace {
 constexpr double PI = QOBUtil::PI;
 constexpr double TWOPI = QOBUtil::TWOPI;
-}
+}  // namespace
 
 TEST(QOBUtilAngles, NormalizeAngle) {
     struct Case {
@@ -82,11 +82,22 @@ TEST(QOBUtilColors, ParseColor) {
         const char* text;
         uint32_t expected;
     } cases[] = {
-        {"#FF8000", 0xFF8000},     {"#ff8000", 0xFF8000}, {"0xFF8000", 0xFF8000}, {"0X00ff00", 0x00FF00},
-        {"255", 255},              {"0255", 255},  // no octal
-        {"  42", 42},              {"12abc", 12},         {"#12zz", 0x12},        {"#  ab", 0xAB},
-        {"", 0},                   {"red", 0},            {"#", 0},               {"0x", 0},
-        {"#FFFFFFFF", 0xFFFFFFFF}, {"-1", 0xFFFFFFFF},
+        {"#FF8000", 0xFF8000},
+        {"#ff8000", 0xFF8000},
+        {"0xFF8000", 0xFF8000},
+        {"0X00ff00", 0x00FF00},
+        {"255", 255},
+        {"0255", 255},  // no octal
+        {"  42", 42},
+        {"12abc", 12},
+        {"#12zz", 0x12},
+        {"#  ab", 0xAB},
+        {"", 0},
+        {"red", 0},
+        {"#", 0},
+        {"0x", 0},
+        {"#FFFFFFFF", 0xFFFFFFFF},
+        {"-1", 0xFFFFFFFF},
     };
     for (const auto& c : cases) EXPECT_EQ(QOBUtil::parseColor(c.text), c.expected) << c.text;
 }
@@ -112,7 +123,7 @@ TEST(QOBUtilText, Split) {
         Strings expected;
     } cases[] = {
         {"a  b", " ", 2147483647, {"a", "b"}},
-        {"a,b,c", ",", 2, {"a", "b"}},  // later pieces are dropped, not joined
+        {"a,b,c", ",", 2, {"a", "b"}},   // later pieces are dropped, not joined
         {"a,,b,c", ",", 3, {"a", "b"}},  // the limit counts the empty piece before removal
         {"", ",", 2147483647, {}},
         {"abc", "", 2147483647, {"a", "b", "c"}},

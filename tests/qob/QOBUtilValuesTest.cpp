@@ -117,7 +117,7 @@ TEST(QOBUtilValues, CloneKeepsCyclesAndParents) {
     ASSERT_TRUE(copy.isArray());
     EXPECT_NE(copy.asArray().get(), loop.asArray().get());
     EXPECT_TRUE((*copy.asArray())[1].strictEquals(copy));  // the cycle closes on the copy
-    loop.asArray()->clear();  // shared cycles are broken by their owner
+    loop.asArray()->clear();                               // shared cycles are broken by their owner
     copy.asArray()->clear();
 
     // Nested dictionaries whose parent is their container: the copies point at the copy.
@@ -176,12 +176,18 @@ TEST(QOBUtilValues, ParseBoolean) {
         Value value;
         bool expected;
     } cases[] = {
-        {Value(), false},  {Value::null(), false}, {"", false},        {"f", false},  {"false", false},
-        {"FALSE", false},  {"0", false},           {0, false},         {0.0, false},  {false, false},
-        {"False", true},   {"no", true},           {"00", true},       {" ", true},   {1, true},
-        {-0.5, true},      {true, true},           {Value::array(), true},
+        {Value(), false}, {Value::null(), false},
+        {"", false},      {"f", false},
+        {"false", false}, {"FALSE", false},
+        {"0", false},     {0, false},
+        {0.0, false},     {false, false},
+        {"False", true},  {"no", true},
+        {"00", true},     {" ", true},
+        {1, true},        {-0.5, true},
+        {true, true},     {Value::array(), true},
     };
-    for (const auto& c : cases) EXPECT_EQ(QOBUtil::parseBoolean(c.value), c.expected) << '"' << c.value.toString() << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(QOBUtil::parseBoolean(c.value), c.expected) << '"' << c.value.toString() << '"';
 }
 
 TEST(QOBUtilReflection, DeclaredMembers) {

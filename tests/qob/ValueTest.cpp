@@ -46,10 +46,16 @@ TEST(Value, KeyEqualityAndHashAgree) {
         Value a, b;
         bool equal;
     } cases[] = {
-        {Value(3), Value(3.0), true},     {Value(0), Value(-0.0), true},  {Value(NAN), Value(NAN), true},
-        {Value("3"), Value(3), false},    {Value("ab"), Value(std::string("ab")), true},
-        {Value(true), Value(1), false},   {Value(), Value::null(), false}, {a1, a1, true},
-        {a1, a2, false},                  {Value(2.5), Value(2), false},
+        {Value(3), Value(3.0), true},
+        {Value(0), Value(-0.0), true},
+        {Value(NAN), Value(NAN), true},
+        {Value("3"), Value(3), false},
+        {Value("ab"), Value(std::string("ab")), true},
+        {Value(true), Value(1), false},
+        {Value(), Value::null(), false},
+        {a1, a1, true},
+        {a1, a2, false},
+        {Value(2.5), Value(2), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.a == c.b, c.equal) << c.a.toString() << " vs " << c.b.toString();

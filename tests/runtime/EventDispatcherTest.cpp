@@ -18,8 +18,10 @@ namespace {
 class Node : public EventDispatcher {
 public:
     explicit Node(Node* parent = nullptr) : parent_(parent) {}
+
 protected:
     EventDispatcher* eventParent() const override { return parent_; }
+
 private:
     Node* parent_;
 };
@@ -82,8 +84,7 @@ TEST(EventDispatcher, CaptureTargetBubblePhasesAndStops) {
             log += ' ';
         });
     };
-    auto rc = record("rootC"), rb = record("rootB"), mc = record("midC"), mb = record("midB"),
-         lt = record("leaf");
+    auto rc = record("rootC"), rb = record("rootB"), mc = record("midC"), mb = record("midB"), lt = record("leaf");
     root.addEventListener("t", rc, true);
     root.addEventListener("t", rb);
     mid.addEventListener("t", mc, true);
@@ -142,8 +143,7 @@ TEST(EventDispatcher, NestedDispatchFromEachPhaseKeepsTheOuterPath) {
                     for (bool capture : {true, false}) {
                         if (n == 2 && capture) continue;  // the target has no capture phase of its own
                         keep.push_back(makeListener([&visits, type, name = names[n]](Event& e) {
-                            visits[type] += std::string(name) +
-                                            std::to_string(static_cast<int>(e.eventPhase())) + " ";
+                            visits[type] += std::string(name) + std::to_string(static_cast<int>(e.eventPhase())) + " ";
                         }));
                         nodes[n]->addEventListener(type, keep.back(), capture);
                     }

@@ -6,10 +6,10 @@ using runtime::LaunchOptions;
 
 TEST(LaunchOptions, ParsesRuntimeOptionsAndPassesTheRestOn) {
     std::string error;
-    auto o = LaunchOptions::parse({"--headless", "--frames", "120", "-level", "3", "--virtual-time",
-                                   "--random-seed", "42", "--window", "800x600", "--screenshot",
-                                   "10:a.png", "--screenshot", "20:b.png", "--log", "x.log", "--record", "s.txt"},
-                                  error);
+    auto o = LaunchOptions::parse(
+        {"--headless", "--frames", "120", "-level", "3", "--virtual-time", "--random-seed", "42", "--window", "800x600",
+         "--screenshot", "10:a.png", "--screenshot", "20:b.png", "--log", "x.log", "--record", "s.txt"},
+        error);
     ASSERT_TRUE(o) << error;
     EXPECT_TRUE(o->headless);
     EXPECT_TRUE(o->virtualTime);
@@ -30,15 +30,11 @@ TEST(LaunchOptions, MalformedValuesAreRejectedWithAReason) {
         std::vector<std::string> args;
         const char* mentions;
     } cases[] = {
-        {{"--frames"}, "--frames needs a value"},
-        {{"--record"}, "--record needs a value"},
-        {{"--frames", "ten"}, "--frames expects"},
-        {{"--frames", "-3"}, "--frames expects"},
-        {{"--window", "800"}, "--window expects"},
-        {{"--window", "0x10"}, "--window expects"},
+        {{"--frames"}, "--frames needs a value"},           {{"--record"}, "--record needs a value"},
+        {{"--frames", "ten"}, "--frames expects"},          {{"--frames", "-3"}, "--frames expects"},
+        {{"--window", "800"}, "--window expects"},          {{"--window", "0x10"}, "--window expects"},
         {{"--window", "8193x600"}, "each 1 to 8192"},  // more than a back buffer can hold
-        {{"--screenshot", "abc"}, "--screenshot expects"},
-        {{"--screenshot", "0:x.png"}, "a frame from 1 up"},
+        {{"--screenshot", "abc"}, "--screenshot expects"},  {{"--screenshot", "0:x.png"}, "a frame from 1 up"},
         {{"--random-seed", "x1"}, "--random-seed expects"},
     };
     for (const auto& c : cases) {

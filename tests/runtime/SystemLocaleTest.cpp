@@ -11,8 +11,14 @@ TEST(SystemLocale, NormalizesPosixNames) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"de_AT.UTF-8", "de-at"}, {"de_AT@euro", "de-at"}, {"pt_BR", "pt-br"}, {"fr", "fr"},
-        {"en-GB", "en-gb"},       {"C", ""},               {"POSIX", ""},      {"C.UTF-8", ""},
+        {"de_AT.UTF-8", "de-at"},
+        {"de_AT@euro", "de-at"},
+        {"pt_BR", "pt-br"},
+        {"fr", "fr"},
+        {"en-GB", "en-gb"},
+        {"C", ""},
+        {"POSIX", ""},
+        {"C.UTF-8", ""},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(SystemLocale::normalize(c.in), c.out) << c.in;

@@ -40,7 +40,9 @@ assets::ProcessResult runSwgpack(std::vector<std::string> args) {
     return assets::runProcess(args);
 }
 
-std::shared_ptr<KivoLibrary> load(const std::string& name) { return KivoLibrary::loadSWGFile(name, GULPO_ASSET_LIBRARY); }
+std::shared_ptr<KivoLibrary> load(const std::string& name) {
+    return KivoLibrary::loadSWGFile(name, GULPO_ASSET_LIBRARY);
+}
 
 const RenderObjectData* child(const kivo::KivoAnimData& anim, const std::string& name) {
     const RenderObjectData* found = nullptr;
@@ -74,12 +76,18 @@ TEST(AssetLibrary, HoldsEveryResourceTheGameNames) {
     const std::set<uint32_t> text{RenderObjectData::TEXT_DYNAMIC, RenderObjectData::TEXT_STATIC};
     const std::set<uint32_t> image{RenderObjectData::IMAGE}, socket{RenderObjectData::SOCKET},
         anim{RenderObjectData::ANIM};
-    std::vector<Need> needs{{"Shark", "head_open", image},       {"Shark", "head_closed", image},
-                            {"Shark", "fin", image},             {"Shark", "tail", image},
-                            {"ThoughtBubble", "ThoughtLetter", text}, {"LevelButton", "LevelName", text},
-                            {"LevelButton", "chains", image},    {"LevelButton", "star1", anim},
-                            {"LevelButton", "star2", anim},      {"LevelButton", "star3", anim},
-                            {"StarSlot", "star", image},         {"PauseDialog", "MenuButton", image},
+    std::vector<Need> needs{{"Shark", "head_open", image},
+                            {"Shark", "head_closed", image},
+                            {"Shark", "fin", image},
+                            {"Shark", "tail", image},
+                            {"ThoughtBubble", "ThoughtLetter", text},
+                            {"LevelButton", "LevelName", text},
+                            {"LevelButton", "chains", image},
+                            {"LevelButton", "star1", anim},
+                            {"LevelButton", "star2", anim},
+                            {"LevelButton", "star3", anim},
+                            {"StarSlot", "star", image},
+                            {"PauseDialog", "MenuButton", image},
                             {"PauseDialog", "ResumeButton", image}};
     for (const char* row : {"scenery.Piling", "scenery.Coral1", "scenery.Coral2"})
         for (const char* slot : {"coin1", "coin2", "coin3"}) needs.push_back({row, slot, socket});
@@ -108,9 +116,8 @@ TEST(AssetLibrary, HoldsEveryResourceTheGameNames) {
         }
     }
 
-    std::vector<std::string> sounds{"HungryFor", "SoHungry",  "NomNom", "BiteBiteBite", "EatEatEat",
-                                    "Bite",      "Yuck",      "Oops",   "Everything",   "SynthHit",
-                                    "Chain",     "CoinClink", "Drag"};
+    std::vector<std::string> sounds{"HungryFor", "SoHungry",   "NomNom",   "BiteBiteBite", "EatEatEat", "Bite", "Yuck",
+                                    "Oops",      "Everything", "SynthHit", "Chain",        "CoinClink", "Drag"};
     for (char c = 'A'; c <= 'Z'; ++c) sounds.emplace_back(1, c);
     for (char c = '0'; c <= '9'; ++c) sounds.emplace_back(1, c);
     for (const std::string& s : sounds) {
@@ -242,7 +249,8 @@ TEST_F(AssetLibraryStage, PicturesNeverSampleANeighbourAtTheirEdges) {
                             const auto want = sample(source, qx / kMagnify, qy / kMagnify);
                             const uint32_t got = shot->getPixel32(sx, sy);
                             for (int c = 0; c < 3; ++c)
-                                worst = std::max(worst, int(std::lround(std::fabs(((got >> (16 - 8 * c)) & 255) - want[c]))));
+                                worst = std::max(worst,
+                                                 int(std::lround(std::fabs(((got >> (16 - 8 * c)) & 255) - want[c]))));
                             ++checked;
                         }
                 }

@@ -49,23 +49,33 @@ TEST(AssetSources, GameResourcesExist) {
 
     std::set<std::string> sounds;
     for (const std::string& n : assets::SoundSynth(c.sounds).names()) sounds.insert(n);
-    std::vector<std::string> wanted{"HungryFor", "SoHungry", "NomNom", "BiteBiteBite", "EatEatEat", "Bite",   "Yuck",
-                                    "Oops",      "Everything", "SynthHit", "Chain", "CoinClink", "Drag"};
+    std::vector<std::string> wanted{"HungryFor", "SoHungry",   "NomNom",   "BiteBiteBite", "EatEatEat", "Bite", "Yuck",
+                                    "Oops",      "Everything", "SynthHit", "Chain",        "CoinClink", "Drag"};
     for (char ch = 'A'; ch <= 'Z'; ++ch) wanted.push_back(std::string(1, ch));
     for (char ch = '0'; ch <= '9'; ++ch) wanted.push_back(std::string(1, ch));
     for (const std::string& n : wanted) EXPECT_TRUE(sounds.count("sounds." + n)) << "sounds." << n;
 }
 
 TEST(AssetSources, AnimationsHaveTheNamedChildrenTheGameUses) {
-    struct Need { const char* anim; const char* child; std::set<uint32_t> kinds; };
+    struct Need {
+        const char* anim;
+        const char* child;
+        std::set<uint32_t> kinds;
+    };
     const std::set<uint32_t> text{RenderObjectData::TEXT_DYNAMIC, RenderObjectData::TEXT_STATIC};
     const std::set<uint32_t> image{RenderObjectData::IMAGE};
     const std::vector<Need> needs{
-        {"Shark", "head_open", image},       {"Shark", "head_closed", image},     {"Shark", "fin", image},
-        {"Shark", "tail", image},            {"ThoughtBubble", "ThoughtLetter", text},
-        {"LevelButton", "LevelName", text},  {"LevelButton", "chains", image},
-        {"LevelButton", "star1", {RenderObjectData::ANIM}}, {"LevelButton", "star2", {RenderObjectData::ANIM}},
-        {"LevelButton", "star3", {RenderObjectData::ANIM}}, {"PauseDialog", "MenuButton", image},
+        {"Shark", "head_open", image},
+        {"Shark", "head_closed", image},
+        {"Shark", "fin", image},
+        {"Shark", "tail", image},
+        {"ThoughtBubble", "ThoughtLetter", text},
+        {"LevelButton", "LevelName", text},
+        {"LevelButton", "chains", image},
+        {"LevelButton", "star1", {RenderObjectData::ANIM}},
+        {"LevelButton", "star2", {RenderObjectData::ANIM}},
+        {"LevelButton", "star3", {RenderObjectData::ANIM}},
+        {"PauseDialog", "MenuButton", image},
         {"PauseDialog", "ResumeButton", image},
     };
     const Catalog& c = catalog();
@@ -157,7 +167,11 @@ TEST(AssetSources, FontsCoverTheirTextsAndTheirFilesHaveTheGlyphs) {
 }
 
 TEST(AssetSources, BrokenSourcesAreRefusedWithAClearMessage) {
-    struct Case { const char* file; const char* content; const char* message; };
+    struct Case {
+        const char* file;
+        const char* content;
+        const char* message;
+    };
     const std::vector<Case> cases{
         {"anim/Wave.json", R"({"frames": 2, "objects": [{"id": "w", "kind": "image", "texture": "scenery.wave"}],
             "layers": [{"spans": [{"frame": 0, "keys": [{"object": "w"}], "tween": {}}]}]})",
@@ -214,6 +228,7 @@ TEST(AssetSources, SoundsAreRepeatableTrimmedAndOfOneLoudness) {
     }
     fs::remove_all(a);
     fs::remove_all(b);
-    EXPECT_THROW(assets::SoundSynth(nlohmann::json::parse(R"({"sounds": [{"name": "x", "say": "hi", "voice": "nobody"}]})")),
-                 std::runtime_error);
+    EXPECT_THROW(
+        assets::SoundSynth(nlohmann::json::parse(R"({"sounds": [{"name": "x", "say": "hi", "voice": "nobody"}]})")),
+        std::runtime_error);
 }

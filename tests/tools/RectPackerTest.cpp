@@ -33,10 +33,9 @@ void expectDisjointInside(const std::vector<PackSize>& sizes, const std::vector<
         EXPECT_LE(places[i].y + sizes[i].height, bin.height) << i;
         for (size_t j = i + 1; j < sizes.size(); ++j) {
             if (binOf[i] != binOf[j]) continue;
-            const bool apart = places[i].x + sizes[i].width <= places[j].x ||
-                               places[j].x + sizes[j].width <= places[i].x ||
-                               places[i].y + sizes[i].height <= places[j].y ||
-                               places[j].y + sizes[j].height <= places[i].y;
+            const bool apart =
+                places[i].x + sizes[i].width <= places[j].x || places[j].x + sizes[j].width <= places[i].x ||
+                places[i].y + sizes[i].height <= places[j].y || places[j].y + sizes[j].height <= places[i].y;
             EXPECT_TRUE(apart) << i << " overlaps " << j;
         }
     }

@@ -24,13 +24,13 @@ TEST(SwgWriter, ExactBytesOfAnEmptyLibraryAndOfTheStringsSection) {
     lib.Locales = {{"de", "en", {{"k", "v"}}}, {"en", "", {}}};
     Bytes expected = header;
     expected.insert(expected.end(), {
-        0, 2,                                      // locales (S is here)
-        0, 0, 0, 38,                               // section length
-        0, 2, 'd', 'e', 0, 0, 0, 28, 0, 2, 'e', 'n',  // "de" at S + 28, parent "en"
-        0, 2, 'e', 'n', 0, 0, 0, 36, 0, 0,         // "en" at S + 36, no parent
-        0, 1, 'k', 0, 1, 'v', 0, 0,                // de: k = v, end
-        0, 0,                                      // en: end
-    });
+                                        0, 2,                                           // locales (S is here)
+                                        0, 0, 0,   38,                                  // section length
+                                        0, 2, 'd', 'e', 0, 0,   0, 28, 0, 2, 'e', 'n',  // "de" at S + 28, parent "en"
+                                        0, 2, 'e', 'n', 0, 0,   0, 36, 0, 0,            // "en" at S + 36, no parent
+                                        0, 1, 'k', 0,   1, 'v', 0, 0,                   // de: k = v, end
+                                        0, 0,                                           // en: end
+                                    });
     EXPECT_EQ(swg::SwgWriter::write(lib), expected);
 }
 
@@ -64,7 +64,10 @@ TEST(SwgWriter, RefusesWhatTheReaderCannotTakeNamingIt) {
         {"Texture page \"fx\" has no texture variant", [](auto& l) { l.TexturePages[1].Variants.clear(); }},
         {"Font \"Test Face\" has no texture variant", [](auto& l) { l.Fonts[0].Pages[0].Variants.clear(); }},
         {"Sound \"tick\": stereo samples are not whole frames", [](auto& l) { l.Sounds[1].Samples.push_back(0); }},
-        {"Locale \"de\" has an empty string key", [](auto& l) { l.Locales[1].Strings.push_back({"", "x"}); }},
+        {"Locale \"de\" has an empty string key",
+         [](auto& l) {
+             l.Locales[1].Strings.push_back({"", "x"});
+         }},
         {"Locale \"en\" occurs twice", [](auto& l) { l.Locales[1].Name = "en"; }},
         {"Particle effect \"Sparks\": text of 70000 bytes",
          [](auto& l) { l.Particles[0].Configuration = std::string(70000, ' '); }},

@@ -126,11 +126,13 @@ kivo::TextStyleData readTextStyle(const json& t, const std::string& where) {
 
 // ---- animations --------------------------------------------------------
 
-const std::map<std::string, int> kKinds{
-    {"image", kivo::RenderObjectData::IMAGE},   {"dynamicText", kivo::RenderObjectData::TEXT_DYNAMIC},
-    {"staticText", kivo::RenderObjectData::TEXT_STATIC}, {"nativeText", kivo::RenderObjectData::TEXT_NATIVE},
-    {"anim", kivo::RenderObjectData::ANIM},     {"socket", kivo::RenderObjectData::SOCKET},
-    {"particles", kivo::RenderObjectData::PARTICLES}};
+const std::map<std::string, int> kKinds{{"image", kivo::RenderObjectData::IMAGE},
+                                        {"dynamicText", kivo::RenderObjectData::TEXT_DYNAMIC},
+                                        {"staticText", kivo::RenderObjectData::TEXT_STATIC},
+                                        {"nativeText", kivo::RenderObjectData::TEXT_NATIVE},
+                                        {"anim", kivo::RenderObjectData::ANIM},
+                                        {"socket", kivo::RenderObjectData::SOCKET},
+                                        {"particles", kivo::RenderObjectData::PARTICLES}};
 const std::map<std::string, int> kOps{{"noop", kivo::KivoAnimAction::NOOP},
                                       {"stop", kivo::KivoAnimAction::STOP},
                                       {"gotoAndPlay", kivo::KivoAnimAction::GOTO_AND_PLAY},
@@ -174,11 +176,11 @@ kivo::RenderObjectData readObject(const json& o, const std::string& where) {
     if (!name.empty()) obj.Name = name;
     obj.Type = static_cast<uint32_t>(lookup(kKinds, o.value("kind", json()), "kind", where));
     switch (obj.Type) {
-    case kivo::RenderObjectData::IMAGE: obj.Data = str(o, "texture", where); break;
-    case kivo::RenderObjectData::ANIM: obj.Data = str(o, "anim", where); break;
-    case kivo::RenderObjectData::PARTICLES: obj.Data = str(o, "particles", where); break;
-    case kivo::RenderObjectData::SOCKET: break;
-    default: obj.Data = readTextStyle(o.value("text", json()), where);
+        case kivo::RenderObjectData::IMAGE: obj.Data = str(o, "texture", where); break;
+        case kivo::RenderObjectData::ANIM: obj.Data = str(o, "anim", where); break;
+        case kivo::RenderObjectData::PARTICLES: obj.Data = str(o, "particles", where); break;
+        case kivo::RenderObjectData::SOCKET: break;
+        default: obj.Data = readTextStyle(o.value("text", json()), where);
     }
     return obj;
 }
@@ -259,7 +261,8 @@ AnimSource readAnim(const std::string& path, const std::string& name) {
             if (span->Objects.size() > 255) fail(where, "at most 255 keys");
             if (s.contains("tween")) {
                 const json& t = s["tween"];
-                span->Tween = kivo::TweenData{num(t, "easing", 0, where), num(t, "rotationTarget", NAN, where), nullptr};
+                span->Tween =
+                    kivo::TweenData{num(t, "easing", 0, where), num(t, "rotationTarget", NAN, where), nullptr};
             }
             span->Actions = readActions(s, data.FrameLength, where);
             layer.Spans.push_back(span);
@@ -291,7 +294,8 @@ void readPages(Catalog& c) {
         Page page;
         page.name = str(p, "name", path);
         std::string pwhere = path + ": page \"" + page.name + "\"";
-        if (page.name.empty() || page.name.find('.') != std::string::npos) fail(pwhere, "page names need text and no \".\"");
+        if (page.name.empty() || page.name.find('.') != std::string::npos)
+            fail(pwhere, "page names need text and no \".\"");
         if (c.pages.count(page.name)) fail(pwhere, "duplicate page");
         page.density = num(p, "density", 1, pwhere);
         page.transparent = p.value("transparent", true);
@@ -341,7 +345,8 @@ void readFonts(Catalog& c) {
         const double size = num(j, "size", 0, path);
         if (size < 1 || size > 255) fail(path, "\"size\" must be 1 to 255");
         f.size = static_cast<uint32_t>(size);
-        const std::string expected = kivo::KivoFont::makeRegistryNameStyle(f.face, static_cast<int32_t>(f.size), f.style);
+        const std::string expected =
+            kivo::KivoFont::makeRegistryNameStyle(f.face, static_cast<int32_t>(f.size), f.style);
         f.registryName = str(j, "registryName", path);
         if (f.registryName != expected)
             fail(path, "registry name should be \"" + expected + "\" for this face, style and size");
@@ -374,10 +379,11 @@ void readFonts(Catalog& c) {
 
 void readParticles(Catalog& c) {
     static const std::set<std::string> keys{
-        "number", "duration", "granularity", "startsize", "startsizevary", "endsize", "endsizevary", "sourcevaryx",
-        "sourcevaryy", "startcolor", "startcolorvary", "endcolor", "endcolorvary", "velocityx", "velocityy",
-        "velocityvaryx", "velocityvaryy", "accelx", "accely", "accelvaryx", "accelvaryy", "polar", "sourceradius",
-        "sourceradiusvary", "sourceangle", "sourceanglevary", "spawnrange", "seed"};
+        "number",       "duration",        "granularity", "startsize",     "startsizevary",  "endsize",
+        "endsizevary",  "sourcevaryx",     "sourcevaryy", "startcolor",    "startcolorvary", "endcolor",
+        "endcolorvary", "velocityx",       "velocityy",   "velocityvaryx", "velocityvaryy",  "accelx",
+        "accely",       "accelvaryx",      "accelvaryy",  "polar",         "sourceradius",   "sourceradiusvary",
+        "sourceangle",  "sourceanglevary", "spawnrange",  "seed"};
     for (const auto& entry : fs::directory_iterator(c.root + "/particles")) {
         if (entry.path().extension() != ".json") continue;
         std::string path = entry.path().string();
@@ -465,7 +471,8 @@ Catalog Catalog::load(const std::string& root) {
         for (const kivo::LayerData& layer : a.data->Layers)
             for (const auto& span : layer.Spans)
                 for (const kivo::KivoAnimAction::Slot& slot : span->Actions.value_or(kivo::KivoAnimAction::List{}))
-                    if (const auto* sound = std::get_if<kivo::ResourceCouplet>(&slot); sound && !soundNames.count((*sound)[1]))
+                    if (const auto* sound = std::get_if<kivo::ResourceCouplet>(&slot);
+                        sound && !soundNames.count((*sound)[1]))
                         fail(root + "/anim/" + name + ".json", "sound \"" + (*sound)[1] + "\" is not in sounds.json");
     }
     for (const auto& [name, p] : c.particles)

@@ -23,10 +23,10 @@ namespace assets {
 struct Picture {
     std::string page;
     std::string name;
-    std::string svgPath;    // absolute path of the SVG source
-    double width = 0;       // logical units, from the SVG's intrinsic size
+    std::string svgPath;  // absolute path of the SVG source
+    double width = 0;     // logical units, from the SVG's intrinsic size
     double height = 0;
-    double originX = 0;     // registration point, logical units from the top-left
+    double originX = 0;  // registration point, logical units from the top-left
     double originY = 0;
     std::optional<std::vector<double>> slice;  // nine-slice left, top, right, bottom
     std::string id() const { return page + "." + name; }
@@ -52,7 +52,7 @@ struct AnimSource {
 };
 
 struct FontSource {
-    std::string file;  // the source JSON
+    std::string file;                                   // the source JSON
     std::string registryName, face, fontFile, package;  // registry name as the engine makes it
     uint32_t style = kivo::TextStyleData::BOLD, size = 0;
     double density = 2;            // source pixels per logical unit

@@ -40,7 +40,10 @@ void writePng(cairo_surface_t* s, const std::string& path) {
 cairo_surface_t* ContactSheet::pictures() {
     const double width = 2400, pad = 16, labelH = 22;
     // Lay the tiles out in rows: each picture at density 1, then density 2.
-    struct Tile { std::string id; double x, y, w, h; };
+    struct Tile {
+        std::string id;
+        double x, y, w, h;
+    };
     std::vector<Tile> tiles;
     double x = pad, y = 60, rowH = 0;
     for (const auto& [pname, page] : catalog_.pages) {
@@ -62,7 +65,8 @@ cairo_surface_t* ContactSheet::pictures() {
     cairo_t* cr = cairo_create(s);
     fill(cr, 0x202850);
     cairo_paint(cr);
-    TextPainter::label(cr, "Pictures at density 1 and 2 (texture ID, size, registration point marked)", pad, 16, 22, 0xFFFFFF);
+    TextPainter::label(cr, "Pictures at density 1 and 2 (texture ID, size, registration point marked)", pad, 16, 22,
+                       0xFFFFFF);
     for (const Tile& t : tiles) {
         const Picture& p = catalog_.picture(t.id);
         fill(cr, kSea);
@@ -101,7 +105,8 @@ cairo_surface_t* ContactSheet::sharkSheet() {
     cairo_t* cr = cairo_create(s);
     fill(cr, kSea);
     cairo_paint(cr);
-    TextPainter::label(cr, "Shark: closed mouth, open mouth, facing left, with thought bubble (x1.2)", 16, 10, 20, 0xFFFFFF);
+    TextPainter::label(cr, "Shark: closed mouth, open mouth, facing left, with thought bubble (x1.2)", 16, 10, 20,
+                       0xFFFFFF);
     auto shark = [&](double x, double y, double sx, bool open, bool bubble) {
         cairo_save(cr);
         cairo_translate(cr, x, y);
@@ -132,11 +137,18 @@ cairo_surface_t* ContactSheet::sharkSheet() {
 void ContactSheet::scenery(cairo_t* cr) {
     Lcg rng{12345};
     std::vector<std::string> containers;
-    struct Thing { std::string kind; double x, y; bool back; };
+    struct Thing {
+        std::string kind;
+        double x, y;
+        bool back;
+    };
     std::vector<Thing> things;
     auto choose = [&]() {
         double r = rng.next();
-        return r < 0.5 ? std::string("rock") : r < 2.0 / 3 ? "scenery.Piling" : r < 5.0 / 6 ? "scenery.Coral1" : "scenery.Coral2";
+        return r < 0.5       ? std::string("rock")
+               : r < 2.0 / 3 ? "scenery.Piling"
+               : r < 5.0 / 6 ? "scenery.Coral1"
+                             : "scenery.Coral2";
     };
     for (double pos = 0; pos < kW; pos += 70) {
         std::string k = choose();
@@ -243,7 +255,8 @@ void ContactSheet::levelButton(cairo_t* cr, int level, int state, bool highlight
     }
     cairo_save(cr);
     if (highlighted) cairo_scale(cr, 1.1, 1.1);
-    SceneRenderer::tinted(cr, state == 0 ? 0xAA99AA : 0xFFFFFF, 1, [&](cairo_t* c) { r_.anim(c, "LevelButton", 0, st); });
+    SceneRenderer::tinted(cr, state == 0 ? 0xAA99AA : 0xFFFFFF, 1,
+                          [&](cairo_t* c) { r_.anim(c, "LevelButton", 0, st); });
     cairo_restore(cr);
 }
 
@@ -319,7 +332,8 @@ cairo_surface_t* ContactSheet::soundList(const std::vector<SoundResult>& sounds)
     cairo_t* cr = cairo_create(s);
     fill(cr, 0x202850);
     cairo_paint(cr);
-    TextPainter::label(cr, "Sounds: name, seconds, RMS dB, peak dB, text and the phones flite speaks", 16, 16, 22, 0xFFFFFF);
+    TextPainter::label(cr, "Sounds: name, seconds, RMS dB, peak dB, text and the phones flite speaks", 16, 16, 22,
+                       0xFFFFFF);
     for (size_t i = 0; i < sounds.size(); ++i) {
         const SoundResult& r = sounds[i];
         char line[400];
@@ -337,7 +351,7 @@ cairo_surface_t* ContactSheet::soundList(const std::vector<SoundResult>& sounds)
 void ContactSheet::write(const std::string& outDir, const std::vector<SoundResult>& sounds) {
     std::vector<std::pair<std::string, cairo_surface_t*>> parts{
         {"pictures", pictures()}, {"shark", sharkSheet()}, {"title", screen(0)},
-        {"play", screen(1)},      {"pause", screen(2)},   {"sounds", soundList(sounds)}};
+        {"play", screen(1)},      {"pause", screen(2)},    {"sounds", soundList(sounds)}};
     double width = 0, height = 0;
     for (auto& [name, surf] : parts) {
         writePng(surf, outDir + "/" + name + ".png");

@@ -85,7 +85,8 @@ ProcessResult runChecked(const std::vector<std::string>& argv) {
     ProcessResult r = runProcess(argv);
     if (r.exitCode != 0) {
         // posix_spawnp reports a missing program as exit 127 of the child.
-        std::string what = r.exitCode == 127 ? "not found or failed to start" : "exited with " + std::to_string(r.exitCode);
+        std::string what =
+            r.exitCode == 127 ? "not found or failed to start" : "exited with " + std::to_string(r.exitCode);
         throw std::runtime_error(argv[0] + " " + what + (r.err.empty() ? "" : ": " + r.err));
     }
     return r;

@@ -82,34 +82,35 @@ void SceneRenderer::object(cairo_t* cr, const kivo::RenderObjectData& o, const I
     using kivo::RenderObjectData;
     const std::string name = o.Name.value_or("");
     switch (o.Type) {
-    case RenderObjectData::IMAGE: picture(cr, o.dataString()); break;
-    case RenderObjectData::ANIM: {
-        auto it = state.children.find(name);
-        anim(cr, o.dataString(), 0, it == state.children.end() ? InstanceState{} : it->second);
-        break;
-    }
-    case RenderObjectData::SOCKET: {
-        auto it = state.sockets.find(name);
-        if (it != state.sockets.end()) it->second(cr);
-        break;
-    }
-    case RenderObjectData::PARTICLES: break;  // emitters start empty
-    default: {
-        const kivo::TextStyleData& style = o.textStyle();
-        auto it = state.texts.find(name);
-        std::string shown = it != state.texts.end() ? it->second
-                            : style.TextID ? catalog_.text(locale_, *style.TextID) : "";
-        double w = 0, h = 0;
-        text_.measure(style.FontRegistryID, shown, w, h);
-        double scale = (style.Fit == 0 && style.Width > 0 && w > style.Width) ? style.Width / w : 1;
-        double box = style.Width > 0 ? style.Width : w * scale;
-        double x = style.Align == 2 ? (box - w * scale) / 2 : style.Align == 1 ? box - w * scale : 0;
-        cairo_save(cr);
-        cairo_translate(cr, x, 0);
-        cairo_scale(cr, scale, scale);
-        text_.draw(cr, style.FontRegistryID, shown, 0, 0, style.Color);
-        cairo_restore(cr);
-    }
+        case RenderObjectData::IMAGE: picture(cr, o.dataString()); break;
+        case RenderObjectData::ANIM: {
+            auto it = state.children.find(name);
+            anim(cr, o.dataString(), 0, it == state.children.end() ? InstanceState{} : it->second);
+            break;
+        }
+        case RenderObjectData::SOCKET: {
+            auto it = state.sockets.find(name);
+            if (it != state.sockets.end()) it->second(cr);
+            break;
+        }
+        case RenderObjectData::PARTICLES: break;  // emitters start empty
+        default: {
+            const kivo::TextStyleData& style = o.textStyle();
+            auto it = state.texts.find(name);
+            std::string shown = it != state.texts.end() ? it->second
+                                : style.TextID          ? catalog_.text(locale_, *style.TextID)
+                                                        : "";
+            double w = 0, h = 0;
+            text_.measure(style.FontRegistryID, shown, w, h);
+            double scale = (style.Fit == 0 && style.Width > 0 && w > style.Width) ? style.Width / w : 1;
+            double box = style.Width > 0 ? style.Width : w * scale;
+            double x = style.Align == 2 ? (box - w * scale) / 2 : style.Align == 1 ? box - w * scale : 0;
+            cairo_save(cr);
+            cairo_translate(cr, x, 0);
+            cairo_scale(cr, scale, scale);
+            text_.draw(cr, style.FontRegistryID, shown, 0, 0, style.Color);
+            cairo_restore(cr);
+        }
     }
 }
 

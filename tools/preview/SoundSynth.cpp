@@ -61,12 +61,14 @@ SoundSynth::SoundSynth(json manifest) : manifest_(std::move(manifest)) {
     if (!manifest_.is_object() || !manifest_.contains("sounds") || !manifest_["sounds"].is_array())
         throw std::runtime_error("sound manifest: needs a \"sounds\" list");
     for (const json& s : manifest_["sounds"]) {
-        if (!s.contains("name") || !s["name"].is_string()) throw std::runtime_error("sound manifest: a sound without a name");
+        if (!s.contains("name") || !s["name"].is_string())
+            throw std::runtime_error("sound manifest: a sound without a name");
         std::string name = s["name"].get<std::string>();
         if (name.empty() || name.find('/') != std::string::npos || name[0] == '.')
             throw std::runtime_error("sound manifest: \"" + name + "\" cannot name a file");
         bool spoken = s.contains("say"), effect = s.contains("parts");
-        if (spoken == effect) throw std::runtime_error("sound manifest: " + name + " needs either \"say\" or \"parts\"");
+        if (spoken == effect)
+            throw std::runtime_error("sound manifest: " + name + " needs either \"say\" or \"parts\"");
         if (spoken) {
             std::string voice = s.value("voice", std::string());
             if (!manifest_["voices"].contains(voice))
@@ -97,8 +99,7 @@ void SoundSynth::speak(const json& s, const std::string& out, const std::string&
     std::string raw = work + "/speech.wav";
     std::vector<std::string> flite{"flite", "-voice", v.value("voice", std::string("kal16"))};
     const json settings = v.value("flite", json::object());
-    for (const auto& [key, value] : settings.items())
-        append(flite, {"--setf", key + "=" + fmt(value.get<double>())});
+    for (const auto& [key, value] : settings.items()) append(flite, {"--setf", key + "=" + fmt(value.get<double>())});
     append(flite, {"-t", s["say"].get<std::string>(), "-o", raw});
     runChecked(flite);
     std::vector<std::string> sox = soxBase();
@@ -188,7 +189,8 @@ SoundResult SoundSynth::synthesize(const std::string& name, const std::string& o
     if (s.contains("say")) {
         r.say = s["say"].get<std::string>();
         const json& v = manifest_["voices"][s["voice"].get<std::string>()];
-        ProcessResult ps = runChecked({"flite", "-voice", v.value("voice", std::string("kal16")), "-ps", "-t", r.say, "-o", "none"});
+        ProcessResult ps =
+            runChecked({"flite", "-voice", v.value("voice", std::string("kal16")), "-ps", "-t", r.say, "-o", "none"});
         r.phones = ps.out;
         while (!r.phones.empty() && std::isspace(static_cast<unsigned char>(r.phones.back()))) r.phones.pop_back();
         for (char& c : r.phones)

@@ -15,8 +15,7 @@ void setRgb(cairo_t* cr, unsigned c) {
 
 unsigned multiply(unsigned a, unsigned b) {
     unsigned out = 0;
-    for (int shift = 0; shift <= 16; shift += 8)
-        out |= (((a >> shift) & 255) * ((b >> shift) & 255) / 255) << shift;
+    for (int shift = 0; shift <= 16; shift += 8) out |= (((a >> shift) & 255) * ((b >> shift) & 255) / 255) << shift;
     return out;
 }
 

@@ -45,8 +45,8 @@ struct TexturePageRecord {
     std::string Name;
     uint8_t Format = TEXTURE_BGRA;
     bool Transparent = true;
-    float Density = 1;  // source pixels per logical unit
-    uint16_t Width = 0, Height = 0;  // page bounds, source pixels
+    float Density = 1;                     // source pixels per logical unit
+    uint16_t Width = 0, Height = 0;        // page bounds, source pixels
     std::vector<TextureVariant> Variants;  // 1 to 255, finest last is usual
     std::vector<SubTexture> SubTextures;
 };
@@ -74,9 +74,9 @@ struct FontPageRecord {
 struct FontRecord {
     float Density = 2;  // source pixels per logical unit
     uint8_t Format = TEXTURE_BGRA;
-    std::string Name;   // face name
-    uint8_t Size = 0;   // logical units
-    uint8_t Style = 1;  // 1 normal, 2 bold, 3 italic, 4 bold italic
+    std::string Name;                // face name
+    uint8_t Size = 0;                // logical units
+    uint8_t Style = 1;               // 1 normal, 2 bold, 3 italic, 4 bold italic
     float LineHeight = 0, Base = 0;  // logical units
     std::vector<FontPageRecord> Pages;
 };
@@ -109,8 +109,8 @@ struct DataRecord {
 };
 
 struct LocaleRecord {
-    std::string Name;    // as it will be matched, e.g. "en-US"
-    std::string Parent;  // empty for none
+    std::string Name;                                          // as it will be matched, e.g. "en-US"
+    std::string Parent;                                        // empty for none
     std::vector<std::pair<std::string, std::string>> Strings;  // keys must not be empty
 };
 

@@ -265,7 +265,8 @@ void SwgWriter::writeFile(const LibraryRecord& library, const std::string& path)
 TextureVariant SwgWriter::bgraVariant(float density, uint16_t pixelWidth, uint16_t pixelHeight,
                                       const std::vector<uint8_t>& pixels, int level) {
     require(pixels.size() == size_t(pixelWidth) * pixelHeight * 4, "BGRA pixels do not match the variant size");
-    return TextureVariant{density, pixelWidth, pixelHeight, runtime::Inflate::deflateRaw(pixels.data(), pixels.size(), level)};
+    return TextureVariant{density, pixelWidth, pixelHeight,
+                          runtime::Inflate::deflateRaw(pixels.data(), pixels.size(), level)};
 }
 
 }  // namespace swg

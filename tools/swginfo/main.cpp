@@ -43,7 +43,8 @@ const char* kUsage =
     "  --help          this text\n";
 
 const char* kindName(uint32_t kind) {
-    static const char* names[] = {"?", "image", "dynamicText", "staticText", "nativeText", "anim", "socket", "particles"};
+    static const char* names[] = {"?",          "image", "dynamicText", "staticText",
+                                  "nativeText", "anim",  "socket",      "particles"};
     return kind <= 7 ? names[kind] : "?";
 }
 
@@ -135,13 +136,14 @@ void list(const KivoLibrary& lib, const std::set<std::string>& locales) {
         for (const kivo::RenderObjectData& o : anim->RenderObjects)
             if (o.Name) named += " " + *o.Name + "(" + kindName(o.Type) + ")";
         std::printf("  %s: %u frames at %g fps, %zu objects, %zu layers%s%s\n", name.c_str(), anim->FrameLength,
-                    anim->FPS, anim->RenderObjects.size(), anim->Layers.size(), named.empty() ? "" : ", named:",
-                    named.c_str());
+                    anim->FPS, anim->RenderObjects.size(), anim->Layers.size(),
+                    named.empty() ? "" : ", named:", named.c_str());
     }
     std::printf("sounds: %zu\n", lib.Sounds.size());
     for (const auto& [name, sound] : lib.Sounds) std::printf("  %s: %.3f s\n", name.c_str(), sound->length() / 1000);
     std::printf("particle effects: %zu\n", lib.Particles.size());
-    for (const auto& [name, effect] : lib.Particles) std::printf("  %s%s\n", name.c_str(), effect->Texture ? "" : " (no texture)");
+    for (const auto& [name, effect] : lib.Particles)
+        std::printf("  %s%s\n", name.c_str(), effect->Texture ? "" : " (no texture)");
     std::printf("data blobs: %zu\n", lib.Data.size());
     for (const auto& [name, blob] : lib.Data) std::printf("  %s: %zu bytes\n", name.c_str(), blob->length());
     std::printf("locales: %zu\n", locales.size());

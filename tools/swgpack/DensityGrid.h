@@ -11,9 +11,9 @@
 namespace swgpack {
 
 struct DensityGrid {
-    double density = 1;            // source pixels per logical unit
-    std::vector<double> variants;  // lowest first
-    int sourcePerCell = 1;         // source pixels per grid cell
+    double density = 1;              // source pixels per logical unit
+    std::vector<double> variants;    // lowest first
+    int sourcePerCell = 1;           // source pixels per grid cell
     std::vector<int> pixelsPerCell;  // per variant
 
     // Throws std::runtime_error (prefixed with `where`) unless every variant

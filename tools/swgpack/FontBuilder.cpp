@@ -240,7 +240,9 @@ void fillRecord(FontJob& job) {
         for (const GlyphLayout& second : job.glyphs) {
             const double em = job.face->kerning(job.glyphs[i].code, second.code);
             const int16_t amount = sourcePixels(em * f.size, f.density, "kerning", f);
-            if (amount != 0) r.Pages[atlas.pageOf(i)].Kernings.push_back({uint32_t(job.glyphs[i].code), uint32_t(second.code), amount});
+            if (amount != 0)
+                r.Pages[atlas.pageOf(i)].Kernings.push_back(
+                    {uint32_t(job.glyphs[i].code), uint32_t(second.code), amount});
         }
     }
 }
@@ -307,10 +309,9 @@ std::vector<swg::FontRecord> FontBuilder::build(const assets::Catalog& catalog, 
     parallelFor(encodes.size(), jobs, [&](size_t i) {
         const EncodeTask& t = encodes[i];
         const Bitmap image = t.font->atlas->compose(t.page, t.variant, t.font->rendered[t.variant]);
-        t.font->record.Pages[t.page].Variants[t.variant] =
-            swg::SwgWriter::bgraVariant(static_cast<float>(t.font->grid.variants[t.variant]),
-                                        static_cast<uint16_t>(image.width), static_cast<uint16_t>(image.height),
-                                        image.bgraBytes());
+        t.font->record.Pages[t.page].Variants[t.variant] = swg::SwgWriter::bgraVariant(
+            static_cast<float>(t.font->grid.variants[t.variant]), static_cast<uint16_t>(image.width),
+            static_cast<uint16_t>(image.height), image.bgraBytes());
     });
 
     std::vector<swg::FontRecord> out;

@@ -53,7 +53,8 @@ std::vector<swg::LocaleRecord> LibraryBuilder::locales(const assets::Catalog& ca
     std::vector<swg::LocaleRecord> out;
     const std::string file = catalog.root + "/strings/strings.json";
     for (const auto& [locale, table] : catalog.strings.items()) {
-        if (!table.is_object()) throw std::runtime_error(file + ": locale " + locale + ": must map string IDs to texts");
+        if (!table.is_object())
+            throw std::runtime_error(file + ": locale " + locale + ": must map string IDs to texts");
         swg::LocaleRecord r;
         r.Name = locale;
         for (const auto& [key, value] : table.items()) {

@@ -16,7 +16,7 @@ struct BuildOptions {
     std::string workDir;   // scratch space for sound synthesis
     std::string soundDir;  // when set, the stored sounds are also written here
     int jobs = 1;
-    bool sounds = true;    // false leaves the sound section empty (for quick checks)
+    bool sounds = true;  // false leaves the sound section empty (for quick checks)
 };
 
 class LibraryBuilder {

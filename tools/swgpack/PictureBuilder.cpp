@@ -124,17 +124,17 @@ std::vector<swg::TexturePageRecord> PictureBuilder::build(const assets::Catalog&
         r.Width = static_cast<uint16_t>(atlas.pageCells(0).width * atlas.grid().sourcePerCell);
         r.Height = static_cast<uint16_t>(atlas.pageCells(0).height * atlas.grid().sourcePerCell);
         r.Variants.resize(atlas.grid().variants.size());
-        for (size_t p = 0; p < job.pictures.size(); ++p) r.SubTextures.push_back(subTexture(*job.pictures[p], atlas, p, at));
+        for (size_t p = 0; p < job.pictures.size(); ++p)
+            r.SubTextures.push_back(subTexture(*job.pictures[p], atlas, p, at));
         for (size_t v = 0; v < r.Variants.size(); ++v) encodes.push_back({&job, v});
     }
     parallelFor(encodes.size(), jobs, [&](size_t i) {
         const EncodeTask& t = encodes[i];
         const Atlas& atlas = *t.page->atlas;
         const Bitmap image = atlas.compose(0, t.variant, t.page->rendered[t.variant]);
-        t.page->record.Variants[t.variant] =
-            swg::SwgWriter::bgraVariant(static_cast<float>(atlas.grid().variants[t.variant]),
-                                        static_cast<uint16_t>(image.width), static_cast<uint16_t>(image.height),
-                                        image.bgraBytes());
+        t.page->record.Variants[t.variant] = swg::SwgWriter::bgraVariant(
+            static_cast<float>(atlas.grid().variants[t.variant]), static_cast<uint16_t>(image.width),
+            static_cast<uint16_t>(image.height), image.bgraBytes());
     });
 
     std::vector<swg::TexturePageRecord> out;

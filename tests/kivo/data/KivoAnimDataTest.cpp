@@ -24,15 +24,15 @@ using Bytes = std::vector<uint8_t>;
 // whose key sits at (1, 2), rotation 90, alpha 0.5, no colour, no tween, and
 // the actions GOTO_AND_PLAY 10, STOP in a list of three slots.
 const Bytes SMALL = {
-    0x41, 0xF0, 0x00, 0x00,  // fps 30
-    0x00, 0x03,              // frames
-    0x00, 0x01,              // objects
-    0x00, 0x01, 'a', 0x06,   // "a", SOCKET
-    0x01,                    // layers
-    0x00, 0x01,              // spans
-    0x00, 0x00, 0x00, 0x03,  // first frame 0, 3 frames
-    0x01,                    // keys
-    0x00, 0x00,              // object 0
+    0x41, 0xF0, 0x00, 0x00,                          // fps 30
+    0x00, 0x03,                                      // frames
+    0x00, 0x01,                                      // objects
+    0x00, 0x01, 'a',  0x06,                          // "a", SOCKET
+    0x01,                                            // layers
+    0x00, 0x01,                                      // spans
+    0x00, 0x00, 0x00, 0x03,                          // first frame 0, 3 frames
+    0x01,                                            // keys
+    0x00, 0x00,                                      // object 0
     0x3F, 0x80, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00,  // x 1, y 2
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // offsets 0
     0x3F, 0x80, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00,  // scale 1, 1
@@ -191,9 +191,10 @@ TEST(KivoAnimData, RoundTripKeepsEveryKindColourTweenAndAction) {
     auto c = std::make_shared<ObjectColorData>();
     *c = {0.5, 0.25, 0.125, 2, -0.5, 1.5, 0.75};
     coloured.ColorData = c;
-    KivoAnimAction::List actions{uint32_t{4}, ResourceCouplet{"base", "chomp"}, uint32_t{4},
-                                 ResourceCouplet{"sfx", "yuck"}, uint32_t{3}, uint32_t{7}, uint32_t{0},
-                                 uint32_t{9}};
+    KivoAnimAction::List actions{uint32_t{4}, ResourceCouplet{"base", "chomp"},
+                                 uint32_t{4}, ResourceCouplet{"sfx", "yuck"},
+                                 uint32_t{3}, uint32_t{7},
+                                 uint32_t{0}, uint32_t{9}};
     LayerData back, front;
     back.Spans = {span(0, 4, {key(0, 1), coloured}, TweenData{-1, 270, nullptr}, actions),
                   span(4, 4, {key(0, 9), key(5, 2)})};
@@ -225,8 +226,8 @@ TEST(KivoAnimData, RoundTripKeepsEveryKindColourTweenAndAction) {
 TEST(KivoAnimData, SoundNamesResolveAgainstTheSourceLibrary) {
     KivoLibrary library("Base");
     // One slot count holding PLAY_SOUND "chomp" and PLAY_SOUND "sfx:yuck".
-    runtime::ByteArray bytes(Bytes{0x00, 0x04, 0x00, 0x04, 0x00, 0x05, 'c', 'h', 'o', 'm', 'p',
-                                   0x00, 0x04, 0x00, 0x08, 's', 'f', 'x', ':', 'y', 'u', 'c', 'k'});
+    runtime::ByteArray bytes(Bytes{0x00, 0x04, 0x00, 0x04, 0x00, 0x05, 'c', 'h', 'o', 'm', 'p', 0x00,
+                                   0x04, 0x00, 0x08, 's',  'f',  'x',  ':', 'y', 'u', 'c', 'k'});
     auto actions = KivoAnimAction::decode(bytes, &library);
     ASSERT_TRUE(actions);
     KivoAnimAction::List expected{uint32_t{4}, ResourceCouplet{"base", "chomp"}, uint32_t{4},
@@ -384,8 +385,9 @@ TEST(KivoAnimData, TweenEasesFromTheFirstKeyTowardTheNextSpan) {
         colour->RedMult = 0;
         colour->BlueAdd = 1;
         from.ColorData = colour;
-        KivoAnimData data = build(8, 2, {{span(0, 4, {from, key(1, 33)}, TweenData{c.easing, 190, nullptr}),
-                                          span(4, 4, {key(0, 100, 0, 1)})}});
+        KivoAnimData data = build(
+            8, 2,
+            {{span(0, 4, {from, key(1, 33)}, TweenData{c.easing, 190, nullptr}), span(4, 4, {key(0, 100, 0, 1)})}});
         Player player(data);
         data.setFrame(c.frame, player, false);
         KivoObject& a = player.at(0);
@@ -395,7 +397,7 @@ TEST(KivoAnimData, TweenEasesFromTheFirstKeyTowardTheNextSpan) {
         EXPECT_DOUBLE_EQ(a.y(), -c.x);
         EXPECT_NEAR(a.rotation(), c.rotation, 1e-9) << c.easing << " " << c.frame;
         EXPECT_DOUBLE_EQ(a.alpha, eased);
-        EXPECT_DOUBLE_EQ(a.ColorMultRed, eased);   // 0 toward the default 1
+        EXPECT_DOUBLE_EQ(a.ColorMultRed, eased);  // 0 toward the default 1
         EXPECT_DOUBLE_EQ(a.ColorAddBlue, 1 - eased);
         EXPECT_EQ(player.at(1).x(), 0);  // other keys of a tweening span are not applied
     }
@@ -412,8 +414,9 @@ TEST(KivoAnimData, ActionsRunOnEveryFrameOfTheirSpanBeforeThePoses) {
 TEST(KivoAnimData, AJumpAppliesItsTargetThenTheOldFrameGoesOn) {
     KivoAnimAction::List jump{uint32_t{KivoAnimAction::GOTO_AND_STOP}, uint32_t{0}};
     // Layer 0 jumps at frame 2; layer 1 poses object 1 differently at 0 and 2.
-    KivoAnimData data = build(3, 2, {{span(0, 2, {key(0, 1)}), span(2, 1, {key(0, 2)}, std::nullopt, jump)},
-                                     {span(0, 2, {key(1, 10)}), span(2, 1, {key(1, 20)})}});
+    KivoAnimData data = build(3, 2,
+                              {{span(0, 2, {key(0, 1)}), span(2, 1, {key(0, 2)}, std::nullopt, jump)},
+                               {span(0, 2, {key(1, 10)}), span(2, 1, {key(1, 20)})}});
     Player player(data);
     data.setFrame(2, player, false);
     EXPECT_EQ(player.calls, std::vector<std::string>{"stop0"});
@@ -479,8 +482,8 @@ TEST(KivoAnimData, DrawsTheFrameKeysBackLayerFirstWithCombinedColours) {
     tinted.ColorData = c;
     // Layer 0 holds objects 1 and 0 (in that order), layer 1 object 2; object 3
     // is never keyed, object 2 is invisible at frame 1 by its alpha.
-    KivoAnimData data = build(2, 4, {{span(0, 2, {tinted, key(0, 0)})},
-                                     {span(0, 1, {key(2, 0)}), span(1, 1, {key(2, 0, 0, 0)})}});
+    KivoAnimData data =
+        build(2, 4, {{span(0, 2, {tinted, key(0, 0)})}, {span(0, 1, {key(2, 0)}), span(1, 1, {key(2, 0, 0, 0)})}});
     std::vector<std::string> log;
     std::vector<KivoObjectPtr> instances;
     for (const char* n : {"a", "b", "c", "d"}) instances.push_back(std::make_shared<Probe>(&log, n));

@@ -79,13 +79,13 @@ std::shared_ptr<KivoAnimData> build(double fps, uint32_t frames, std::vector<Ren
 // One socket per frame; frame f keys socket f alone at x = 1, so a socket
 // whose x is 1 shows that its frame was applied. Actions go on the frames
 // given.
-std::shared_ptr<KivoAnimData> marks(double fps, uint32_t frames, std::map<uint32_t, KivoAnimAction::List> actions = {}) {
+std::shared_ptr<KivoAnimData> marks(double fps, uint32_t frames,
+                                    std::map<uint32_t, KivoAnimAction::List> actions = {}) {
     std::vector<RenderObjectData> objects(frames, object(RenderObjectData::SOCKET));
     std::vector<std::shared_ptr<FrameData>> spans;
     for (uint32_t f = 0; f < frames; ++f) {
         auto found = actions.find(f);
-        spans.push_back(span(f, 1, {key(f, 1)},
-                             found == actions.end() ? std::nullopt : std::optional(found->second)));
+        spans.push_back(span(f, 1, {key(f, 1)}, found == actions.end() ? std::nullopt : std::optional(found->second)));
     }
     return build(fps, frames, std::move(objects), {spans});
 }
@@ -134,26 +134,79 @@ TEST(KivoAnim, PlaybackCases) {
         {"a part of a frame time applies nothing", marks(30, 30), {}, advance(0.02), 0, 0.02, true, {}},
         {"after the last frame comes frame 0", marks(10, 3), {advance(0.2)}, advance(0.1), 0, 0, true, {0}},
         {"STOP on frame 0 stops during construction", marks(10, 5, {{0, STOP}}), {}, advance(1), 0, 0, false, {}},
-        {"frame times left after STOP still advance", marks(8, 5, {{1, STOP}}), {}, advance(0.375), 3, 0, false,
+        {"frame times left after STOP still advance",
+         marks(8, 5, {{1, STOP}}),
+         {},
+         advance(0.375),
+         3,
+         0,
+         false,
          {1, 2, 3}},
-        {"GOTO_AND_PLAY continues from its target", marks(10, 30, {{20, gotoAndPlay(10)}}),
-         {[](KivoAnim& p) { p.gotoAndPlay(19); }}, advance(0.1), 10, 0, true, {10, 20}},
-        {"frames between target and jump repeat", marks(10, 30, {{20, gotoAndPlay(10)}}),
-         {[](KivoAnim& p) { p.gotoAndPlay(19); }, advance(0.1)}, advance(1.0), 10, 0, true,
+        {"GOTO_AND_PLAY continues from its target",
+         marks(10, 30, {{20, gotoAndPlay(10)}}),
+         {[](KivoAnim& p) { p.gotoAndPlay(19); }},
+         advance(0.1),
+         10,
+         0,
+         true,
+         {10, 20}},
+        {"frames between target and jump repeat",
+         marks(10, 30, {{20, gotoAndPlay(10)}}),
+         {[](KivoAnim& p) { p.gotoAndPlay(19); }, advance(0.1)},
+         advance(1.0),
+         10,
+         0,
+         true,
          {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
-        {"gotoAndStop past the end shows the last frame", marks(30, 30), {},
-         [](KivoAnim& p) { p.gotoAndStop(500); }, 29, 0, false, {29}},
-        {"stopped players ignore updates", marks(30, 30), {[](KivoAnim& p) { p.gotoAndStop(4); }}, advance(1),
-         4, 0, false, {}},
-        {"play resumes", marks(10, 30), {[](KivoAnim& p) { p.gotoAndStop(4); }, [](KivoAnim& p) { p.play(); }},
-         advance(0.1), 5, 0, true, {5}},
+        {"gotoAndStop past the end shows the last frame",
+         marks(30, 30),
+         {},
+         [](KivoAnim& p) { p.gotoAndStop(500); },
+         29,
+         0,
+         false,
+         {29}},
+        {"stopped players ignore updates",
+         marks(30, 30),
+         {[](KivoAnim& p) { p.gotoAndStop(4); }},
+         advance(1),
+         4,
+         0,
+         false,
+         {}},
+        {"play resumes",
+         marks(10, 30),
+         {[](KivoAnim& p) { p.gotoAndStop(4); }, [](KivoAnim& p) { p.play(); }},
+         advance(0.1),
+         5,
+         0,
+         true,
+         {5}},
         {"setTime wraps by the length", marks(30, 30), {}, [](KivoAnim& p) { p.setTime(2.5); }, 15, 0, true, {15}},
-        {"setTime keeps the rest of the frame", marks(10, 30), {}, [](KivoAnim& p) { p.setTime(0.45); }, 4, 0.05,
-         true, {4}},
-        {"negative setTime counts back from the end", marks(10, 30), {}, [](KivoAnim& p) { p.setTime(-0.25); },
-         27, 0.05, true, {27}},
-        {"setTime of NaN is the start", marks(10, 30), {[](KivoAnim& p) { p.gotoAndPlay(7); }},
-         [](KivoAnim& p) { p.setTime(std::nan("")); }, 0, 0, true, {0}},
+        {"setTime keeps the rest of the frame",
+         marks(10, 30),
+         {},
+         [](KivoAnim& p) { p.setTime(0.45); },
+         4,
+         0.05,
+         true,
+         {4}},
+        {"negative setTime counts back from the end",
+         marks(10, 30),
+         {},
+         [](KivoAnim& p) { p.setTime(-0.25); },
+         27,
+         0.05,
+         true,
+         {27}},
+        {"setTime of NaN is the start",
+         marks(10, 30),
+         {[](KivoAnim& p) { p.gotoAndPlay(7); }},
+         [](KivoAnim& p) { p.setTime(std::nan("")); },
+         0,
+         0,
+         true,
+         {0}},
         {"one frame loops onto itself", marks(10, 1), {}, advance(0.25), 0, 0.05, true, {0}},
     };
     for (Case& c : cases) {
@@ -270,19 +323,19 @@ protected:
 };
 
 TEST_F(KivoAnimRecords, EveryKindMakesItsObject) {
-    lib->AnimData["inner"] = build(10, 2, {object(RenderObjectData::SOCKET, "deep")}, {{span(0, 2, {key(0, 7)})}},
-                                   lib.get());
+    lib->AnimData["inner"] =
+        build(10, 2, {object(RenderObjectData::SOCKET, "deep")}, {{span(0, 2, {key(0, 7)})}}, lib.get());
     RenderObjectData text = object(RenderObjectData::TEXT_NATIVE, "label");
     TextStyleData style;
     style.Font = "DejaVu Sans";
     style.Size = 12;
     text.Data = style;
-    auto data = build(10, 1,
-                      {object(RenderObjectData::IMAGE, "body", "fish.fin"), text,
-                       object(RenderObjectData::ANIM, "inner", "inner"), object(RenderObjectData::SOCKET, "slot"),
-                       object(RenderObjectData::PARTICLES, "fx", "Bubbles"),
-                       object(RenderObjectData::PARTICLES, "fx2", "sea:Bubbles")},
-                      {{span(0, 1, {key(0, 0)})}}, lib.get());
+    auto data = build(
+        10, 1,
+        {object(RenderObjectData::IMAGE, "body", "fish.fin"), text, object(RenderObjectData::ANIM, "inner", "inner"),
+         object(RenderObjectData::SOCKET, "slot"), object(RenderObjectData::PARTICLES, "fx", "Bubbles"),
+         object(RenderObjectData::PARTICLES, "fx2", "sea:Bubbles")},
+        {{span(0, 1, {key(0, 0)})}}, lib.get());
     KivoAnim player(data);
     auto image = std::dynamic_pointer_cast<KivoImage>(player.Insts.at("body"));
     ASSERT_TRUE(image);
@@ -416,10 +469,10 @@ TEST_F(KivoAnimStage, NestedPlayersRunOnTheMainClockAndStopAllReachesThem) {
     auto lib = std::make_shared<KivoLibrary>("Sea");
     KivoLibrary::LoadedLibaries[lib->Name] = lib;
     lib->AnimData["inner"] = marks(10, 10);
-    lib->AnimData["middle"] = build(10, 10, {object(RenderObjectData::ANIM, "inner", "inner")},
-                                    {{span(0, 10, {key(0, 0)})}}, lib.get());
-    auto data = build(10, 10, {object(RenderObjectData::ANIM, "middle", "middle")}, {{span(0, 10, {key(0, 0)})}},
-                      lib.get());
+    lib->AnimData["middle"] =
+        build(10, 10, {object(RenderObjectData::ANIM, "inner", "inner")}, {{span(0, 10, {key(0, 0)})}}, lib.get());
+    auto data =
+        build(10, 10, {object(RenderObjectData::ANIM, "middle", "middle")}, {{span(0, 10, {key(0, 0)})}}, lib.get());
     auto outer = std::make_shared<KivoAnim>(data, clock.get());
     auto middle = std::dynamic_pointer_cast<KivoAnim>(outer->Insts.at("middle"));
     auto inner = std::dynamic_pointer_cast<KivoAnim>(middle->Insts.at("inner"));

@@ -170,8 +170,8 @@ TEST_F(KivoDraw, ParticlesAreDrawnAtAgesZeroAndOneOnly) {
         const float x = 4.0f + 16 * p;
         const float corners[4][2] = {{x, 4}, {x + 8, 4}, {x + 8, 12}, {x, 12}};
         for (auto& corner : corners) {
-            const float vertex[21] = {0, 0, 0, 0, corner[0], corner[1], 0, 0, 1, 1, 1, 1,
-                                      0, 0, 0, 0, 0, 0, 0, 0, births[p]};
+            const float vertex[21] = {0, 0, 0, 0, corner[0], corner[1], 0, 0, 1, 1,        1,
+                                      1, 0, 0, 0, 0,         0,         0, 0, 0, births[p]};
             v.insert(v.end(), vertex, vertex + 21);
         }
         const uint16_t b = static_cast<uint16_t>(p * 4);

@@ -120,7 +120,7 @@ TEST_P(KivoImagePaths, FourTexturedProgramsDrawTheirColours) {
 TEST_P(KivoImagePaths, MirroredImagesStayVisibleAndSizesFollowScale) {
     auto p = std::make_shared<KivoTexturePage>(halfRed(), Rectangle{0, 0, 4, 4}, true, 1);
     auto image = show(p->add("t", 0, 0, 4, 4, -2, 0), 32, 8, 8);  // registration point in the middle
-    image->setScaleX(-8);  // the red half now lies right of x 32
+    image->setScaleX(-8);                                         // the red half now lies right of x 32
     frame();
     EXPECT_EQ(pixel(40, 20), 0xFFFF0000u);
     EXPECT_EQ(pixel(24, 20), BG);
@@ -222,8 +222,8 @@ TEST_F(KivoImageTest, BadPixelsLogAndDrawNothing) {
     }
     // The same loader with the right stream draws white.
     auto ok = std::make_shared<KivoTexturePage>(
-        std::make_shared<MemoryTextureLoader>(fullDeflate, 0, fullDeflate->size(), 4, 4, "bgra"),
-        Rectangle{0, 0, 4, 4}, true, 1);
+        std::make_shared<MemoryTextureLoader>(fullDeflate, 0, fullDeflate->size(), 4, 4, "bgra"), Rectangle{0, 0, 4, 4},
+        true, 1);
     show(ok->add("t", 0, 0, 4, 4), 8, 8, 8);
     frame();
     EXPECT_EQ(pixel(10, 20), 0xFFFFFFFFu);
@@ -271,8 +271,8 @@ TEST_F(KivoImageTest, OwningImagesReleaseTheirPageOnDetach) {
 }
 
 TEST_F(KivoImageTest, EveryBitmapTheEngineMadeIsReleasedOnce) {
-    auto exact = halfRed();                                            // 4x4: used as it is
-    auto display = std::make_shared<runtime::Bitmap>(halfRed());      // caller's bitmap inside a display
+    auto exact = halfRed();                                       // 4x4: used as it is
+    auto display = std::make_shared<runtime::Bitmap>(halfRed());  // caller's bitmap inside a display
     auto png = std::make_shared<std::vector<uint8_t>>(runtime::PngWriter::encode(*halfRed()));
     const std::string path = testing::TempDir() + "kivo_image_test.png";
     ASSERT_TRUE(runtime::PngWriter::write(*halfRed(), path));

@@ -25,7 +25,8 @@ public:
 }  // namespace
 
 TEST(KivoObject, RotationIsKeptWithinHalfATurn) {
-    const std::pair<double, double> cases[] = {{540, 180}, {-540, -180}, {190, -170}, {180, 180}, {-180, -180}, {725, 5}};
+    const std::pair<double, double> cases[] = {{540, 180}, {-540, -180}, {190, -170},
+                                               {180, 180}, {-180, -180}, {725, 5}};
     for (auto [in, stored] : cases) {
         KivoObject o;
         o.setRotation(in);

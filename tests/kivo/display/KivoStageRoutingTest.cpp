@@ -15,11 +15,11 @@ namespace {
 
 struct Scenario {
     const char* name;
-    int touchPoints;                      // > 0: a touch device
-    bool frontStopsClicks;                // A.stopClicks
-    std::vector<const char*> types;       // the types logged
-    std::vector<std::string> frames;      // actions: "t=N", "down x y", "up x y", "move x y"
-    std::vector<std::string> expected;    // deliveries per frame
+    int touchPoints;                    // > 0: a touch device
+    bool frontStopsClicks;              // A.stopClicks
+    std::vector<const char*> types;     // the types logged
+    std::vector<std::string> frames;    // actions: "t=N", "down x y", "up x y", "move x y"
+    std::vector<std::string> expected;  // deliveries per frame
 };
 
 std::string shortType(const std::string& t) { return t.substr(3); }  // "KTEDown" -> "Down"
@@ -73,45 +73,94 @@ TEST_P(Routing, Delivers) {
 
 const char* kPress[] = {TouchEvent::DOWN, TouchEvent::UP, TouchEvent::CLICK};
 const char* kHover[] = {TouchEvent::OVER, TouchEvent::OUT};
-const char* kAll[] = {TouchEvent::OVER, TouchEvent::OUT, TouchEvent::DOWN, TouchEvent::UP,
+const char* kAll[] = {TouchEvent::OVER,  TouchEvent::OUT,  TouchEvent::DOWN, TouchEvent::UP,
                       TouchEvent::CLICK, TouchEvent::MOVE, TouchEvent::DRAG};
 std::vector<const char*> types(const char* const* begin, size_t n) { return {begin, begin + n}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, Routing,
     ::testing::Values(
-        Scenario{"overlapping children: front first, container after its children, stage last", 0, false,
-                 types(kAll, 7), {"move 30 30", "down 30 30"},
+        Scenario{"overlapping children: front first, container after its children, stage last",
+                 0,
+                 false,
+                 types(kAll, 7),
+                 {"move 30 30", "down 30 30"},
                  {"A.Over A.Move B.Over B.Move C.Over C.Move S.Over S.Move", "A.Down B.Down C.Down S.Down"}},
-        Scenario{"stopClicks: only the front object hears it", 0, true, types(kAll, 7), {"down 30 30"},
-                 {"A.Over A.Down"}},
-        Scenario{"click within the time limit", 0, false, types(kPress, 3), {"t=1000 down 50 50", "t=2999 up 50 50"},
+        Scenario{
+            "stopClicks: only the front object hears it", 0, true, types(kAll, 7), {"down 30 30"}, {"A.Over A.Down"}},
+        Scenario{"click within the time limit",
+                 0,
+                 false,
+                 types(kPress, 3),
+                 {"t=1000 down 50 50", "t=2999 up 50 50"},
                  {"A.Down C.Down S.Down", "A.Up A.Click C.Up C.Click S.Up S.Click"}},
-        Scenario{"no click at exactly the time limit", 0, false, types(kPress, 3),
-                 {"t=1000 down 50 50", "t=3000 up 50 50"}, {"A.Down C.Down S.Down", "A.Up C.Up S.Up"}},
-        Scenario{"moving 41 and back cancels the click", 0, false, types(kPress, 3),
-                 {"down 5 5", "move 46 5", "move 5 5", "up 5 5"}, {"B.Down C.Down S.Down", "", "", "B.Up C.Up S.Up"}},
-        Scenario{"moving exactly 40 keeps the click (B and C were left meanwhile)", 0, false, types(kPress, 3),
-                 {"down 5 5", "move 45 5", "up 5 5"}, {"B.Down C.Down S.Down", "", "B.Up C.Up S.Up S.Click"}},
-        Scenario{"press and release in one frame: only UP", 0, false, types(kPress, 3), {"down 50 50 up 50 50"},
+        Scenario{"no click at exactly the time limit",
+                 0,
+                 false,
+                 types(kPress, 3),
+                 {"t=1000 down 50 50", "t=3000 up 50 50"},
+                 {"A.Down C.Down S.Down", "A.Up C.Up S.Up"}},
+        Scenario{"moving 41 and back cancels the click",
+                 0,
+                 false,
+                 types(kPress, 3),
+                 {"down 5 5", "move 46 5", "move 5 5", "up 5 5"},
+                 {"B.Down C.Down S.Down", "", "", "B.Up C.Up S.Up"}},
+        Scenario{"moving exactly 40 keeps the click (B and C were left meanwhile)",
+                 0,
+                 false,
+                 types(kPress, 3),
+                 {"down 5 5", "move 45 5", "up 5 5"},
+                 {"B.Down C.Down S.Down", "", "B.Up C.Up S.Up S.Click"}},
+        Scenario{"press and release in one frame: only UP",
+                 0,
+                 false,
+                 types(kPress, 3),
+                 {"down 50 50 up 50 50"},
                  {"A.Up C.Up S.Up"}},
-        Scenario{"release over another object: no click there", 0, false, types(kPress, 3),
-                 {"down 10 10", "up 50 50"}, {"B.Down C.Down S.Down", "A.Up C.Up C.Click S.Up S.Click"}},
-        Scenario{"OUT at the end of the first frame not hit", 0, false, types(kHover, 2),
-                 {"move 50 50", "move 50 51", "move 5 62"}, {"A.Over C.Over S.Over", "", "A.Out C.Out"}},
-        Scenario{"leaving cancels the pending click", 0, false, types(kAll + 1, 4),
+        Scenario{"release over another object: no click there",
+                 0,
+                 false,
+                 types(kPress, 3),
+                 {"down 10 10", "up 50 50"},
+                 {"B.Down C.Down S.Down", "A.Up C.Up C.Click S.Up S.Click"}},
+        Scenario{"OUT at the end of the first frame not hit",
+                 0,
+                 false,
+                 types(kHover, 2),
+                 {"move 50 50", "move 50 51", "move 5 62"},
+                 {"A.Over C.Over S.Over", "", "A.Out C.Out"}},
+        Scenario{"leaving cancels the pending click",
+                 0,
+                 false,
+                 types(kAll + 1, 4),
                  {"down 50 50", "move 50 61", "move 50 50", "up 50 50"},
                  {"A.Down C.Down S.Down", "A.Out C.Out", "", "A.Up C.Up S.Up S.Click"}},
-        Scenario{"mouse at x = width is outside and deactivates the record", 0, false, types(kAll, 7),
-                 {"move 10 10", "down 64 10", "move 64 10"}, {"B.Over B.Move C.Over C.Move S.Over S.Move",
-                                                            "B.Out C.Out S.Out", ""}},
-        Scenario{"touch at x = width is inside", 1, false, types(kPress, 3), {"down 64 10", "up 64 10"},
+        Scenario{"mouse at x = width is outside and deactivates the record",
+                 0,
+                 false,
+                 types(kAll, 7),
+                 {"move 10 10", "down 64 10", "move 64 10"},
+                 {"B.Over B.Move C.Over C.Move S.Over S.Move", "B.Out C.Out S.Out", ""}},
+        Scenario{"touch at x = width is inside",
+                 1,
+                 false,
+                 types(kPress, 3),
+                 {"down 64 10", "up 64 10"},
                  {"S.Down", "S.Up S.Click"}},
-        Scenario{"touch outside keeps the record as it was", 1, false, types(kPress, 3),
-                 {"down 10 10", "up 70 10", "up 10 10"}, {"B.Down C.Down S.Down", "", "B.Up B.Click C.Up C.Click S.Up S.Click"}},
-        Scenario{"a touch record ends with its release", 1, false, types(kAll, 7),
-                 {"down 10 10", "up 10 10", ""}, {"B.Over B.Down C.Over C.Down S.Over S.Down",
-                                                  "B.Up B.Click C.Up C.Click S.Up S.Click", "B.Out C.Out S.Out"}}),
+        Scenario{"touch outside keeps the record as it was",
+                 1,
+                 false,
+                 types(kPress, 3),
+                 {"down 10 10", "up 70 10", "up 10 10"},
+                 {"B.Down C.Down S.Down", "", "B.Up B.Click C.Up C.Click S.Up S.Click"}},
+        Scenario{"a touch record ends with its release",
+                 1,
+                 false,
+                 types(kAll, 7),
+                 {"down 10 10", "up 10 10", ""},
+                 {"B.Over B.Down C.Over C.Down S.Over S.Down", "B.Up B.Click C.Up C.Click S.Up S.Click",
+                  "B.Out C.Out S.Out"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace
@@ -183,7 +232,11 @@ TEST_F(KivoStageInput, DetachedObjectsAreLeftByRoutingNotByDetaching) {
     // detached object), re-attach, release: no click.
     EXPECT_EQ(step([&] { in.mouseDown(30, 30); }), "Over Down ");
     EXPECT_EQ(step([&] { stage->removeChild(a.get()); }), "");
-    EXPECT_EQ(step([&] { stage->addChild(a); in.mouseUp(30, 30); }), "Over Up ");
+    EXPECT_EQ(step([&] {
+                  stage->addChild(a);
+                  in.mouseUp(30, 30);
+              }),
+              "Over Up ");
 
     // Brought to front inside its own DOWN listener: still hovered, one OVER, and the click completes.
     auto toFront = runtime::makeListener([&](runtime::Event&) {

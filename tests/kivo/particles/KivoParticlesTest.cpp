@@ -119,12 +119,18 @@ TEST_F(KivoParticlesTest, ColourValuesAndBadDurations) {
         qob::Value value;
         uint32_t want;
     } colours[] = {
-        {qob::Value("0xFFFFFFE0"), 0xFFFFFFE0},   {qob::Value("0Xff"), 0xFF},
-        {qob::Value("4294967040"), 0xFFFFFF00},   {qob::Value(" 12abc"), 12},
-        {qob::Value("-1"), 0xFFFFFFFF},           {qob::Value("red"), 0},
-        {qob::Value(4294967295.0), 0xFFFFFFFF},   {qob::Value(4294967296.0), 0},
-        {qob::Value(1.5), 0},                     {qob::Value(-3), 0},
-        {qob::Value(true), 0},                    {qob::Value(0x80), 0x80},
+        {qob::Value("0xFFFFFFE0"), 0xFFFFFFE0},
+        {qob::Value("0Xff"), 0xFF},
+        {qob::Value("4294967040"), 0xFFFFFF00},
+        {qob::Value(" 12abc"), 12},
+        {qob::Value("-1"), 0xFFFFFFFF},
+        {qob::Value("red"), 0},
+        {qob::Value(4294967295.0), 0xFFFFFFFF},
+        {qob::Value(4294967296.0), 0},
+        {qob::Value(1.5), 0},
+        {qob::Value(-3), 0},
+        {qob::Value(true), 0},
+        {qob::Value(0x80), 0x80},
     };
     for (const Case& c : colours) {
         SCOPED_TRACE(c.value.toString());
@@ -153,7 +159,8 @@ TEST_F(KivoParticlesTest, VerticesFollowTheSeedBitForBit) {
             "startcolor": "0x80C0FFFF", "startcolorvary": "0x10203040", "endcolor": "0x204060A0",
             "endcolorvary": "0x01020304", "velocityx": 3, "velocityvaryx": 1, "accelx": -2, "accely": 5,
             "accelvaryx": 1, "accelvaryy": 2, "sourceradius": 10, "sourceradiusvary": 3,
-            "sourceangle": 0.5, "sourceanglevary": 1, "polar": )") + (polar ? "1" : "0") + "}";
+            "sourceangle": 0.5, "sourceanglevary": 1, "polar": )") +
+                                   (polar ? "1" : "0") + "}";
         KivoParticles effect(texture, json(config));
         std::vector<float> data;
         effect.generateVertices(data);
@@ -176,7 +183,8 @@ TEST_F(KivoParticlesTest, VerticesFollowTheSeedBitForBit) {
             }
             const double start = std::max(0.0, 1 + rr(-0.5, 0.5)), end = std::max(0.0, 2 + rr(-0.25, 0.25));
             auto colour = [&](const double base[4], const double vary[4], double out[4]) {
-                for (int i = 0; i < 4; ++i) out[i] = std::clamp(base[i] / 255 + rr(-vary[i] / 255, vary[i] / 255), 0.0, 1.0);
+                for (int i = 0; i < 4; ++i)
+                    out[i] = std::clamp(base[i] / 255 + rr(-vary[i] / 255, vary[i] / 255), 0.0, 1.0);
                 for (int i = 0; i < 3; ++i) out[i] *= out[3];
             };
             const double sb[4] = {0x80, 0xC0, 0xFF, 0xFF}, sv[4] = {0x10, 0x20, 0x30, 0x40};
@@ -198,12 +206,30 @@ TEST_F(KivoParticlesTest, VerticesFollowTheSeedBitForBit) {
                 double ox = cx[k] * start, oy = cy[k] * start, dx = cx[k] * (end - start), dy = cy[k] * (end - start);
                 rot(ox, oy);
                 rot(dx, dy);
-                const double want[21] = {sx, sy, u[k], v[k], ox, oy, dx, dy, c0[0], c0[1], c0[2], c0[3],
-                                         c1[0] - c0[0], c1[1] - c0[1], c1[2] - c0[2], c1[3] - c0[3],
-                                         vx, vy, ax * 0.5 * (D * D), ay * 0.5 * (D * D), delay};
+                const double want[21] = {sx,
+                                         sy,
+                                         u[k],
+                                         v[k],
+                                         ox,
+                                         oy,
+                                         dx,
+                                         dy,
+                                         c0[0],
+                                         c0[1],
+                                         c0[2],
+                                         c0[3],
+                                         c1[0] - c0[0],
+                                         c1[1] - c0[1],
+                                         c1[2] - c0[2],
+                                         c1[3] - c0[3],
+                                         vx,
+                                         vy,
+                                         ax * 0.5 * (D * D),
+                                         ay * 0.5 * (D * D),
+                                         delay};
                 for (int i = 0; i < 21; ++i)
-                    EXPECT_EQ(data[size_t((p * 4 + k) * 21 + i)], float(want[i])) << "particle " << p << " corner "
-                                                                                  << k << " float " << i;
+                    EXPECT_EQ(data[size_t((p * 4 + k) * 21 + i)], float(want[i]))
+                        << "particle " << p << " corner " << k << " float " << i;
             }
         }
     }

@@ -225,9 +225,9 @@ TEST_F(FontTest, DescriptorGivesMetricsGlyphsAndKerning) {
 
 TEST_F(FontTest, DescriptorsMakePagesInOrderAndKernAcrossThem) {
     auto parsed = runtime::XmlDocument::parse(PAGE1);
-    auto font = KivoFont::fromFNTs({FontDescriptor(std::function<std::string()>([] { return std::string(PAGE0); })),
-                                    FontDescriptor(parsed)},
-                                   {"page0.png", "page1.png"}, 1);
+    auto font = KivoFont::fromFNTs(
+        {FontDescriptor(std::function<std::string()>([] { return std::string(PAGE0); })), FontDescriptor(parsed)},
+        {"page0.png", "page1.png"}, 1);
     ASSERT_EQ(font->getNumPages(), 2u);
     EXPECT_EQ(font->getPage(1)->Index, 1u);
     EXPECT_EQ(font->LineHeight, 50);  // metrics come from the first descriptor only
@@ -352,7 +352,7 @@ TEST_F(FontTest, CodesBeyondSixteenBitsCollideWithLowerOnes) {
     r.write(bytes);
     bytes.setPosition(0);
     auto font = KivoFont::fromBytes(bytes);
-    EXPECT_EQ(font->getCharacterTexture(u'A')->Advance, 3);  // the later glyph wins the look-up
+    EXPECT_EQ(font->getCharacterTexture(u'A')->Advance, 3);     // the later glyph wins the look-up
     EXPECT_EQ(font->getPage(0)->find("65")->TriangleIndex, 0);  // the page keeps both
     EXPECT_EQ(font->getPage(0)->find("65601")->TriangleIndex, 6);
 }

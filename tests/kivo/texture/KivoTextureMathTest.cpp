@@ -19,8 +19,8 @@ struct DensityGuard {
 KivoTexturePagePtr page(double screen, double source, uint32_t mode, double preScaled = 1,
                         Rectangle bounds = {0, 0, 100, 60}) {
     KivoUtils::ScreenPixelDensity = screen;
-    return std::make_shared<KivoTexturePage>(std::make_shared<runtime::BitmapData>(4, 4), bounds, true, source,
-                                             nullptr, mode, preScaled);
+    return std::make_shared<KivoTexturePage>(std::make_shared<runtime::BitmapData>(4, 4), bounds, true, source, nullptr,
+                                             mode, preScaled);
 }
 
 TEST(KivoTextureMath, ScaleModes) {
@@ -30,10 +30,10 @@ TEST(KivoTextureMath, ScaleModes) {
         uint32_t mode;
         double preScaled, expected;
     } cases[] = {
-        {2, 1, KivoTexturePage::SCALE_ANY, 1, 1},         {0.4, 1, KivoTexturePage::SCALE_ANY, 1, 0.4},
-        {0.4, 1, KivoTexturePage::SCALE_EVEN, 1, 0.5},    {0.4, 1, KivoTexturePage::SCALE_HALF, 1, 0.5},
-        {0.4, 1, KivoTexturePage::SCALE_NONE, 1, 1},      {0.7, 1, KivoTexturePage::SCALE_HALF, 1, 1},
-        {0.2, 1, KivoTexturePage::SCALE_EVEN, 1, 0.25},   {1, 2, KivoTexturePage::SCALE_ANY, 1, 0.5},
+        {2, 1, KivoTexturePage::SCALE_ANY, 1, 1},           {0.4, 1, KivoTexturePage::SCALE_ANY, 1, 0.4},
+        {0.4, 1, KivoTexturePage::SCALE_EVEN, 1, 0.5},      {0.4, 1, KivoTexturePage::SCALE_HALF, 1, 0.5},
+        {0.4, 1, KivoTexturePage::SCALE_NONE, 1, 1},        {0.7, 1, KivoTexturePage::SCALE_HALF, 1, 1},
+        {0.2, 1, KivoTexturePage::SCALE_EVEN, 1, 0.25},     {1, 2, KivoTexturePage::SCALE_ANY, 1, 0.5},
         {1, 1, KivoTexturePage::SCALE_PRESCALED, 0.5, 0.5}, {0.3, 1, KivoTexturePage::SCALE_PRESCALED, 1, 1},
     };
     for (const Case& c : cases) {
@@ -46,8 +46,8 @@ TEST(KivoTextureMath, ScaleModes) {
 }
 
 TEST(KivoTextureMath, PowersOfTwoAndDivisors) {
-    const std::pair<double, uint32_t> powers[] = {{0, 1}, {1, 1}, {2, 2}, {3, 4}, {100, 128}, {128, 128},
-                                                  {65.5, 128}, {64.9, 64}, {2048, 2048}, {2049, 2048},
+    const std::pair<double, uint32_t> powers[] = {{0, 1},      {1, 1},      {2, 2},     {3, 4},       {100, 128},
+                                                  {128, 128},  {65.5, 128}, {64.9, 64}, {2048, 2048}, {2049, 2048},
                                                   {1e6, 2048}, {-3, 2048}};  // -3 wraps to a huge uint
     for (auto [n, p] : powers) EXPECT_EQ(KivoUtils::getNextPowerOfTwo(n), p) << n;
     const std::pair<double, double> divisors[] = {{0.3, 0.5}, {0.25, 0.25}, {0.6, 1}, {0.5, 0.5}, {0.1, 0.125},

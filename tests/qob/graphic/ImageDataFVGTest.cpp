@@ -130,8 +130,8 @@ ImageDataPtr richImage() {
     winding.winding = runtime::PathWinding::NON_ZERO;
 
     image->Entities.emplace();
-    image->Entities->push_back(GraphicsCommandList{solid(0xABCDEF, 0.25), gradient, std::nullopt, winding,
-                                                   stroke, gradientStroke, endFill, mesh, bare});
+    image->Entities->push_back(GraphicsCommandList{solid(0xABCDEF, 0.25), gradient, std::nullopt, winding, stroke,
+                                                   gradientStroke, endFill, mesh, bare});
 
     auto text = std::make_shared<TextData>();
     text->Text = "Hello, wörld";
@@ -198,11 +198,11 @@ TEST(ImageDataFVG, ImageRecordLayout) {
     image.Frames->push_back(std::make_shared<ImageData>());
     EXPECT_EQ(writeImage(image), (Bytes{
                                      0x01,                    // version
-                                     0x02, 0x00, 'a', 'b',    // name
+                                     0x02, 0x00, 'a',  'b',   // name
                                      0x01, 0x02, 0x00,        // metadata, 2 entries, keys sorted
-                                     0x01, 0x00, 't', 0x01,   // "t": text
+                                     0x01, 0x00, 't',  0x01,  // "t": text
                                      0x01, 0x00, 'x',         //
-                                     0x01, 0x00, 'v', 0x02,   // "v": vector
+                                     0x01, 0x00, 'v',  0x02,  // "v": vector
                                      0x00, 0x00, 0x80, 0x3F,  // 1
                                      0x00, 0x00, 0x00, 0x40,  // 2
                                      0x01, 0x00, 0x00,        // one empty entity
@@ -220,9 +220,8 @@ TEST(ImageDataFVG, MatrixKindsAreTheShortestThatFit) {
         {std::nullopt, {0x00}},
         {Matrix(), {0x02}},
         {Matrix(1, 0, 0, 1, 10, 20), {0x03, 0x00, 0x00, 0x20, 0x41, 0x00, 0x00, 0xA0, 0x41}},
-        {Matrix(2, 0, 0, 0.5, 0, 1),
-         {0x01, 0x00, 0x00, 0x00, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x00, 0x3F, 0, 0, 0, 0, 0x00, 0x00,
-          0x80, 0x3F}},
+        {Matrix(2, 0, 0, 0.5, 0, 1), {0x01, 0x00, 0x00, 0x00, 0x40, 0, 0, 0, 0,    0,    0,    0,   0,
+                                      0x00, 0x00, 0x00, 0x3F, 0,    0, 0, 0, 0x00, 0x00, 0x80, 0x3F}},
     };
     for (const Case& c : cases) {
         ByteArray out;
@@ -270,10 +269,9 @@ TEST(ImageDataFVG, StrokeGradientPathAndMeshLayouts) {
 
     GraphicsCommand winding = path({1, 2}, {1, 2, 3, 4});
     winding.winding = runtime::PathWinding::NON_ZERO;
-    EXPECT_EQ(writeImage(withCommands({winding})),
-              imageAround({0x04, 0x02, 0x02, 0x00, 0x01, 0x02, 0x04, 0x00,  //
-                           0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x40,  //
-                           0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x80, 0x40}));
+    EXPECT_EQ(writeImage(withCommands({winding})), imageAround({0x04, 0x02, 0x02, 0x00, 0x01, 0x02, 0x04, 0x00,  //
+                                                                0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x40,  //
+                                                                0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x80, 0x40}));
 
     GraphicsCommand mesh;
     mesh.kind = Kind::TRIANGLES;
@@ -376,8 +374,7 @@ TEST(ImageDataFVG, EveryRecordKindSurvivesARoundTrip) {
     auto nested = std::get<ImageDataPtr>(back->Entities->at(3));
     ASSERT_TRUE(nested);
     EXPECT_EQ(nested->Name, "fin");
-    EXPECT_EQ(std::get<GraphicsCommandList>(nested->Entities->at(0)).at(0)->data,
-              (std::vector<double>{0, 0, 1, 1}));
+    EXPECT_EQ(std::get<GraphicsCommandList>(nested->Entities->at(0)).at(0)->data, (std::vector<double>{0, 0, 1, 1}));
 
     ASSERT_TRUE(back->Frames);
     ASSERT_EQ(back->Frames->size(), 2u);
@@ -417,8 +414,8 @@ TEST(ImageDataFVG, EveryCodeOfTheTablesRoundTrips) {
     using namespace runtime;
     for (auto caps : {CapsStyle::NONE, CapsStyle::ROUND, CapsStyle::SQUARE}) {
         for (auto joints : {JointStyle::MITER, JointStyle::ROUND, JointStyle::BEVEL}) {
-            for (auto mode : {LineScaleMode::NORMAL, LineScaleMode::NONE, LineScaleMode::VERTICAL,
-                              LineScaleMode::HORIZONTAL}) {
+            for (auto mode :
+                 {LineScaleMode::NORMAL, LineScaleMode::NONE, LineScaleMode::VERTICAL, LineScaleMode::HORIZONTAL}) {
                 GraphicsCommand c;
                 c.kind = GraphicsCommand::Kind::LINE_STYLE;
                 c.thickness = 1;
@@ -469,9 +466,9 @@ TEST(ImageDataFVG, UnsetFieldsStayUnsetAndRoundTripByteForByte) {
         SCOPED_TRACE(int(code));
         const Bytes commands = {
             0x07, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x40, 0x40, 0x00, code, code, code, 0x00,  // stroke, no fill
-            0x03, code, code, code, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                           // gradient, no matrix
-            0x04, code, 0x00, 0x00, 0x00, 0x00,                                                   // path
-            0x08, code, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                                       // mesh
+            0x03, code, code, code, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                          // gradient, no matrix
+            0x04, code, 0x00, 0x00, 0x00, 0x00,                                                  // path
+            0x08, code, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                                      // mesh
         };
         ByteArray in = fromBytes(imageAround(commands, 4));
         ImageDataPtr image = ImageDataFVG::read(in);
@@ -508,8 +505,7 @@ TEST(ImageDataFVG, UnsetFieldsStayUnsetAndRoundTripByteForByte) {
 TEST(ImageDataFVG, BitmapAndShaderFillsBecomeYellowSolidFills) {
     GraphicsCommand bitmap;
     bitmap.kind = Kind::BITMAP_FILL;
-    EXPECT_EQ(writeImage(withCommands({bitmap})),
-              imageAround({0x06, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80, 0x3F}));
+    EXPECT_EQ(writeImage(withCommands({bitmap})), imageAround({0x06, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80, 0x3F}));
     auto back = roundTripCommand(bitmap);
     EXPECT_EQ(back->kind, Kind::SOLID_FILL);
     EXPECT_EQ(back->color, 0xFFFF00u);
@@ -542,8 +538,11 @@ TEST(ImageDataFVG, TextFormatCodes) {
         // six floats, embed, name, matrix, has-format, font, colour and size.
         const size_t alignAt = 1 + 2 + 1 + 2 + 1 + 2 + 24 + 1 + 2 + 1 + 1 + 2 + 4 + 4;
         std::string expected = align;
-        int code = expected == "left" ? 1 : expected == "right" ? 2 : expected == "center" ? 3
-                   : expected == "justify" ? 4 : 0;
+        int code = expected == "left"      ? 1
+                   : expected == "right"   ? 2
+                   : expected == "center"  ? 3
+                   : expected == "justify" ? 4
+                                           : 0;
         EXPECT_EQ(bytes.bytes().at(alignAt), code);
         auto back = std::get<qob::TextDataPtr>(ImageDataFVG::read(bytes)->Entities->at(0));
         EXPECT_EQ(back->DefaultFormat->Align, code == 0 ? "left" : expected);
@@ -554,17 +553,17 @@ TEST(ImageDataFVG, TextFormatCodes) {
         uint8_t code;
         bool bold, italic;
     };
-    for (const Style& s : {Style{1, false, false}, Style{2, true, false}, Style{3, false, true},
-                           Style{4, true, true}, Style{0, false, false}, Style{9, false, false}}) {
+    for (const Style& s : {Style{1, false, false}, Style{2, true, false}, Style{3, false, true}, Style{4, true, true},
+                           Style{0, false, false}, Style{9, false, false}}) {
         SCOPED_TRACE(int(s.code));
         Bytes b = {0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02};  // one text entity
-        b.insert(b.end(), 2 + 24, 0x00);                        // no text, six zero floats
-        b.insert(b.end(), {0x00, 0x00, 0x00, 0x00});            // embed, name, matrix
-        b.insert(b.end(), {0x01, 0x00, 0x00});                  // a format: font,
-        b.insert(b.end(), 8, 0x00);                             // colour and size,
-        b.insert(b.end(), {0x07, s.code, 0, 0, 0, 0});          // align 7, style, leading,
-        b.insert(b.end(), {0x03, 0x00, 0x09, 0x00});            // range 3..9
-        b.insert(b.end(), {0x00, 0x00, 0x00});                  // no spans, no frames
+        b.insert(b.end(), 2 + 24, 0x00);                       // no text, six zero floats
+        b.insert(b.end(), {0x00, 0x00, 0x00, 0x00});           // embed, name, matrix
+        b.insert(b.end(), {0x01, 0x00, 0x00});                 // a format: font,
+        b.insert(b.end(), 8, 0x00);                            // colour and size,
+        b.insert(b.end(), {0x07, s.code, 0, 0, 0, 0});         // align 7, style, leading,
+        b.insert(b.end(), {0x03, 0x00, 0x09, 0x00});           // range 3..9
+        b.insert(b.end(), {0x00, 0x00, 0x00});                 // no spans, no frames
         ByteArray in = fromBytes(b);
         auto text = std::get<qob::TextDataPtr>(ImageDataFVG::read(in)->Entities->at(0));
         EXPECT_EQ(in.bytesAvailable(), 0u);
@@ -623,8 +622,8 @@ TEST(ImageDataFVG, UnknownTagLogsAndReadingGoesOnFromTheNextByte) {
 TEST(ImageDataFVG, MetadataOfOtherTypes) {
     // Stored type codes other than 1 and 2 carry nothing; the key stays.
     ByteArray in = fromBytes({0x01, 0x00, 0x00, 0x01, 0x02, 0x00,  //
-                              0x01, 0x00, 'a', 0x07,               //
-                              0x01, 0x00, 'b', 0x01, 0x01, 0x00, 'x', 0x00, 0x00, 0x00, 0x00});
+                              0x01, 0x00, 'a',  0x07,              //
+                              0x01, 0x00, 'b',  0x01, 0x01, 0x00, 'x', 0x00, 0x00, 0x00, 0x00});
     ImageDataPtr image = ImageDataFVG::read(in);
     EXPECT_EQ(in.bytesAvailable(), 0u);
     EXPECT_TRUE(image->Metadata->contains("a"));
@@ -651,9 +650,9 @@ TEST(ImageDataFVG, LibraryIsSortedByName) {
     library->set("b", std::make_shared<ImageData>(std::string("B")));
     library->set("a", std::make_shared<ImageData>());
     ByteArray bytes = ImageDataFVG::writeLibrary(library);
-    EXPECT_EQ(bytes.bytes(), (Bytes{0x02, 0x00,                                             // count
+    EXPECT_EQ(bytes.bytes(), (Bytes{0x02, 0x00,                                                       // count
                                     0x01, 0x00, 'a', 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
-                                    0x01, 0x00, 'b', 0x01, 0x01, 0x00, 'B', 0x00, 0x00, 0x00, 0x00, 0x00}));
+                                    0x01, 0x00, 'b', 0x01, 0x01, 0x00, 'B',  0x00, 0x00, 0x00, 0x00, 0x00}));
     qob::DictPtr back = ImageDataFVG::readLibrary(bytes);
     EXPECT_EQ(bytes.bytesAvailable(), 0u);
     EXPECT_EQ(back->size(), 2u);

@@ -78,8 +78,8 @@ TEST(TextTokens, DisplayContentSitsOverARunOfSpacesInAHolder) {
     auto last = f->getCharBoundaries(static_cast<int>(lastSpace));
     ASSERT_TRUE(first && last);
     double run = last->right() - first->left();
-    EXPECT_GE(run + 1e-9, 30.0);                   // enough spaces for the icon
-    EXPECT_LT(run - first->width, 30.0);           // and no more than needed
+    EXPECT_GE(run + 1e-9, 30.0);          // enough spaces for the icon
+    EXPECT_LT(run - first->width, 30.0);  // and no more than needed
     EXPECT_NEAR(fish->x() + 15, f->x() + first->left() + run / 2, 1e-9);
     EXPECT_NEAR(fish->y() + 12, f->y() + first->bottom(), 1e-9);
 

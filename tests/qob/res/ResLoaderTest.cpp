@@ -94,8 +94,8 @@ TEST_F(ResLoaderTest, AGroupWithOneFailureReportsEachLoadThenItsEnd) {
     ASSERT_EQ(heard.events.size(), 4u);
     EXPECT_EQ(heard.events.back(), "done start errors");
     const std::multiset<std::string> firstThree(heard.events.begin(), heard.events.end() - 1);
-    EXPECT_EQ(firstThree, (std::multiset<std::string>{"loaded start a.txt 1", "loaded start bytes 2",
-                                                       "failed start missing.txt"}));
+    EXPECT_EQ(firstThree,
+              (std::multiset<std::string>{"loaded start a.txt 1", "loaded start bytes 2", "failed start missing.txt"}));
     EXPECT_EQ(heard.resources["a.txt"].toString(), "alpha");
     EXPECT_EQ(heard.resources["bytes"].as<qob::BytesValue>()->Bytes->length(), 3u);
     EXPECT_TRUE(logged("Resource loaded: a.txt"));

@@ -78,10 +78,14 @@ TEST_F(ResManagerTest, MembersAreFiledByNameAndSuffix) {
         const char* name;
         uint32_t factoryType;  // 0: not a factory
     } filed[] = {
-        {"logo", qob::DisplayObjectFactory::BITMAPDATA},  {"title", qob::DisplayObjectFactory::IMAGEDATA},
-        {"icons.play", qob::DisplayObjectFactory::IMAGEDATA}, {"icons.stop", qob::DisplayObjectFactory::IMAGEDATA},
-        {"badge", qob::DisplayObjectFactory::CLASSDATA},   {"abc", 0},
-        {"ping", 0},                                       {"labels.hello", 0},
+        {"logo", qob::DisplayObjectFactory::BITMAPDATA},
+        {"title", qob::DisplayObjectFactory::IMAGEDATA},
+        {"icons.play", qob::DisplayObjectFactory::IMAGEDATA},
+        {"icons.stop", qob::DisplayObjectFactory::IMAGEDATA},
+        {"badge", qob::DisplayObjectFactory::CLASSDATA},
+        {"abc", 0},
+        {"ping", 0},
+        {"labels.hello", 0},
     };
     for (const auto& c : filed) {
         const Value entry = lib->at(Value(c.name));
@@ -110,9 +114,8 @@ TEST_F(ResManagerTest, MembersAreFiledByNameAndSuffix) {
 TEST_F(ResManagerTest, AFutureIsFulfilledWhenItsLibraryArrives) {
     writeUi();
     std::vector<std::string> events;
-    auto listener = runtime::makeListener([&](runtime::Event& e) {
-        events.push_back(e.type() + " " + static_cast<qob::ResEvent&>(e).ResName);
-    });
+    auto listener = runtime::makeListener(
+        [&](runtime::Event& e) { events.push_back(e.type() + " " + static_cast<qob::ResEvent&>(e).ResName); });
     ResManager::addEventListener(qob::ResEvent::LIBRARY_LOADED, listener);
 
     auto first = ResManager::getResource("UI.Logo").as<qob::Future>();

@@ -21,8 +21,9 @@ TEST(ResourcesDemo, LoadsBothModulesAndTheGroupAndDrawsThem) {
     const fs::path dir = fs::temp_directory_path() / ("gulpo-resdemo-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path shot = dir / "shot.png", log = dir / "log.txt";
-    std::vector<std::string> args = {RESOURCES_DEMO_BINARY, "--headless", "--virtual-time", "--frames", "20",
-                                     "--log", log.string(), "--screenshot", "20:" + shot.string()};
+    std::vector<std::string> args = {
+        RESOURCES_DEMO_BINARY, "--headless",   "--virtual-time",     "--frames", "20", "--log",
+        log.string(),          "--screenshot", "20:" + shot.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -35,11 +36,11 @@ TEST(ResourcesDemo, LoadsBothModulesAndTheGroupAndDrawsThem) {
 
     std::stringstream text;
     text << std::ifstream(log).rdbuf();
-    for (const char* line : {"resources-demo: title future gave \"Resource libraries\"",
-                             "resources-demo: library ui filed", "resources-demo: library shapes filed",
-                             "resources-demo: files loaded note.txt (type 1)", "resources-demo: files loaded tile (type 3)",
-                             "resources-demo: files failed missing.dat: ioError : ",
-                             "resources-demo: group files done with errors"}) {
+    for (const char* line :
+         {"resources-demo: title future gave \"Resource libraries\"", "resources-demo: library ui filed",
+          "resources-demo: library shapes filed", "resources-demo: files loaded note.txt (type 1)",
+          "resources-demo: files loaded tile (type 3)",
+          "resources-demo: files failed missing.dat: ioError : ", "resources-demo: group files done with errors"}) {
         EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
     }
     std::ifstream in(shot, std::ios::binary);

@@ -127,11 +127,11 @@ TEST(SafeText, ReplacesWhatCannotBeShown) {
         {"plain", "plain"},
         {"a\r\nb\rc", "a\nb\nc"},
         {"\xff", "\xEF\xBF\xBD"},
-        {"\xe2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},               // cut short
-        {"\xc0\xaf", "\xEF\xBF\xBD\xEF\xBF\xBD"},               // over-long
+        {"\xe2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // cut short
+        {"\xc0\xaf", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // over-long
         {"\xf4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
-        {"\xc2\x85", "\xEF\xBF\xBD"},                           // a C1 control
-        {"\xf0\x9f\x90\x9f", "\xf0\x9f\x90\x9f"},               // astral stays
+        {"\xc2\x85", "\xEF\xBF\xBD"},                                              // a C1 control
+        {"\xf0\x9f\x90\x9f", "\xf0\x9f\x90\x9f"},                                  // astral stays
     };
     for (const auto& c : cases) EXPECT_EQ(SafeText::make(c.in), c.out) << c.in;
     EXPECT_EQ(SafeText::make("abcdef", 3), "abc\xE2\x80\xA6 (3 more characters)");

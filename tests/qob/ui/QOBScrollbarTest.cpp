@@ -54,7 +54,7 @@ TEST_F(QOBScrollbarTest, RangeAndPositionPlaceTheThumb) {
     EXPECT_DOUBLE_EQ(bar->minRange(), 0);
     EXPECT_DOUBLE_EQ(bar->maxRange(), 99);
     bar->setRange(1, 1);
-    EXPECT_DOUBLE_EQ(thumbAt(), 16);  // an empty range puts the thumb at the start
+    EXPECT_DOUBLE_EQ(thumbAt(), 16);      // an empty range puts the thumb at the start
     EXPECT_DOUBLE_EQ(bar->getPos(), 99);  // not clamped by setRange
 }
 

@@ -30,27 +30,27 @@ TEST_F(StyleManagerTest, LooksUpOwnInheritedAndDefaultValues) {
         Value expected;
     };
     const Case cases[] = {
-        {"panel", "bgcolor", Value(0), Value(0xB0B0B0)},                   // own
-        {"log", "textstyle", Value(), Value("bodytext")},                  // own text
-        {"scrollbar.uparrow", "height", Value(0), Value(16)},              // own, nested
-        {"scrollbar.uparrow", "width", Value(0), Value(16)},               // from the scroll bar
+        {"panel", "bgcolor", Value(0), Value(0xB0B0B0)},       // own
+        {"log", "textstyle", Value(), Value("bodytext")},      // own text
+        {"scrollbar.uparrow", "height", Value(0), Value(16)},  // own, nested
+        {"scrollbar.uparrow", "width", Value(0), Value(16)},   // from the scroll bar
         {"scrollbar.uparrow", "hoverbordercolor", Value(0), Value(0xFFFF00)},
         {"button", "hoverborderalpha", Value(0), Value(0.5)},
         {"imagebutton", "downcolortform", Value(0), Value(0x00000030)},
         {"imagetoggle", "toggledhovercolortform", Value(0), Value(0x66666630u)},
-        {"popup", "hovertextstyle", Value(), Value()},                     // only in its nested button sheet
+        {"popup", "hovertextstyle", Value(), Value()},  // only in its nested button sheet
         {"popup.buttonstyle", "downtextstyle", Value(), Value("buttontext")},
-        {"popup.buttonstyle", "rowheight", Value(0), Value(20)},           // from the popup
+        {"popup.buttonstyle", "rowheight", Value(0), Value(20)},  // from the popup
         {"toggle", "toggleddownbgcolor", Value(0), Value(0xA0A0FF)},
-        {"text", "multiline", Value(false), Value(false)},                 // default
+        {"text", "multiline", Value(false), Value(false)},  // default
         {"bodytext", "multiline", Value(false), Value(true)},
-        {"panel", "nosuchkey", Value(42), Value(42)},                      // default
+        {"panel", "nosuchkey", Value(42), Value(42)},  // default
     };
     for (const auto& c : cases) {
         DictPtr sheet = StyleManager::getStylesheet(c.selector);
         ASSERT_TRUE(sheet) << c.selector;
-        EXPECT_TRUE(sheet->get(c.key, c.def) == c.expected) << c.selector << " " << c.key << " gave "
-                                                            << sheet->get(c.key, c.def).toString();
+        EXPECT_TRUE(sheet->get(c.key, c.def) == c.expected)
+            << c.selector << " " << c.key << " gave " << sheet->get(c.key, c.def).toString();
     }
 }
 
@@ -99,7 +99,7 @@ TEST_F(StyleManagerTest, NestedSheetKeepsItsFallbackAfterEverythingElseIsDropped
     ASSERT_EQ(StyleManager::getStylesheet("scrollbar"), nullptr);
     EXPECT_EQ(part->get("width", 0).toInt(), 16);  // from the old scroll bar sheet
     EXPECT_EQ(part->get("textstyle").toString(), "undefined");
-    EXPECT_TRUE(part->get("panel").isDict());      // and the old global sheet
+    EXPECT_TRUE(part->get("panel").isDict());  // and the old global sheet
 
     // From a copy: the caller keeps only a sheet nested in it.
     DictPtr nested;

@@ -79,10 +79,13 @@ TEST_F(MixerTest, GlobalVolumeAndPanApplyAtOnceToPlayingSounds) {
 }
 
 TEST_F(MixerTest, PanGains) {
-    struct Case { double volume, pan; float left, right; };
+    struct Case {
+        double volume, pan;
+        float left, right;
+    };
     const Case cases[] = {
-        {1, 0, 1, 1}, {1, -1, 1, 0}, {1, 1, 0, 1}, {0.5, 0.25, 0.375f, 0.5f},
-        {1, 7, 0, 1}, {-2, 0, 0, 0}, {NAN, 0, 0, 0}, {1, NAN, 1, 1},
+        {1, 0, 1, 1},      {1, -1, 1, 0},         {1, 1, 0, 1},         {0.5, 0.25, 0.375f, 0.5f},
+        {1, 7, 0, 1},      {-2, 0, 0, 0},         {NAN, 0, 0, 0},       {1, NAN, 1, 1},
         {1e39, 0, 16, 16}, {INFINITY, -1, 16, 0}, {-INFINITY, 0, 0, 0},
     };
     for (const Case& c : cases) {

@@ -68,9 +68,8 @@ TEST_F(PlaybackTest, OverlappingCompletionsArriveInLengthOrderAndStopSendsNone) 
     auto stopped = silence(200)->play();
     for (auto& [name, ch] : {std::pair{"short", shortOne}, {"long", longOne}, {"stopped", stopped}}) {
         std::string n = name;
-        ch->addEventListener(SoundChannel::SOUND_COMPLETE, runtime::makeListener([&order, n](Event&) {
-            order.push_back(n);
-        }));
+        ch->addEventListener(SoundChannel::SOUND_COMPLETE,
+                             runtime::makeListener([&order, n](Event&) { order.push_back(n); }));
     }
     frames(3);
     stopped->stop();
@@ -89,11 +88,9 @@ TEST_F(PlaybackTest, AHandlerThatThrowsIsReportedAsUncaught) {
     bool secondHeard = false;
     auto first = silence(50)->play();
     auto second = silence(50)->play();
-    first->addEventListener(SoundChannel::SOUND_COMPLETE, runtime::makeListener([](Event&) {
-        throw runtime::RangeError("handler broke");
-    }));
-    second->addEventListener(SoundChannel::SOUND_COMPLETE,
-                             runtime::makeListener([&](Event&) { secondHeard = true; }));
+    first->addEventListener(SoundChannel::SOUND_COMPLETE,
+                            runtime::makeListener([](Event&) { throw runtime::RangeError("handler broke"); }));
+    second->addEventListener(SoundChannel::SOUND_COMPLETE, runtime::makeListener([&](Event&) { secondHeard = true; }));
     frames(5);
     runtime::UncaughtErrors::dispatcher().removeEventListener(NativeApp::UNCAUGHT_ERROR, uncaught);
     EXPECT_EQ(reported, "RangeError: handler broke");

@@ -31,7 +31,9 @@ float peak(const std::vector<float>& stereo, int channel) {
 }  // namespace
 
 TEST(SoundTest, DecodesMp3OfEitherChannelCountAndRate) {
-    struct Case { int channels, rate; };
+    struct Case {
+        int channels, rate;
+    };
     for (const Case c : {Case{1, 44100}, Case{2, 44100}, Case{2, 22050}}) {
         const auto pcm = testsupport::sine(0.5, 441, 0.5, c.channels, c.rate);
         const auto mp3 = testsupport::encodeMp3(pcm, c.channels, c.rate);
@@ -45,7 +47,10 @@ TEST(SoundTest, DecodesMp3OfEitherChannelCountAndRate) {
 
 TEST(SoundTest, BadMp3BytesGiveClearErrors) {
     const auto mp3 = testsupport::encodeMp3(testsupport::sine(0.5, 441, 0.5, 2, 44100), 2, 44100);
-    struct Case { std::vector<uint8_t> bytes; const char* message; };
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
     std::vector<uint8_t> noise(4000);
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 7919 % 251);
     const Case cases[] = {
@@ -80,7 +85,10 @@ TEST(SoundTest, Mp3EndingsAndFormatChanges) {
     for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<uint8_t>(i * 7919 % 251 & 0x7F);
     std::vector<uint8_t> tag(128, ' ');
     tag[0] = 'T', tag[1] = 'A', tag[2] = 'G';
-    struct Playable { const char* name; std::vector<uint8_t> bytes; };
+    struct Playable {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
     const Playable playable[] = {
         {"zeros after the stream", with(std::vector<uint8_t>(3000, 0))},
         {"junk after the stream", with(junk)},
@@ -96,7 +104,11 @@ TEST(SoundTest, Mp3EndingsAndFormatChanges) {
     }
 
     auto half = testsupport::encodeMp3(testsupport::sine(0.5, 441, 0.5, 1, 22050), 1, 22050);
-    struct Refused { const char* name; std::vector<uint8_t> bytes; const char* message; };
+    struct Refused {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
     const Refused refused[] = {
         {"cut inside the first audio frame", cut(600), "truncated"},
         {"cut at byte 1000", cut(1000), "truncated"},
@@ -142,8 +154,8 @@ TEST(SoundTest, PcmAtAnotherRateIsResampled) {
     // Stereo 48000 Hz with only the left side sounding keeps the sides apart.
     auto stereo = testsupport::sine(0.25, 1000, 0.5, 2, 48000);
     for (size_t i = 1; i < stereo.size(); i += 2) stereo[i] = 0;
-    const auto s = Sound::fromPCMBytes(reinterpret_cast<const uint8_t*>(stereo.data()),
-                                       stereo.size() * sizeof(float), true, 48000);
+    const auto s = Sound::fromPCMBytes(reinterpret_cast<const uint8_t*>(stereo.data()), stereo.size() * sizeof(float),
+                                       true, 48000);
     EXPECT_NEAR(s->length(), 250, 2);
     EXPECT_NEAR(crossings(s->samples(), 0), 250, 2);
     EXPECT_LT(peak(s->samples(), 1), 0.01);

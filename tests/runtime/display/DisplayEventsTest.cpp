@@ -61,16 +61,14 @@ TEST(DisplayEvents, PhasesAndStopping) {
     auto stopAt = [](const char* where, bool immediate) {
         return [=](Tree& t) {
             DisplayObject& o = std::string(where) == "outer" ? static_cast<DisplayObject&>(*t.outer) : *t.inner;
-            auto l = makeListener([immediate](Event& e) {
-                immediate ? e.stopImmediatePropagation() : e.stopPropagation();
-            });
+            auto l =
+                makeListener([immediate](Event& e) { immediate ? e.stopImmediatePropagation() : e.stopPropagation(); });
             t.keep.push_back(l);
             o.addEventListener("ping", l, std::string(where) == "outer", 1);  // runs before the logger
         };
     };
     std::vector<Scenario> scenarios = {
-        {"full path", nullptr,
-         {"stage capture", "outer capture", "inner target", "outer bubble", "stage bubble"}},
+        {"full path", nullptr, {"stage capture", "outer capture", "inner target", "outer bubble", "stage bubble"}},
         {"stop in capture at outer", stopAt("outer", false), {"stage capture", "outer capture"}},
         {"stop immediately in capture at outer", stopAt("outer", true), {"stage capture"}},
         {"stop at target", stopAt("inner", false), {"stage capture", "outer capture", "inner target"}},
@@ -92,14 +90,14 @@ TEST(DisplayEvents, PhasesAndStopping) {
 
 TEST(DisplayEvents, PointerRoutingOverOutRollAndClick) {
     Tree t;
-    for (const char* type : {MouseEvent::MOUSE_OVER, MouseEvent::MOUSE_OUT, MouseEvent::ROLL_OVER,
-                             MouseEvent::ROLL_OUT, MouseEvent::MOUSE_DOWN, MouseEvent::CLICK}) {
+    for (const char* type : {MouseEvent::MOUSE_OVER, MouseEvent::MOUSE_OUT, MouseEvent::ROLL_OVER, MouseEvent::ROLL_OUT,
+                             MouseEvent::MOUSE_DOWN, MouseEvent::CLICK}) {
         t.listen(*t.inner, std::string("inner ") + type, type, false);
         t.listen(*t.outer, std::string("outer ") + type, type, false);
     }
     t.mouse(MouseEvent::MOUSE_MOVE, 15, 15);  // onto the box: inner is the target
-    EXPECT_EQ(t.log, (std::vector<std::string>{"inner mouseOver", "outer mouseOver", "outer rollOver",
-                                               "inner rollOver"}));
+    EXPECT_EQ(t.log,
+              (std::vector<std::string>{"inner mouseOver", "outer mouseOver", "outer rollOver", "inner rollOver"}));
     t.log.clear();
     t.mouse(MouseEvent::MOUSE_DOWN, 15, 15);
     t.mouse(MouseEvent::MOUSE_UP, 16, 16);

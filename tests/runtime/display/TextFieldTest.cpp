@@ -161,7 +161,7 @@ TEST(TextField, RestrictPatterns) {
         char32_t c;
         bool allowed;
     } cases[] = {
-        {"^`", U'`', false}, {"^`", U'a', true},   {"a-z", U'q', true},  {"a-z", U'Q', false},
+        {"^`", U'`', false},    {"^`", U'a', true},    {"a-z", U'q', true}, {"a-z", U'Q', false},
         {"0-9^5", U'5', false}, {"0-9^5", U'6', true}, {"\\-", U'-', true}, {"", U'a', false},
     };
     for (const auto& c : cases) {
@@ -186,18 +186,18 @@ TEST(TextField, KeyboardEditing) {
     };
     for (char c : std::string("ab`c")) key(c, 0);
     EXPECT_EQ(t.text(), "abc");
-    key(0, 37);           // left
-    key(0, 8);            // backspace removes the b
+    key(0, 37);  // left
+    key(0, 8);   // backspace removes the b
     EXPECT_EQ(t.text(), "ac");
     EXPECT_EQ(t.caretIndex(), 1);
-    key(0, 35);           // end
-    key(0, 37, true);     // select the c
-    key('Z', 0);          // typing replaces the selection
+    key(0, 35);        // end
+    key(0, 37, true);  // select the c
+    key('Z', 0);       // typing replaces the selection
     EXPECT_EQ(t.text(), "aZ");
-    key(0, 36);           // home
-    key(0, 46);           // delete
+    key(0, 36);  // home
+    key(0, 46);  // delete
     EXPECT_EQ(t.text(), "Z");
-    key(0, 13);           // Enter does nothing in a single-line field
+    key(0, 13);  // Enter does nothing in a single-line field
     EXPECT_EQ(t.text(), "Z");
     EXPECT_EQ(changes, 6);  // a, b, c, backspace, Z, delete
     t.setMaxChars(2);

@@ -36,7 +36,11 @@ std::string ioErrorOf(F fn) {
 }  // namespace
 
 TEST_F(FilesTest, ResolvesNamesAgainstADirectory) {
-    struct Case { const char* base; const char* name; const char* path; };
+    struct Case {
+        const char* base;
+        const char* name;
+        const char* path;
+    };
     const Case cases[] = {
         {"/data", "a.png", "/data/a.png"},
         {"/data", "sub/./b.txt", "/data/sub/b.txt"},
@@ -51,7 +55,10 @@ TEST_F(FilesTest, ResolvesNamesAgainstADirectory) {
 }
 
 TEST_F(FilesTest, RefusesNamesThatLeaveTheirFolderOrAreNotFiles) {
-    struct Case { const char* name; const char* message; };
+    struct Case {
+        const char* name;
+        const char* message;
+    };
     const Case cases[] = {
         {"../secret", "leaves its folder"},
         {"a/../../secret", "leaves its folder"},

@@ -94,8 +94,8 @@ TEST(GpuContext, DrawsTrianglesWithCullingAndIndexOffsets) {
     c->setVertexBufferAt(0, left.vertices.get(), 0, 2);
     c->setProgramConstants(ProgramType::FRAGMENT, 0, red, 1);
     c->drawTriangles(*left.indices, 3, 1);
-    EXPECT_EQ(pixelAt(*c, 2, 60), 0xFFFF0000u);   // bottom-left corner
-    EXPECT_EQ(pixelAt(*c, 28, 4), 0xFF000000u);   // top-right corner: first triangle only
+    EXPECT_EQ(pixelAt(*c, 2, 60), 0xFFFF0000u);  // bottom-left corner
+    EXPECT_EQ(pixelAt(*c, 28, 4), 0xFF000000u);  // top-right corner: first triangle only
     EXPECT_THROW(c->drawTriangles(*left.indices, 3, 2), RangeError);
 }
 

@@ -78,9 +78,9 @@ TEST(InputRecorder, EveryEventReadsBackAsItWasRecorded) {
         step(4, Kind::TOUCH_MOVE, 3, 4, 1000000),
         step(5, Kind::TOUCH_END, 5, 6, 0),
         step(6, Kind::KEY_DOWN, 0, 0, 0, 65, 'A'),
-        step(6, Kind::KEY_UP, 0, 0, 0, 32, ' '),   // a space as a character would not read back
+        step(6, Kind::KEY_UP, 0, 0, 0, 32, ' '),    // a space as a character would not read back
         step(7, Kind::KEY_DOWN, 0, 0, 0, 51, '#'),  // nor a comment sign
-        step(8, Kind::KEY_DOWN, 0, 0, 0, 16, 0),  // a code below 10 must not read as a digit character
+        step(8, Kind::KEY_DOWN, 0, 0, 0, 16, 0),    // a code below 10 must not read as a digit character
         step(18446744073709551615u, Kind::KEY_UP, 0, 0, 0, 13, 7),
     };
     std::string text;
@@ -119,7 +119,9 @@ TEST(InputRecorder, AReplayedRecordingDrawsTheSameFrames) {
     const std::vector<uint64_t> frames = {9, 21, 40};
     auto session = [&](const std::string& name, std::vector<std::string> args) {
         args.insert(args.end(), {"--headless", "--virtual-time", "--random-seed", "7", "--frames", "40"});
-        for (uint64_t f : frames) args.push_back("--screenshot"), args.push_back(std::to_string(f) + ":" + (dir / (name + std::to_string(f) + ".png")).string());
+        for (uint64_t f : frames)
+            args.push_back("--screenshot"),
+                args.push_back(std::to_string(f) + ":" + (dir / (name + std::to_string(f) + ".png")).string());
         return run(demo, args);
     };
     const fs::path recording = dir / "session.txt";

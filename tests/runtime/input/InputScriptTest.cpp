@@ -61,7 +61,8 @@ TEST(InputScript, PlaysItsFrameThroughTheRuntimeEvents) {
         log += e.type() + "(" + std::to_string(e.keyCode) + "," + std::to_string(e.charCode) + ") ";
     });
     NativeApp& app = NativeApp::get();
-    for (const char* t : {MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_UP, MouseEvent::MOUSE_MOVE}) app.addEventListener(t, onMouse);
+    for (const char* t : {MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_UP, MouseEvent::MOUSE_MOVE})
+        app.addEventListener(t, onMouse);
     for (const char* t : {KeyboardEvent::KEY_DOWN, KeyboardEvent::KEY_UP}) app.addEventListener(t, onKey);
     InputScript script = InputScript::parse("1 down 4 5\n1 move 6 7\n2 up 6 7\n2 key 65\n2 keydown 192 ~\n");
     script.play(1);
@@ -69,14 +70,19 @@ TEST(InputScript, PlaysItsFrameThroughTheRuntimeEvents) {
     log.clear();
     script.play(2);
     EXPECT_EQ(log, "mouseUp(6,7) keyDown(65,97) keyUp(65,97) keyDown(192,126) ");
-    for (const char* t : {MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_UP, MouseEvent::MOUSE_MOVE}) app.removeEventListener(t, onMouse);
+    for (const char* t : {MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_UP, MouseEvent::MOUSE_MOVE})
+        app.removeEventListener(t, onMouse);
     for (const char* t : {KeyboardEvent::KEY_DOWN, KeyboardEvent::KEY_UP}) app.removeEventListener(t, onKey);
 }
 
 TEST(Input, KeyCodesAndCharacters) {
-    struct Case { uint32_t key; bool shift; uint32_t ch; };
-    const Case cases[] = {{65, false, 'a'}, {65, true, 'A'}, {48, false, '0'}, {49, true, '!'}, {13, false, 13},
-                          {9, false, 9}, {192, false, '`'}, {38, false, 0}, {40, false, 0}, {189, true, '_'}};
+    struct Case {
+        uint32_t key;
+        bool shift;
+        uint32_t ch;
+    };
+    const Case cases[] = {{65, false, 'a'}, {65, true, 'A'},   {48, false, '0'}, {49, true, '!'}, {13, false, 13},
+                          {9, false, 9},    {192, false, '`'}, {38, false, 0},   {40, false, 0},  {189, true, '_'}};
     for (const Case& c : cases) EXPECT_EQ(Input::charCodeOfKey(c.key, c.shift), c.ch) << c.key;
 }
 

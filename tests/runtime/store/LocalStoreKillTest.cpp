@@ -111,6 +111,6 @@ TEST(LocalStoreKill, ASaveKilledAtAnyMomentReadsBackWhole) {
     // Kills that never let a save finish, or never caught one unfinished, would prove nothing.
     EXPECT_GT(advanced, kills / 10);
     EXPECT_GT(leftovers, 0);
-    std::printf("%d kills: the save advanced after %d, %d left an unfinished temporary file, last count %lld\n",
-                kills, advanced, leftovers, static_cast<long long>(last));
+    std::printf("%d kills: the save advanced after %d, %d left an unfinished temporary file, last count %lld\n", kills,
+                advanced, leftovers, static_cast<long long>(last));
 }

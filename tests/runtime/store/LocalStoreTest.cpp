@@ -19,8 +19,8 @@
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
-using runtime::LocalStore;
 using nlohmann::json;
+using runtime::LocalStore;
 
 namespace {
 
@@ -58,8 +58,16 @@ protected:
 
 TEST_F(LocalStoreTest, EveryValueKindSurvivesAFlushAndARestart) {
     const json values = {
-        {"int", 42}, {"negative", -7}, {"fraction", 0.1}, {"wholeDouble", 1.0}, {"huge", 1e300},
-        {"text", "h\u00e9llo \"quoted\"\n\ttab"}, {"empty", ""}, {"yes", true}, {"no", false}, {"nothing", nullptr},
+        {"int", 42},
+        {"negative", -7},
+        {"fraction", 0.1},
+        {"wholeDouble", 1.0},
+        {"huge", 1e300},
+        {"text", "h\u00e9llo \"quoted\"\n\ttab"},
+        {"empty", ""},
+        {"yes", true},
+        {"no", false},
+        {"nothing", nullptr},
         {"list", json::array({1, "x", json::array({2.5}), json::object()})},
         {"map", {{"inner", {{"levels", {0, 1, 2, 4}}}}}},
     };
@@ -248,10 +256,12 @@ TEST_F(LocalStoreTest, PipesFoldersAndHugeFilesAreKeptAsideUnread) {
     } cases[] = {
         {"pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }, "it is not a regular file"},
         {"folder", [&] { fs::create_directories(file / "inner"); }, "it is not a regular file"},
-        {"sparse file past the cap", [&] {
+        {"sparse file past the cap",
+         [&] {
              std::ofstream(file) << "{}";
              fs::resize_file(file, LocalStore::MaxFileSize + 1);
-         }, "more than the 4194304 allowed"},
+         },
+         "more than the 4194304 allowed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,10 +320,14 @@ TEST_F(LocalStoreTest, ACopyAsideKeepsTheFileAsItIsOnDisk) {
 }
 
 TEST_F(LocalStoreTest, NamesCannotReachOutsideTheFolder) {
-    struct Case { const char* name; const char* file; };
+    struct Case {
+        const char* name;
+        const char* file;
+    };
     const Case cases[] = {
-        {"gvlgj19549j", "gvlgj19549j.json"}, {"..", "%2E%2E.json"}, {"../x", "%2E%2E%2Fx.json"},
-        {"a/b", "a%2Fb.json"}, {"C:\\x", "C%3A%5Cx.json"}, {"100%", "100%25.json"},
+        {"gvlgj19549j", "gvlgj19549j.json"}, {"..", "%2E%2E.json"},
+        {"../x", "%2E%2E%2Fx.json"},         {"a/b", "a%2Fb.json"},
+        {"C:\\x", "C%3A%5Cx.json"},          {"100%", "100%25.json"},
     };
     for (const Case& c : cases) EXPECT_EQ(LocalStore::fileNameFor(c.name), c.file) << c.name;
     auto store = open("../../escape");
@@ -350,5 +364,6 @@ TEST_F(LocalStoreTest, DefaultFolderFollowsXdgDataHome) {
     EXPECT_EQ(LocalStore::defaultFolder(), "/var/tmp/xdg/gulpo");
     setenv("XDG_DATA_HOME", "relative/ignored", 1);
     EXPECT_EQ(LocalStore::defaultFolder(), std::string(std::getenv("HOME")) + "/.local/share/gulpo");
-    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
 }
