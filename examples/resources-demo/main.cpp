@@ -10,7 +10,6 @@
 //
 // The content is written next to the program at build time by
 // resources-demo-content (see make_content.cpp).
-#include <cstdio>
 #include <memory>
 
 #include "qob/AppBase.h"
@@ -19,7 +18,7 @@
 #include "qob/res/Future.h"
 #include "qob/res/ResEvent.h"
 #include "qob/res/ResManager.h"
-#include "runtime/LaunchOptions.h"
+#include "runtime/ProgramMain.h"
 #include "runtime/NativeApp.h"
 #include "runtime/display/Bitmap.h"
 #include "runtime/display/Shape.h"
@@ -134,15 +133,4 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    std::string error;
-    auto options = runtime::LaunchOptions::parse(argc, argv, error);
-    if (!options) {
-        std::fprintf(stderr, "%s\n%s", error.c_str(), runtime::LaunchOptions::usage());
-        return 2;
-    }
-    runtime::NativeApp& app = runtime::NativeApp::get();
-    if (!app.start(*options, "resources demo")) return 1;
-    ResourcesDemo demo;
-    return app.run();
-}
+int main(int argc, char** argv) { return runtime::runProgram<ResourcesDemo>(argc, argv, "resources demo"); }

@@ -8,7 +8,6 @@
 //   widgets-demo --headless --frames 60 --screenshot 60:widgets.png
 //   widgets-demo --headless --virtual-time --input console.txt --frames 120 --screenshot 120:console.png
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +24,7 @@
 #include "qob/ui/QOBStaticText.h"
 #include "qob/ui/QOBTextField.h"
 #include "qob/ui/UIEvent.h"
-#include "runtime/LaunchOptions.h"
+#include "runtime/ProgramMain.h"
 #include "runtime/NativeApp.h"
 #include "runtime/display/Shape.h"
 #include "runtime/display/Stage.h"
@@ -241,15 +240,4 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    std::string error;
-    auto options = runtime::LaunchOptions::parse(argc, argv, error);
-    if (!options) {
-        std::fprintf(stderr, "%s\n%s", error.c_str(), runtime::LaunchOptions::usage());
-        return 2;
-    }
-    runtime::NativeApp& app = runtime::NativeApp::get();
-    if (!app.start(*options, "widgets demo")) return 1;
-    WidgetsDemo demo;
-    return app.run();
-}
+int main(int argc, char** argv) { return runtime::runProgram<WidgetsDemo>(argc, argv, "widgets demo"); }
