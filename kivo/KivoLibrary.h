@@ -64,6 +64,9 @@ public:
     std::map<std::string, KivoParticlesPtr> Particles;
     std::map<std::string, std::shared_ptr<runtime::ByteArray>> Data;
     std::map<std::string, std::string> Strings;
+    // The locales of the strings section in file order, each with the
+    // locale it inherits from (empty for none).
+    std::vector<std::pair<std::string, std::string>> Locales;
 
     // Splits at the first ":"; without one the resource is this library's.
     ResourceCouplet resolveResourceName(const std::string& resourceName) const;

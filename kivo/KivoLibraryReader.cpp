@@ -221,6 +221,7 @@ void KivoLibrary::loadStrings(runtime::ByteArray& bytes) {
         const uint64_t pos = uint64_t(start) + bytes.readUnsignedInt();
         entry.Pos = static_cast<uint32_t>(std::min<uint64_t>(pos, UINT32_MAX));
         entry.Parent = bytes.readUTF();
+        Locales.emplace_back(name, entry.Parent);
         locales[name] = std::move(entry);
         inFileOrder.push_back(name);
         qob::Console::info("Loaded strings for locale " + name);

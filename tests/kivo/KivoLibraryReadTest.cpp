@@ -106,6 +106,8 @@ TEST_F(LibraryReadTest, EverySectionReadsBackFieldForField) {
 
     EXPECT_EQ(lib->Strings, (std::map<std::string, std::string>{{"Title", "Gulpo"}, {"Play", "Spielen"}}));
     EXPECT_EQ(qob::L::get("Play"), "Spielen");
+    using Locales = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(lib->Locales, (Locales{{"en", ""}, {"de", "en"}}));
 }
 
 TEST_F(LibraryReadTest, VariantByScreenDensityFromMemoryOrFile) {

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,6 @@
 #include "kivo/text/KivoFont.h"
 #include "kivo/text/KivoFontPage.h"
 #include "kivo/texture/TextureLoader.h"
-#include "qob/Console.h"
 #include "runtime/ByteArray.h"
 #include "runtime/DebugOutput.h"
 #include "runtime/audio/Sound.h"
@@ -107,7 +105,7 @@ std::shared_ptr<KivoLibrary> read(const std::vector<uint8_t>& file, double densi
     return KivoLibrary::loadSWGBytes("Inspect" + std::to_string(pass), bytes);
 }
 
-void list(const KivoLibrary& lib, const std::set<std::string>& locales) {
+void list(const KivoLibrary& lib) {
     std::printf("texture pages: %zu\n", lib.TexturePages.size());
     for (const auto& [name, page] : lib.TexturePages) {
         std::printf("  %s: %gx%g source pixels at density %g, %s, %s, fill %s, %zu pictures\n", name.c_str(),
@@ -146,8 +144,9 @@ void list(const KivoLibrary& lib, const std::set<std::string>& locales) {
         std::printf("  %s%s\n", name.c_str(), effect->Texture ? "" : " (no texture)");
     std::printf("data blobs: %zu\n", lib.Data.size());
     for (const auto& [name, blob] : lib.Data) std::printf("  %s: %zu bytes\n", name.c_str(), blob->length());
-    std::printf("locales: %zu\n", locales.size());
-    for (const std::string& l : locales) std::printf("  %s\n", l.c_str());
+    std::printf("locales: %zu\n", lib.Locales.size());
+    for (const auto& [name, parent] : lib.Locales)
+        std::printf("  %s%s%s\n", name.c_str(), parent.empty() ? "" : ", inherits from ", parent.c_str());
 }
 
 }  // namespace
@@ -174,16 +173,10 @@ int main(int argc, char** argv) {
     }
     try {
         const std::vector<uint8_t> bytes = slurp(file);
-        // The reader names every locale it finds in the strings section.
-        std::set<std::string> locales;
-        const std::string prefix = "Loaded strings for locale ";
-        // Its other progress lines are not part of the listing.
+        // The reader's progress lines are not part of the listing.
         runtime::DebugOutput::setSink([](std::string_view) {});
-        qob::Console::LogHook = [&](int, const std::string& message) {
-            if (message.rfind(prefix, 0) == 0) locales.insert(message.substr(prefix.size()));
-        };
         auto lib = read(bytes, 0, 0);
-        list(*lib, locales);
+        list(*lib);
         if (!extractDir.empty()) {
             fs::create_directories(extractDir);
             // Each pass reaches the next variant of every page that has one.
