@@ -46,8 +46,6 @@ std::vector<std::shared_ptr<kivo::KivoObject>> GulpoGame::Retired;
 
 namespace {
 
-constexpr const char* ASSET_LIBRARY = "GulpoAssets";
-constexpr const char* ASSET_FILE = "GulpoAssets.swg";
 constexpr double DROP_IN_TIME = 0.4;
 constexpr double SHADE_ALPHA = 0.3;
 constexpr double SHADE_FADE_IN = 0.5;
