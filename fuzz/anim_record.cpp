@@ -4,6 +4,7 @@
 // its objects made sockets, which need no library) through its whole length
 // and its controls, and writing it back must give a record that reads to the
 // same bytes again.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +15,13 @@
 #include "runtime/Error.h"
 
 namespace {
+
+// Each sweep visits at most this many frames, spread over the animation: a
+// frame costs what its spans hold, so a small record declaring 65,535 frames
+// would otherwise spend the fuzzer's time repeating the same work.
+constexpr uint32_t SweepFrames = 256;
+
+uint32_t strideOf(const kivo::KivoAnimData& anim) { return std::max<uint32_t>(1, anim.FrameLength / SweepFrames); }
 
 struct Control : kivo::KivoAnimControl {
     const kivo::KivoAnimData& data;
@@ -36,7 +44,8 @@ void play(const kivo::KivoAnimData& anim) {
     }
     kivo::KivoAnim player(sockets);
     player.play();
-    for (uint32_t step = 0; step <= anim.FrameLength; ++step) player.advance(anim.FrameTime * 1.5);
+    for (uint32_t step = 0; step <= std::min(anim.FrameLength, SweepFrames); ++step)
+        player.advance(anim.FrameTime * 1.5);
     player.advance(anim.getAnimLength() * 3);
     player.setTime(-anim.getAnimLength() / 3);
     player.gotoAndPlay(anim.FrameLength);
@@ -62,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (bytes.position() > size) __builtin_trap();
     Control control(anim);
-    for (uint32_t frame = 0; frame < anim.FrameLength; ++frame) anim.setFrame(frame, control, frame % 2 == 0);
+    const uint32_t stride = strideOf(anim);
+    for (uint32_t frame = 0; frame < anim.FrameLength; frame += stride)
+        anim.setFrame(frame, control, frame / stride % 2 == 0);
     (void)anim.getLocalBounds(0, control.instances);
     play(anim);
 

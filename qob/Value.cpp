@@ -249,27 +249,36 @@ int nextUnits(std::string_view s, size_t& i, char16_t out[2]) {
     return 1;
 }
 
-}  // namespace
-
-bool lessUtf16(std::string_view a, std::string_view b) {
+// -1, 0 or 1 as `a` sorts before, with or after `b` by UTF-16 code units.
+int compareUtf16(std::string_view a, std::string_view b) {
     size_t i = 0, j = 0;
     char16_t ua[2], ub[2];
     int na = 0, nb = 0, ka = 0, kb = 0;
     while (true) {
         if (ka == na) {
-            if (i >= a.size()) return j < b.size() || kb < nb;
+            if (i >= a.size()) return j < b.size() || kb < nb ? -1 : 0;
             na = nextUnits(a, i, ua);
             ka = 0;
         }
         if (kb == nb) {
-            if (j >= b.size()) return false;
+            if (j >= b.size()) return 1;
             nb = nextUnits(b, j, ub);
             kb = 0;
         }
-        if (ua[ka] != ub[kb]) return ua[ka] < ub[kb];
+        if (ua[ka] != ub[kb]) return ua[ka] < ub[kb] ? -1 : 1;
         ++ka;
         ++kb;
     }
+}
+
+}  // namespace
+
+bool lessUtf16(std::string_view a, std::string_view b) {
+    const int order = compareUtf16(a, b);
+    // Malformed UTF-8 can read as the same units as other bytes do ("\xDE\x47"
+    // and "\xDE\x07"); the bytes decide then, so that distinct texts never
+    // tie and sorting them gives one order whatever order they came in.
+    return order < 0 || (order == 0 && a < b);
 }
 
 }  // namespace qob

@@ -1,6 +1,7 @@
 #include "kivo/display/KivoObject.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "kivo/KivoUtils.h"
@@ -45,8 +46,12 @@ void KivoObject::setScaleY(double v) {
 }
 
 void KivoObject::setRotation(double degrees) {
-    while (degrees > 180) degrees -= 360;
-    while (degrees < -180) degrees += 360;
+    // A turn that is not a number of degrees (say, from a damaged animation
+    // record) changes nothing; fmod keeps huge turns exact and quick.
+    if (!std::isfinite(degrees)) return;
+    degrees = std::fmod(degrees, 360);
+    if (degrees > 180) degrees -= 360;
+    if (degrees < -180) degrees += 360;
     if (degrees == _rotation) return;
     _rotation = degrees;
     LocalTransformDirty = true;

@@ -13,8 +13,16 @@ namespace runtime {
 
 class ImageDecoder {
 public:
+    // The largest picture decoded: a side of a GPU texture at most, and no
+    // more than 256 MB of pixels. A few hundred bytes of PNG or JPEG can
+    // declare a picture of gigabytes; such a size is refused before any
+    // memory is taken for it.
+    static constexpr uint32_t MaxSide = 16384;
+    static constexpr uint64_t MaxPixels = 64ull * 1024 * 1024;
+
     // Decodes PNG or JPEG bytes. Raises runtime::Error with a message that
-    // says what was wrong (unknown format, truncated data, corrupt stream).
+    // says what was wrong (unknown format, truncated data, corrupt stream,
+    // a size beyond the limits above).
     static BitmapDataPtr decode(const uint8_t* bytes, size_t size);
     static BitmapDataPtr decode(const std::vector<uint8_t>& bytes) { return decode(bytes.data(), bytes.size()); }
 

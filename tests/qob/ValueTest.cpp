@@ -103,4 +103,7 @@ TEST(Value, TextOrderIsUtf16CodeUnits) {
     // U+1F600 is a surrogate pair (D83D ...) and sorts before U+FF01 in UTF-16,
     // though its UTF-8 bytes sort after.
     EXPECT_TRUE(qob::lessUtf16("\xF0\x9F\x98\x80", "\xEF\xBC\x81"));
+    // Malformed UTF-8 that reads as the same units still orders strictly,
+    // one way only.
+    EXPECT_NE(qob::lessUtf16("\xDE\x47", "\xDE\x07"), qob::lessUtf16("\xDE\x07", "\xDE\x47"));
 }

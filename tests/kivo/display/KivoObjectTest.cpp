@@ -32,6 +32,17 @@ TEST(KivoObject, RotationIsKeptWithinHalfATurn) {
         o.setRotation(in);
         EXPECT_EQ(o.rotation(), stored) << in;
     }
+    // Huge turns are reduced at once (adding 360 to -1.7e38 changes nothing,
+    // so stepping would never end), and turns that are no number are ignored.
+    KivoObject o;
+    o.setRotation(-1.7014118346046923e+38);
+    EXPECT_GE(o.rotation(), -180);
+    EXPECT_LE(o.rotation(), 180);
+    o.setRotation(30);
+    for (double bad : {INFINITY, -INFINITY, NAN}) {
+        o.setRotation(bad);
+        EXPECT_EQ(o.rotation(), 30) << bad;
+    }
 }
 
 TEST(KivoObject, ScaleZeroStopsRenderingUntilANewScale) {

@@ -1,8 +1,11 @@
 #include "runtime/image/ImageDecoder.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/Error.h"
@@ -30,6 +33,53 @@ std::vector<uint8_t> twoPixelPNG() {
     return out;
 }
 
+// The PNG above with its header declaring `width` x `height` (the CRC mended).
+std::vector<uint8_t> pngDeclaring(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> png = twoPixelPNG();
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = uint8_t(width >> (24 - 8 * i));
+        png[20 + i] = uint8_t(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = crc32(0, png.data() + 12, 17);  // "IHDR" and its 13 bytes
+    for (int i = 0; i < 4; ++i) png[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    return png;
+}
+
+// An 8x8 grey JPEG whose frame header declares `width` x `height`.
+std::vector<uint8_t> jpegDeclaring(uint16_t width, uint16_t height) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = info.image_height = 8;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(8, 128);
+    for (int y = 0; y < 8; ++y) {
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> jpeg(out, out + size);
+    std::free(out);
+    for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {  // start of frame: length, precision, height, width
+            jpeg[i + 5] = uint8_t(height >> 8);
+            jpeg[i + 6] = uint8_t(height);
+            jpeg[i + 7] = uint8_t(width >> 8);
+            jpeg[i + 8] = uint8_t(width);
+            break;
+        }
+    }
+    return jpeg;
+}
+
 TEST(ImageDecoder, DecodesPNGIntoPremultipliedPixels) {
     auto bitmap = ImageDecoder::decode(twoPixelPNG());
     ASSERT_EQ(bitmap->width(), 2);
@@ -48,6 +98,11 @@ TEST(ImageDecoder, BadBytesGiveAClearError) {
         {{1, 2, 3, 4}, "Unknown image format"},
         {std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2), "Corrupt PNG image"},
         {{0xFF, 0xD8, 0xFF, 0xE0, 0, 0}, "Corrupt JPEG image"},
+        // Small files declaring pictures of gigabytes are refused before
+        // their memory is taken.
+        {pngDeclaring(16385, 1), "PNG image too large: 16385x1 pixels"},
+        {pngDeclaring(9000, 9000), "PNG image too large: 9000x9000"},
+        {jpegDeclaring(64727, 15815), "JPEG image too large: 64727x15815"},
     };
     for (const auto& c : cases) {
         try {
