@@ -176,10 +176,12 @@ KivoObject* KivoAnimData::instanceFor(const ObjectKeyData& key, KivoAnimControl&
 }
 
 void KivoAnimData::setFrame(uint32_t frame, KivoAnimControl& player, bool force) const {
+    if (ActionDepth == 0) ActionRuns = 0;
     for (size_t layer = 0; layer < Layers.size(); ++layer) {
         const FrameData* span = spanAt(layer, frame);
         if (!span) continue;
-        if (span->Actions && ActionDepth < MaxActionDepth) {
+        if (span->Actions && ActionDepth < MaxActionDepth && ActionRuns < MaxActionRuns) {
+            ++ActionRuns;
             DepthGuard guard(ActionDepth);
             KivoAnimAction::trigger(*span->Actions, player);
         }

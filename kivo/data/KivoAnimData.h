@@ -94,6 +94,10 @@ public:
     // chain of jumps deeper than this is cut, so looping jumps cannot
     // exhaust the stack.
     static constexpr int MaxActionDepth = 32;
+    // And a frame runs at most this many action lists in all, counting those
+    // its jumps run: two layers that each jump into their own span would
+    // otherwise run 2^32 of them, and a damaged record could hang the game.
+    static constexpr int MaxActionRuns = 256;
 
     double FPS = 0;
     double FrameTime = 0;
@@ -143,6 +147,7 @@ private:
     void forEachKeyed(uint32_t frame, const std::vector<std::shared_ptr<KivoObject>>& instances, Visit visit) const;
 
     mutable int ActionDepth = 0;
+    mutable int ActionRuns = 0;  // action lists run since the outermost setFrame began
 };
 
 using KivoAnimDataPtr = std::shared_ptr<KivoAnimData>;

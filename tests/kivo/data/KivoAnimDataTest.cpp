@@ -434,6 +434,17 @@ TEST(KivoAnimData, JumpsIntoTheirOwnSpanAreCutInsteadOfRecursingForever) {
     player.calls.clear();
     data.setFrame(2, player);  // the cut does not stick
     EXPECT_EQ(player.calls.size(), size_t(KivoAnimData::MaxActionDepth));
+
+    // Two layers that each jump into their own span branch at every level:
+    // the frame's whole run of actions is bounded, not just its depth.
+    KivoAnimData twice =
+        build(3, 1, {{span(0, 3, {key(0, 4)}, std::nullopt, loop)}, {span(0, 3, {}, std::nullopt, loop)}});
+    Player branching(twice);
+    twice.setFrame(1, branching);
+    EXPECT_EQ(branching.calls.size(), size_t(KivoAnimData::MaxActionRuns));
+    branching.calls.clear();
+    twice.setFrame(2, branching);
+    EXPECT_EQ(branching.calls.size(), size_t(KivoAnimData::MaxActionRuns));
 }
 
 TEST(KivoAnimData, SoundActionsForMissingLibrariesOrSoundsPlayNothing) {
