@@ -74,6 +74,9 @@ void Gameplay::start(int level) {
     LevelInfo = Levels::getLevelSettings(level);
     setDifficulty(LevelInfo->Difficulty);
     HungerQueue.clear();
+    // The button may still show from the level before; a pause before the
+    // real start would be undone by it.
+    PauseButton->visible = false;
     const int generation = ++Generation;
 
     const double w = GulpoGame::LogicalScreenWidth;
