@@ -142,6 +142,11 @@ void NativeApp::setStageSize(int width, int height) {
     dispatchEvent(resize);
 }
 
+void NativeApp::setWindowSize(int width, int height) {
+    if (!window_ || width <= 0 || height <= 0) return;
+    SDL_SetWindowSize(window_, width, height);
+}
+
 void NativeApp::toggleFullscreen() {
     if (!window_) return;
     const Uint32 mode = fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;

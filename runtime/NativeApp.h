@@ -76,6 +76,9 @@ public:
     void setFrameRate(double fps);
     double screenDPI() const { return screenDPI_; }
     bool hasWindow() const { return window_ != nullptr; }
+    // Asks the window system for a new window size; like a resize by the
+    // user, the new size arrives with the window events as a resize.
+    void setWindowSize(int width, int height);
     // Switches the window between fullscreen on its display and a window; the
     // new size arrives as a resize.
     void toggleFullscreen();
