@@ -136,6 +136,8 @@ private:
     void* glContext_ = nullptr;
     int stageWidth_ = 1024;
     int stageHeight_ = 768;
+    int windowedWidth_ = 0;  // the window's size before it went fullscreen
+    int windowedHeight_ = 0;
     double frameRate_ = 60;
     double screenDPI_ = 72;  // what is reported when the screen does not say
     bool exitRequested_ = false;

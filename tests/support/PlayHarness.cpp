@@ -76,9 +76,7 @@ constexpr double Crowd = 75;       // no other munchie this close to a press (th
 
 // ---- set-up -------------------------------------------------------------------
 
-std::filesystem::path PlayHarness::libraryFolder() {
-    return std::filesystem::path(GULPO_ASSET_LIBRARY).parent_path();
-}
+std::filesystem::path PlayHarness::libraryFolder() { return std::filesystem::path(GULPO_ASSET_LIBRARY).parent_path(); }
 
 void PlayHarness::writeSave(const std::filesystem::path& storeDir, const std::vector<int32_t>& statuses) {
     runtime::LocalStore::closeAll();
@@ -101,7 +99,7 @@ std::vector<int32_t> PlayHarness::readSave(const std::filesystem::path& storeDir
     return statuses;
 }
 
-PlayHarness::PlayHarness(PlayOptions options) : touch(options.touch), options_(std::move(options)) {
+PlayHarness::PlayHarness(PlayOptions options) : options_(std::move(options)) {
     auto& app = runtime::NativeApp::get();
     if (!app.hasWindow()) {
         // The software rasteriser's helper threads cost more than they give
@@ -124,6 +122,7 @@ PlayHarness::PlayHarness(PlayOptions options) : touch(options.touch), options_(s
     if (!app.options().virtualTime)
         app.setTimeSource([&app] { return static_cast<int>(std::llround(app.frameNumber() * 1000.0 / 60)); });
     app.seedRandom(options_.seed);
+    runtime::Input::get().setMaxTouchPoints(options_.touch ? runtime::Input::TOUCH_POINTS_OF_A_TOUCH_DEVICE : -1);
     app.setInstallDirectory((options_.installDir.empty() ? libraryFolder() : options_.installDir).string());
     app.cancelExit();
     app.resetLaunchNotification();
@@ -146,6 +145,7 @@ PlayHarness::~PlayHarness() {
     gulpo::GulpoGame::StartFailed = false;
     runtime::LocalStore::closeAll();
     qob::Console::LogHook = nullptr;
+    runtime::Input::get().setMaxTouchPoints(-1);
     if (!app.options().virtualTime) app.setTimeSource(nullptr);
     app.setInstallDirectory("");
     app.cancelExit();
@@ -346,21 +346,21 @@ std::optional<kivo::Point> PlayHarness::windowCentre(kivo::KivoObject& object) c
 
 void PlayHarness::press(kivo::Point p) {
     ++inputEvents;
-    if (touch) runtime::Input::get().touchBegin(1, p.x, p.y);
+    if (options_.touch) runtime::Input::get().touchBegin(1, p.x, p.y);
     else runtime::Input::get().mouseDown(p.x, p.y);
     frame();
 }
 
 void PlayHarness::moveTo(kivo::Point p) {
     ++inputEvents;
-    if (touch) runtime::Input::get().touchMove(1, p.x, p.y);
+    if (options_.touch) runtime::Input::get().touchMove(1, p.x, p.y);
     else runtime::Input::get().mouseMove(p.x, p.y);
     frame();
 }
 
 void PlayHarness::release(kivo::Point p) {
     ++inputEvents;
-    if (touch) runtime::Input::get().touchEnd(1, p.x, p.y);
+    if (options_.touch) runtime::Input::get().touchEnd(1, p.x, p.y);
     else runtime::Input::get().mouseUp(p.x, p.y);
     frame();
 }
@@ -535,8 +535,7 @@ bool PlayHarness::feedWrong() {
     if (dragOntoShark(target, at)) return fail("the shark ate \"" + shownText(*target) + "\", which it did not want");
     // The shark rams a container and swims back.
     if (!waitFor([&] { return s->y() != patrolY; }, 30)) return fail("the shark did not react to a wrong item");
-    if (!waitFor([&] { return s->y() == patrolY; }, 5 * FramesPerSecond))
-        return fail("the shark did not swim back");
+    if (!waitFor([&] { return s->y() == patrolY; }, 5 * FramesPerSecond)) return fail("the shark did not swim back");
     return true;
 }
 

@@ -51,8 +51,10 @@ struct PlayOptions {
     // The folder the game reads its asset library from; empty: the folder of
     // the library built beside the game.
     std::filesystem::path installDir;
-    uint64_t seed = 1;   // the runtime's unseeded random source
-    bool touch = false;  // touches instead of the mouse
+    uint64_t seed = 1;  // the runtime's unseeded random source
+    // A touch device: the stage then listens to touches (and only to them),
+    // and the harness presses with touches instead of the mouse.
+    bool touch = false;
 };
 
 class PlayHarness {
@@ -151,7 +153,6 @@ public:
     std::string failure;  // why the last step failed
     std::function<void()> beforeFrame;
     std::function<void()> afterFrame;
-    bool touch = false;   // presses are touches, not mouse buttons
     int inputEvents = 0;  // pointer and key events sent so far
     int frameCount = 0;
     std::unique_ptr<gulpo::GulpoGame> game;
