@@ -80,8 +80,12 @@ void expectWholePlayAreaShows(gulpotest::PlayHarness& h, const std::string& shot
     const double l = area.x + 2, r = area.x + area.width - 3, t = area.y + 2, b = area.y + area.height - 3;
     for (const auto& [x, y] : {std::pair{l, t}, {r, t}, {l, b}, {r, b}})
         EXPECT_NE(pixel(x, y), GulpoGame::SeaColor) << "inside the play area at " << x << "," << y;
-    if (area.x >= 2) EXPECT_EQ(pixel(area.x / 2, hgt / 2), GulpoGame::SeaColor) << "left band";
-    if (area.y >= 2) EXPECT_EQ(pixel(w / 2, area.y / 2), GulpoGame::SeaColor) << "top band";
+    if (area.x >= 2) {
+        EXPECT_EQ(pixel(area.x / 2, hgt / 2), GulpoGame::SeaColor) << "left band";
+    }
+    if (area.y >= 2) {
+        EXPECT_EQ(pixel(w / 2, area.y / 2), GulpoGame::SeaColor) << "top band";
+    }
 }
 
 }  // namespace
