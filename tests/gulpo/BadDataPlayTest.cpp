@@ -146,8 +146,9 @@ TEST_F(BadDataPlayTest, ALibraryWithoutSomeResourcesIsLoggedAndStillPlays) {
     ASSERT_TRUE(h.feedWrong()) << h.failure;
     ASSERT_TRUE(h.playToTheEnd() && h.waitForReward()) << h.failure;
     EXPECT_EQ(h.starsShown(2), 2);
-    for (const char* line : {"Missing sound: sounds.Yuck", "Missing texture: base.rock (Unknown texture ID; the game goes on without it)",
-                             "Missing animation: Wave", "Missing particle effect: Bubbles"})
+    for (const char* line :
+         {"Missing sound: sounds.Yuck", "Missing texture: base.rock (Unknown texture ID; the game goes on without it)",
+          "Missing animation: Wave", "Missing particle effect: Bubbles"})
         EXPECT_NE(h.log.find(line), std::string::npos) << line;
     play.reset();
     auto statuses = PlayHarness::readSave(dir / "store");

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "gulpo/Gameplay.h"
@@ -223,6 +224,11 @@ TEST_F(PlayTest, PauseFreezesTheGameClockWhileTheApplicationClockAndSoundsGoOn) 
     auto& h = start();
     ASSERT_TRUE(h.startLevel(0)) << h.failure;
     ASSERT_TRUE(h.feedWish()) << h.failure;  // the meal leaves emitters and an eating noise going
+    const auto soundPlaying = [] {
+        return std::any_of(gulpo::Sounds::EffectChannels.begin(), gulpo::Sounds::EffectChannels.end(),
+                           [](const auto& slot) { return slot.Channel != nullptr; });
+    };
+    ASSERT_TRUE(h.waitFor(soundPlaying, 40));
     ASSERT_TRUE(h.pauseWithButton()) << h.failure;
     EXPECT_FALSE(h.pauseButton());
 

@@ -132,7 +132,7 @@ PlayHarness::PlayHarness(PlayOptions options) : options_(std::move(options)) {
     qob::Console::LogHook = [this](int, const std::string& message) { log += message + "\n"; };
 
     game = std::make_unique<gulpo::GulpoGame>();
-    waitFor([] { return gulpo::GulpoGame::StartFailed || (gulpo::TitleScreen::Singleton != nullptr); }, 600);
+    waitFor([this] { return gulpo::GulpoGame::StartFailed || titleScreen(); }, 600);
     if (!gulpo::GulpoGame::StartFailed && !waitForTitle()) fail("the title screen did not show after start-up");
 }
 
