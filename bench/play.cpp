@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -29,6 +30,7 @@
 #include "gulpo/Gameplay.h"
 #include "gulpo/SaveData.h"
 #include "gulpo/Shark.h"
+#include "gulpo/Sounds.h"
 #include "tests/support/PlayHarness.h"
 
 namespace {
@@ -63,6 +65,7 @@ void BM_PlayLastLevel(benchmark::State& state) {
         int lastLeft = 0;
         double lastTimer = 0;
         std::optional<std::string> lastWish;
+        std::array<const void*, gulpo::Sounds::NumEffectChannels> lastSounds{};
         bool lastRevealed = false;
         double lastSpeed = 0;
         int input = 0, lastInput = 0;
@@ -81,13 +84,17 @@ void BM_PlayLastLevel(benchmark::State& state) {
             inReward = titleFrames > 60;
             if (game.Running && firstMs.size() < 10) firstMs.push_back(ms);
             if (game.Running) cpuByCrowd.emplace_back(game.ActiveMunchies.size(), (cpu - lastCpu) / 1e6);
-            // Frames where something happens (a spawn, a meal, a wish, a word
-            // spoken, a turn, a ram, a held munchie) may allocate; the rest must not.
+            // Frames where something happens (a spawn, a meal, a wish, a sound
+            // starting or ending, a turn, a ram, a held munchie) may allocate;
+            // the rest must not.
+            std::array<const void*, gulpo::Sounds::NumEffectChannels> sounds{};
+            for (size_t i = 0; i < sounds.size(); ++i) sounds[i] = gulpo::Sounds::EffectChannels[i].Channel.get();
             const auto& shark = *game.TheShark;
             const bool event = game.ActiveMunchies.size() != lastMunchies || game.LettersLeft != lastLeft ||
                                game.MunchieTimer > lastTimer || game.DragMunchie || shark.HungryFor != lastWish ||
                                shark.HungerRevealed != lastRevealed || shark.Speed != lastSpeed || !shark.Moving ||
-                               shark.BitingTimer > 0 || shark.SharkImageHolder->numChildren() > 1 || input != lastInput;
+                               shark.BitingTimer > 0 || shark.SharkImageHolder->numChildren() > 1 ||
+                               input != lastInput || sounds != lastSounds;
             if (game.Running && !event) {
                 steadyAllocs += allocs - lastAllocs;
                 ++steadyFrames;
@@ -100,6 +107,7 @@ void BM_PlayLastLevel(benchmark::State& state) {
             lastRevealed = shark.HungerRevealed;
             lastSpeed = shark.Speed;
             lastInput = input;
+            lastSounds = sounds;
             lastMunchies = game.ActiveMunchies.size();
             lastLeft = game.LettersLeft;
             lastTimer = game.MunchieTimer;
