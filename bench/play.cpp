@@ -1,6 +1,7 @@
 // Playing the game's last level (index 17: 36 items, the fastest munchies)
-// headless with the real asset library, through the play harness, then the
-// reward's coins flying off. Every frame is drawn.
+// in the whole game, headless with the real asset library, through the play
+// harness: tapped on the title screen, played to the end, then the reward
+// with the kept coins flying to the level's button. Every frame is drawn.
 // Counters:
 //   frame_ms_median / _p99 / _max   wall time of a whole frame (input routing,
 //                                   both clocks, the stage draw) as the player feels it
@@ -10,12 +11,14 @@
 //   munchies_busiest                how many munchies that was
 //   allocs_per_steady_frame         heap allocations per frame in which nothing
 //                                   was spawned, eaten or removed (must be 0)
-//   allocs_per_reward_frame         heap allocations per frame while coins fly
+//   allocs_per_reward_frame         heap allocations per frame of the reward (stars
+//                                   popping in, coins flying to the button)
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -24,9 +27,11 @@
 
 #include "bench/support/AllocationCounter.h"
 #include "bench/support/ThreadClock.h"
+#include "gulpo/Gameplay.h"
+#include "gulpo/SaveData.h"
+#include "gulpo/Shark.h"
 #include "gulpo/Sounds.h"
-#include "kivo/KivoLibrary.h"
-#include "tests/gulpo/PlayHarness.h"
+#include "tests/support/PlayHarness.h"
 
 namespace {
 
@@ -36,23 +41,23 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
-void bindLibrary(gulpotest::PlayHarness& h) {
-    auto library = kivo::KivoLibrary::loadSWGFile("GulpoAssets", GULPO_ASSET_LIBRARY);
-    bool bound = false;
-    library->bind(*h.stage, [&](bool) { bound = true; });
-    for (int i = 0; i < 600 && !bound; ++i) runtime::NativeApp::get().runFrame();
-    gulpo::Sounds::init(*library);
-}
-
 void BM_PlayLastLevel(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path() / ("gulpo-bench-" + std::to_string(::getpid()));
     for (auto _ : state) {
-        gulpotest::PlayHarness h(dir, 1024, 768, bindLibrary);
-        gulpo::SaveData::unlockAll();
+        // Every level open, as after a run through them all.
+        gulpotest::PlayHarness::writeSave(dir, std::vector<int32_t>(gulpo::SaveData::NumLevels, 2));
+        gulpotest::PlayOptions options;
+        options.storeDir = dir;
+        gulpotest::PlayHarness h(options);
+        if (!h.failure.empty()) {
+            state.SkipWithError(("the game did not start: " + h.failure).c_str());
+            return;
+        }
         std::vector<double> frameMs, firstMs;
         std::vector<std::pair<size_t, double>> cpuByCrowd;
         long steadyAllocs = 0, steadyFrames = 0, rewardAllocs = 0, rewardFrames = 0;
-        bool inReward = false;
+        bool played = false, inReward = false;
+        int titleFrames = 0;
         auto last = std::chrono::steady_clock::now();
         double lastCpu = benchsupport::threadCpuNs();
         long lastAllocs = benchsupport::allocationCount();
@@ -60,26 +65,36 @@ void BM_PlayLastLevel(benchmark::State& state) {
         int lastLeft = 0;
         double lastTimer = 0;
         std::optional<std::string> lastWish;
+        std::array<const void*, gulpo::Sounds::NumEffectChannels> lastSounds{};
         bool lastRevealed = false;
         double lastSpeed = 0;
         int input = 0, lastInput = 0;
         h.afterFrame = [&] {
-            h.stage->draw();
+            auto* field = h.playField();
+            if (!field) return;
             const auto now = std::chrono::steady_clock::now();
             const double cpu = benchsupport::threadCpuNs();
             const long allocs = benchsupport::allocationCount();
             const double ms = std::chrono::duration<double, std::milli>(now - last).count();
-            auto& game = *h.game;
+            auto& game = *field;
             frameMs.push_back(ms);
+            // The reward starts a second after the title screen has opened.
+            if (game.Running) played = true;
+            titleFrames = played && h.titleScreen() ? titleFrames + 1 : 0;
+            inReward = titleFrames > 60;
             if (game.Running && firstMs.size() < 10) firstMs.push_back(ms);
             if (game.Running) cpuByCrowd.emplace_back(game.ActiveMunchies.size(), (cpu - lastCpu) / 1e6);
-            // Frames where something happens (a spawn, a meal, a wish, a word
-            // spoken, a turn, a ram, a held munchie) may allocate; the rest must not.
+            // Frames where something happens (a spawn, a meal, a wish, a sound
+            // starting or ending, a turn, a ram, a held munchie) may allocate;
+            // the rest must not.
+            std::array<const void*, gulpo::Sounds::NumEffectChannels> sounds{};
+            for (size_t i = 0; i < sounds.size(); ++i) sounds[i] = gulpo::Sounds::EffectChannels[i].Channel.get();
             const auto& shark = *game.TheShark;
             const bool event = game.ActiveMunchies.size() != lastMunchies || game.LettersLeft != lastLeft ||
                                game.MunchieTimer > lastTimer || game.DragMunchie || shark.HungryFor != lastWish ||
                                shark.HungerRevealed != lastRevealed || shark.Speed != lastSpeed || !shark.Moving ||
-                               shark.BitingTimer > 0 || shark.SharkImageHolder->numChildren() > 1 || input != lastInput;
+                               shark.BitingTimer > 0 || shark.SharkImageHolder->numChildren() > 1 ||
+                               input != lastInput || sounds != lastSounds;
             if (game.Running && !event) {
                 steadyAllocs += allocs - lastAllocs;
                 ++steadyFrames;
@@ -92,6 +107,7 @@ void BM_PlayLastLevel(benchmark::State& state) {
             lastRevealed = shark.HungerRevealed;
             lastSpeed = shark.Speed;
             lastInput = input;
+            lastSounds = sounds;
             lastMunchies = game.ActiveMunchies.size();
             lastLeft = game.LettersLeft;
             lastTimer = game.MunchieTimer;
@@ -107,9 +123,6 @@ void BM_PlayLastLevel(benchmark::State& state) {
             state.SkipWithError(("level 18 not finished: " + h.failure).c_str());
             return;
         }
-        inReward = true;
-        h.game->collectCoins(130, 250, 1.5);
-        h.frames_(180);
 
         size_t most = 0;
         for (const auto& [n, ms] : cpuByCrowd) most = std::max(most, n);
@@ -128,7 +141,6 @@ void BM_PlayLastLevel(benchmark::State& state) {
         state.counters["allocs_per_reward_frame"] =
             rewardFrames ? static_cast<double>(rewardAllocs) / static_cast<double>(rewardFrames) : 0;
         state.counters["frames"] = static_cast<double>(frameMs.size());
-        if (auto library = kivo::KivoLibrary::find("gulpoassets")) library->unload();
     }
     std::filesystem::remove_all(dir);
 }

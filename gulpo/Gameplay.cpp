@@ -54,6 +54,7 @@ void Gameplay::init() {
     createDecorations();
 
     PauseButton = GameplayAssets::makeImage("base.pause", {0, 0, 50, 50}, 0xFFFFFF);
+    PauseButton->ID = "PauseButton";
     PauseButton->setX(GulpoGame::LogicalScreenWidth - 60);
     PauseButton->setY(10);
     PauseButton->visible = false;
@@ -74,6 +75,9 @@ void Gameplay::start(int level) {
     LevelInfo = Levels::getLevelSettings(level);
     setDifficulty(LevelInfo->Difficulty);
     HungerQueue.clear();
+    // The button may still show from the level before; a pause before the
+    // real start would be undone by it.
+    PauseButton->visible = false;
     const int generation = ++Generation;
 
     const double w = GulpoGame::LogicalScreenWidth;
@@ -81,6 +85,7 @@ void Gameplay::start(int level) {
         qob::Time::Singleton->ease(Scenery, Easers::linear, 0.5, qob::EaseAny::REMOVE)->add("x", 0, -w);
     }
     Scenery = std::make_shared<kivo::KivoObjectContainer>();
+    Scenery->ID = "Scenery";
     addChildAt(Scenery, 0);
     std::weak_ptr<Gameplay> weak = weak_from_this();
     qob::Time::Singleton

@@ -3,6 +3,7 @@
 #include "gulpo/Gameplay.h"
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include "kivo/KivoLibrary.h"
@@ -12,6 +13,7 @@
 #include "kivo/display/KivoImage.h"
 #include "kivo/display/KivoQuad.h"
 #include "qob/Console.h"
+#include "runtime/Error.h"
 
 namespace gulpo {
 
@@ -64,11 +66,22 @@ kivo::KivoObjectContainer& partFor(kivo::KivoObjectContainer& anim, const std::s
     return *part;
 }
 
+// A library that is loaded but lacks a resource is logged, once for each
+// name; without a library the stand-ins are expected and nothing is logged.
+void reportMissing(const std::string& kind, const std::string& name, const std::string& reason = "") {
+    static std::set<std::string> reported;
+    if (!kivo::KivoLibrary::find(GameplayAssets::LibraryName)) return;
+    if (reported.insert(kind + " " + name).second)
+        qob::Console::warning("Missing " + kind + ": " + name + " (" + (reason.empty() ? "" : reason + "; ") +
+                              "the game goes on without it)");
+}
+
 }  // namespace
 
 kivo::KivoObjectContainerPtr GameplayAssets::makeAnim(const std::string& name, qob::Time* clock) {
     if (auto data = kivo::KivoLibrary::getAnimData({LibraryName, name}))
         return std::make_shared<kivo::KivoAnim>(data, clock);
+    reportMissing("animation", name);
     auto anim = std::make_shared<kivo::KivoObjectContainer>();
     const auto& shapes = standInShapes();
     auto it = shapes.find(name);
@@ -113,8 +126,8 @@ kivo::KivoObjectPtr GameplayAssets::makeImage(const std::string& textureID, cons
     if (auto library = kivo::KivoLibrary::find(LibraryName)) {
         try {
             if (auto texture = library->getTexture(textureID)) return std::make_shared<kivo::KivoImage>(texture);
-        } catch (const std::exception& e) {
-            qob::Console::error(std::string("Texture \"") + textureID + "\": " + e.what());
+        } catch (const runtime::Error& e) {
+            reportMissing("texture", textureID, e.message());
         }
     }
     auto holder = std::make_shared<kivo::KivoObjectContainer>();
@@ -128,11 +141,15 @@ kivo::KivoObjectPtr GameplayAssets::makeImage(const std::string& textureID, cons
 
 kivo::KivoFontPtr GameplayAssets::font(const std::string& name) {
     auto it = kivo::KivoFont::Registry.find(name);
-    return it == kivo::KivoFont::Registry.end() ? nullptr : it->second;
+    if (it != kivo::KivoFont::Registry.end() && it->second) return it->second;
+    reportMissing("font", name);
+    return nullptr;
 }
 
 kivo::KivoParticlesPtr GameplayAssets::effect(const std::string& name) {
-    return kivo::KivoLibrary::getParticles({LibraryName, name});
+    auto effect = kivo::KivoLibrary::getParticles({LibraryName, name});
+    if (!effect) reportMissing("particle effect", name);
+    return effect;
 }
 
 void GameplayAssets::setText(kivo::KivoObject* textObject, const std::string& text) {

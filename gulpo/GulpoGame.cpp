@@ -135,6 +135,10 @@ double GulpoGame::applyScreenMetrics(int w, int h, double reportedDPI) {
 
 void GulpoGame::fitToWindow(int w, int h) {
     if (!GameStage || w <= 0 || h <= 0) return;
+    // The stage draws into a back buffer of the window's size: one of the
+    // old size would cut off a grown window's play area.
+    if (GameStage->Context && (GameStage->ViewPort.width != w || GameStage->ViewPort.height != h))
+        GameStage->setViewport(kivo::Rectangle{0, 0, double(w), double(h)});
     const double scale =
         std::min(static_cast<double>(w) / LogicalScreenWidth, static_cast<double>(h) / LogicalScreenHeight) *
         DebugScale;

@@ -146,6 +146,7 @@ void Shark::speakHunger() {
 }
 
 void Shark::remind() {
+    if (!HungryFor) return;  // the level has ended; reminders end with it
     Gameplay::GameTime->callAfter(RemindCall, REMIND_TIME);
     speakHunger();
 }
@@ -240,8 +241,10 @@ void Shark::eatEverything() {
     FinalFrenzy = true;
     std::weak_ptr<Shark> weak = weak_from_this();
     Sounds::play(Sounds::HungryFor, [weak] {
+        auto shark = weak.lock();
+        if (!shark || !shark->FinalFrenzy) return;  // the level was left meanwhile
         Sounds::play(Sounds::Everything);
-        if (auto shark = weak.lock()) shark->bite();
+        shark->bite();
     });
 }
 
@@ -290,7 +293,21 @@ void Shark::bite() {
 
 void Shark::cleanup() {
     HungryFor.reset();
+    // What was queued for the level does not follow the shark behind the
+    // title screen: no next wish, no reminder, no frenzy.
+    qob::Time& clock = *Gameplay::GameTime;
+    for (const auto& call : {RemindCall, SetHungerCall, EatEverythingCall}) clock.cancelCall(call);
+    if (FinalFrenzy) endFrenzy();
     if (ThoughtBubble->visible) fadeThoughtBubble();
+}
+
+void Shark::endFrenzy() {
+    FinalFrenzy = false;
+    clearEasers();  // the lunges at the munchies, whose ends would bite on
+    BitingTimer = 0;
+    setMouth(false);
+    setRotation(0);
+    setPos(400, 680);
 }
 
 }  // namespace gulpo

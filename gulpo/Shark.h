@@ -73,6 +73,8 @@ private:
     void eatWithEffect(int effect, const MunchiePtr& munchie);
     void startChunks();
     void bite();
+    // A frenzy cut short by leaving the level: the shark patrols on from (400, 680).
+    void endFrenzy();
     void setMouth(bool open);
     std::shared_ptr<Shark> self() { return shared_from_this(); }
 

@@ -142,11 +142,22 @@ void NativeApp::setStageSize(int width, int height) {
     dispatchEvent(resize);
 }
 
+void NativeApp::setWindowSize(int width, int height) {
+    if (!window_ || width <= 0 || height <= 0) return;
+    SDL_SetWindowSize(window_, width, height);
+}
+
 void NativeApp::toggleFullscreen() {
     if (!window_) return;
-    const Uint32 mode = fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (SDL_SetWindowFullscreen(window_, mode) != 0)
+    const bool leaving = fullscreen();
+    if (!leaving) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    if (SDL_SetWindowFullscreen(window_, leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
         DebugOutput::write(std::string("Cannot switch fullscreen: ") + SDL_GetError());
+        return;
+    }
+    // Back to the size the window had; not every video driver restores it.
+    if (leaving && windowedWidth_ > 0 && windowedHeight_ > 0)
+        SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
 }
 
 bool NativeApp::fullscreen() const {

@@ -76,6 +76,9 @@ public:
     void setFrameRate(double fps);
     double screenDPI() const { return screenDPI_; }
     bool hasWindow() const { return window_ != nullptr; }
+    // Asks the window system for a new window size; like a resize by the
+    // user, the new size arrives with the window events as a resize.
+    void setWindowSize(int width, int height);
     // Switches the window between fullscreen on its display and a window; the
     // new size arrives as a resize.
     void toggleFullscreen();
@@ -133,6 +136,8 @@ private:
     void* glContext_ = nullptr;
     int stageWidth_ = 1024;
     int stageHeight_ = 768;
+    int windowedWidth_ = 0;  // the window's size before it went fullscreen
+    int windowedHeight_ = 0;
     double frameRate_ = 60;
     double screenDPI_ = 72;  // what is reported when the screen does not say
     bool exitRequested_ = false;

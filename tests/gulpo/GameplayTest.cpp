@@ -8,7 +8,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "tests/gulpo/PlayHarness.h"
+#include "tests/gulpo/PlayField.h"
 
 using gulpo::Gameplay;
 using gulpo::SaveData;
@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() / ("gulpo-gameplay-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
-        h = std::make_unique<gulpotest::PlayHarness>(dir);
+        h = std::make_unique<gulpotest::PlayField>(dir);
         game = h->game.get();
     }
     void TearDown() override {
@@ -32,7 +32,7 @@ protected:
     }
 
     std::filesystem::path dir;
-    std::unique_ptr<gulpotest::PlayHarness> h;
+    std::unique_ptr<gulpotest::PlayField> h;
     Gameplay* game = nullptr;
 };
 

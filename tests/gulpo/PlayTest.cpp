@@ -1,199 +1,350 @@
-// Whole levels played through the harness: pointer events at the positions
-// the scene graph gives, under virtual time.
+// The whole game played through the play harness: title screen, levels,
+// pause dialog and reward, through pointer and key events at the positions
+// the display tree gives, under virtual time, with the real asset library.
+// Plays run in a small window (the layout is the same in logical pixels);
+// the reward is drawn large enough to look at, under shots/.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <unistd.h>
 
-#include "runtime/store/LocalStore.h"
-#include "gulpo/GameplayAssets.h"
-#include "tests/gulpo/PlayHarness.h"
+#include <algorithm>
+#include <filesystem>
+
+#include "gulpo/Gameplay.h"
+#include "gulpo/GulpoGame.h"
+#include "gulpo/LevelButton.h"
+#include "gulpo/Munchie.h"
+#include "gulpo/SaveData.h"
+#include "gulpo/Shark.h"
+#include "gulpo/Sounds.h"
+#include "gulpo/TitleScreen.h"
+#include "kivo/display/KivoAnim.h"
+#include "kivo/display/KivoEmitter.h"
+#include "kivo/display/KivoStage.h"
+#include "qob/Time.h"
+#include "runtime/audio/SoundChannel.h"
+#include "runtime/image/PngWriter.h"
+#include "tests/support/PlayHarness.h"
 
 using gulpo::SaveData;
+using gulpotest::PlayHarness;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class PlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir =
-            std::filesystem::temp_directory_path() / ("gulpo-play-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = fs::temp_directory_path() / ("gulpo-play-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
     }
     void TearDown() override {
         play.reset();
-        std::filesystem::remove_all(dir);
+        fs::remove_all(dir);
     }
-    gulpotest::PlayHarness& harness() {
-        if (!play) play = std::make_unique<gulpotest::PlayHarness>(dir);
+    // A small window keeps the software rasteriser's work small; the game is
+    // laid out the same in logical pixels whatever the window.
+    PlayHarness& start(int width = 16, int height = 12, uint64_t seed = 1) {
+        play.reset();
+        gulpotest::PlayOptions options;
+        options.storeDir = dir;
+        options.width = width;
+        options.height = height;
+        options.seed = seed;
+        play = std::make_unique<PlayHarness>(options);
+        EXPECT_TRUE(play->failure.empty()) << play->failure << "\n" << play->log;
         return *play;
     }
-    // What the store on disk holds, read back by a fresh start.
-    std::array<int32_t, SaveData::NumLevels> savedStatuses() {
+    // What the store on disk holds, read back as a fresh start reads it.
+    std::vector<int32_t> saved() {
         play.reset();
-        SaveData::StoreFolder = dir.string();
-        runtime::LocalStore::closeAll();
-        SaveData::init();
-        auto statuses = SaveData::Levels;
-        SaveData::StoreFolder.clear();
-        return statuses;
+        return PlayHarness::readSave(dir);
+    }
+    static std::vector<int32_t> statuses(std::initializer_list<int32_t> first) {
+        std::vector<int32_t> all(first);
+        all.resize(SaveData::NumLevels, SaveData::LOCKED);
+        return all;
+    }
+    std::vector<fs::path> filesIn(const fs::path& folder) {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            if (entry.is_regular_file()) files.push_back(entry.path());
+        return files;
     }
 
-    std::filesystem::path dir;
-    std::unique_ptr<gulpotest::PlayHarness> play;
+    fs::path dir;
+    std::unique_ptr<PlayHarness> play;
 };
 
-TEST_F(PlayTest, CleanFirstLevelEarnsThreeStarsAndUnlocksTheNext) {
-    auto& h = harness();
-    EXPECT_EQ(SaveData::Levels[0], SaveData::UNLOCKED);
-    EXPECT_EQ(SaveData::Levels[1], SaveData::LOCKED);
-    ASSERT_TRUE(h.finishLevel(0));
-    EXPECT_EQ(h.game->CoinsRemaining, 30);
-    EXPECT_FALSE(h.game->Running);
-    EXPECT_TRUE(h.game->ActiveMunchies.empty());
-    h.frames_(70);
-    ASSERT_TRUE(h.completed);
-    EXPECT_EQ(*h.completed, std::make_pair(0, 3));
-    auto saved = savedStatuses();
-    EXPECT_EQ(saved[0], SaveData::THREE_STAR);
-    EXPECT_EQ(saved[1], SaveData::UNLOCKED);
-    EXPECT_EQ(saved[2], SaveData::LOCKED);
+void shot(PlayHarness& h, const std::string& name) {
+    auto picture = h.stage()->screenCapture();
+    ASSERT_TRUE(picture);
+    fs::create_directories(GULPO_SHOTS_DIR);
+    EXPECT_TRUE(runtime::PngWriter::write(*picture, std::string(GULPO_SHOTS_DIR) + "/" + name + ".png"));
 }
 
-TEST_F(PlayTest, OneWrongItemKnocksOneCoinLooseAndCostsAStar) {
-    auto& h = harness();
-    ASSERT_TRUE(h.finishLevel(0, 1));
-    EXPECT_EQ(h.game->CoinsRemaining, 29);
-    EXPECT_EQ(h.game->StarsEarned, 2);
-    EXPECT_EQ(savedStatuses()[0], SaveData::TWO_STAR);
+TEST_F(PlayTest, AFirstRunOpensLevelOneOnlyAndHighlightsIt) {
+    auto& h = start();
+    EXPECT_FALSE(h.lockedShown(0));
+    EXPECT_TRUE(h.highlighted(0));
+    EXPECT_EQ(h.starsShown(0), 0);
+    for (int level = 1; level < SaveData::NumLevels; ++level) {
+        EXPECT_TRUE(h.lockedShown(level)) << level + 1;
+        EXPECT_FALSE(h.highlighted(level)) << level + 1;
+        EXPECT_EQ(h.levelButton(level)->tint(), gulpo::LevelButton::LockedTint) << level + 1;
+    }
+    // A locked level does nothing when tapped.
+    ASSERT_TRUE(h.tapLevel(1));
+    h.frames(60);
+    EXPECT_TRUE(h.titleScreen());
+    EXPECT_FALSE(h.pauseButton());
+}
+
+// Level 1 without a wrong item, and the reward that follows on the title screen.
+TEST_F(PlayTest, ACleanFirstLevelEarnsThreeStarsSavesThemAndOpensTheNext) {
+    auto& h = start(256, 192);
+    ASSERT_TRUE(h.startLevel(0)) << h.failure;
+    EXPECT_EQ(h.coinsInPlace(), 30);
+    ASSERT_TRUE(h.playToTheEnd()) << h.failure;
+    EXPECT_EQ(h.coinsInPlace(), 30);
+    EXPECT_EQ(h.starsShown(0), 0);  // the title screen first shows the statuses from before
+    // The reward begins a second after the title screen opened; the coins take 1.5 s.
+    h.frames(60 + 80);
+    shot(h, "reward-in-play");
+    ASSERT_TRUE(h.waitForReward()) << h.failure;
+    shot(h, "reward-in-play-done");
+    EXPECT_EQ(h.starsShown(0), 3);
+    EXPECT_EQ(h.coinsInPlace(), 0);  // all flown to the button
+    EXPECT_FALSE(h.lockedShown(1));
+    EXPECT_TRUE(h.highlighted(1));
+    EXPECT_FALSE(h.highlighted(0));
+    EXPECT_TRUE(h.lockedShown(2));
+    EXPECT_EQ(saved(), statuses({SaveData::THREE_STAR, SaveData::UNLOCKED}));
+}
+
+TEST_F(PlayTest, OneWrongItemKnocksExactlyOneCoinLooseAndCostsAStar) {
+    auto& h = start();
+    ASSERT_TRUE(h.startLevel(0)) << h.failure;
+    ASSERT_TRUE(h.feedWrong()) << h.failure;
+    EXPECT_EQ(h.coinsInPlace(), 29);
+    ASSERT_TRUE(h.playToTheEnd()) << h.failure;
+    EXPECT_EQ(h.coinsInPlace(), 29);
+    ASSERT_TRUE(h.waitForReward()) << h.failure;
+    EXPECT_EQ(h.starsShown(0), 2);
+    EXPECT_FALSE(h.lockedShown(1));
+    EXPECT_EQ(saved(), statuses({SaveData::TWO_STAR, SaveData::UNLOCKED}));
 }
 
 // What a player sees of a level: where each piece of scenery stands, how
-// many coins each container holds, and the lines the first munchies take.
+// many coins each container slot holds, and the lines the first munchies
+// appear on.
 struct LevelLook {
     std::vector<double> scenery;
     std::vector<int> coins;
     std::vector<double> spawnLines;
-    bool operator==(const LevelLook&) const = default;
 };
 
-LevelLook lookAt(gulpotest::PlayHarness& h, int level) {
+LevelLook lookAt(PlayHarness& h, int level) {
     LevelLook look;
-    h.startLevel(level);
-    auto& game = *h.game;
-    for (int i = 0; i < game.Scenery->numChildren(); ++i) {
-        auto thing = game.Scenery->getChildAt(i);
-        look.scenery.push_back(thing->x());
-        look.scenery.push_back(thing->y());
+    std::vector<std::weak_ptr<gulpo::Munchie>> seen;
+    h.afterFrame = [&] {
+        for (const auto& m : h.munchies()) {
+            const bool known = std::any_of(seen.begin(), seen.end(), [&](const auto& s) { return s.lock() == m; });
+            if (known) continue;
+            seen.push_back(m);
+            look.spawnLines.push_back(m->y());
+        }
+    };
+    EXPECT_TRUE(h.startLevel(level)) << h.failure;
+    auto* scenery = dynamic_cast<kivo::KivoObjectContainer*>(PlayHarness::named(*h.playField(), "Scenery"));
+    for (int i = 0; scenery && i < scenery->numChildren(); ++i) {
+        look.scenery.push_back(scenery->getChildAt(i)->x());
+        look.scenery.push_back(scenery->getChildAt(i)->y());
     }
-    for (const auto& container : game.CoinContainers)
-        for (const char* slot : {"coin1", "coin2", "coin3"})
-            look.coins.push_back(
-                std::dynamic_pointer_cast<kivo::KivoObjectContainer>(gulpo::GameplayAssets::part(*container, slot))
-                    ->numChildren());
-    h.waitFor([&] { return game.ActiveMunchies.size() >= 6; });
-    for (const auto& munchie : game.ActiveMunchies) look.spawnLines.push_back(munchie->BaseY);
+    look.coins = h.coinSlots();
+    EXPECT_TRUE(h.waitFor([&] { return look.spawnLines.size() >= 6; }));
+    look.spawnLines.resize(6);
+    h.afterFrame = nullptr;
     return look;
 }
 
-TEST_F(PlayTest, TheSameLevelPlaysTheSameEachTime) {
-    // The scenery and coins come from the level's own generator; with the
-    // runtime's random source seeded alike, the spawns repeat as well.
-    runtime::NativeApp::get().seedRandom(7);
-    const auto first = lookAt(harness(), 4);
-    play.reset();
-    runtime::NativeApp::get().seedRandom(7);
-    const auto second = lookAt(harness(), 4);
-    EXPECT_EQ(second, first);
-    EXPECT_GE(first.spawnLines.size(), 6u);
+TEST_F(PlayTest, TheSameLevelPlayedTwiceLooksAndSpawnsTheSame) {
+    // The scenery and its coins come from the level's own generator; with
+    // the runtime's random source seeded alike, the spawn lines repeat too.
+    PlayHarness::writeSave(dir, statuses({4, 4, 4, 4, 1}));
+    const auto first = lookAt(start(16, 12, 7), 4);
+    const auto second = lookAt(start(16, 12, 7), 4);
+    EXPECT_EQ(second.scenery, first.scenery);
+    EXPECT_EQ(second.coins, first.coins);
+    EXPECT_EQ(second.spawnLines, first.spawnLines);
     int coins = 0;
     for (int c : first.coins) coins += c;
     EXPECT_EQ(coins, 30);
 
     // Another level looks different; going back to the first gives its scenery again.
-    play->game->backToMenu();
-    const auto other = lookAt(*play, 5);
+    auto& h = *play;
+    ASSERT_TRUE(h.pauseWithButton() && h.backToMenu()) << h.failure;
+    const auto other = lookAt(h, 3);
     EXPECT_NE(other.scenery, first.scenery);
-    play->game->backToMenu();
-    const auto again = lookAt(*play, 4);
+    ASSERT_TRUE(h.pauseWithButton() && h.backToMenu()) << h.failure;
+    const auto again = lookAt(h, 4);
     EXPECT_EQ(again.scenery, first.scenery);
     EXPECT_EQ(again.coins, first.coins);
 }
 
-TEST_F(PlayTest, PauseFreezesTheGameClockButNotTheApplicationClock) {
-    auto& h = harness();
-    h.startLevel(1);
-    h.frames_(30);
-    // The pause button, pressed where it shows.
-    auto button = h.windowPos(*h.game->PauseButton);
-    h.press({button.x + 10, button.y + 10});
-    h.release({button.x + 10, button.y + 10});
-    ASSERT_TRUE(h.game->Paused);
-    EXPECT_FALSE(h.game->PauseButton->visible);
+// The state of play that the game clock moves.
+struct GameClockLook {
+    double sharkX = 0;
+    std::vector<double> munchieX, waves, emitters;
+    bool operator==(const GameClockLook&) const = default;
+};
+
+GameClockLook lookAtGameClock(PlayHarness& h) {
+    GameClockLook look;
+    auto* field = h.playField();
+    look.sharkX = h.shark()->x();
+    for (const auto& m : h.munchies()) look.munchieX.push_back(m->x());
+    for (int i = 0; i < field->numChildren(); ++i)
+        if (auto* wave = dynamic_cast<kivo::KivoAnim*>(field->getChildAt(i).get()))
+            look.waves.push_back(wave->scaleY());
+    std::function<void(kivo::KivoObject&)> emittersIn = [&](kivo::KivoObject& o) {
+        if (auto* e = dynamic_cast<kivo::KivoEmitter*>(&o)) look.emitters.push_back(e->CurrTime);
+        if (auto* c = dynamic_cast<kivo::KivoObjectContainer*>(&o); c && !dynamic_cast<kivo::KivoAnim*>(&o))
+            for (int i = 0; i < c->numChildren(); ++i) emittersIn(*c->getChildAt(i));
+    };
+    emittersIn(*field);
+    return look;
+}
+
+TEST_F(PlayTest, PauseFreezesTheGameClockWhileTheApplicationClockAndSoundsGoOn) {
+    auto& h = start();
+    ASSERT_TRUE(h.startLevel(0)) << h.failure;
+    ASSERT_TRUE(h.feedWish()) << h.failure;  // the meal leaves emitters and an eating noise going
+    const auto soundPlaying = [] {
+        return std::any_of(gulpo::Sounds::EffectChannels.begin(), gulpo::Sounds::EffectChannels.end(),
+                           [](const auto& slot) { return slot.Channel != nullptr; });
+    };
+    ASSERT_TRUE(h.waitFor(soundPlaying, 40));
+    ASSERT_TRUE(h.pauseWithButton()) << h.failure;
+    EXPECT_FALSE(h.pauseButton());
+
+    const auto frozen = lookAtGameClock(h);
+    ASSERT_FALSE(frozen.waves.empty());
+    ASSERT_FALSE(frozen.emitters.empty());
+    ASSERT_FALSE(frozen.munchieX.empty());
     const double gameTime = gulpo::Gameplay::GameTime->CurrTime;
     const double appTime = qob::Time::Singleton->CurrTime;
-    const double sharkX = h.game->TheShark->x();
-    const auto munchie = h.game->ActiveMunchies.front();
-    const double munchieX = munchie->x();
-    h.frames_(120);
+    std::vector<std::pair<std::shared_ptr<runtime::SoundChannel>, double>> playing;
+    for (const auto& slot : gulpo::Sounds::EffectChannels)
+        if (slot.Channel) playing.emplace_back(slot.Channel, slot.Channel->position());
+    ASSERT_FALSE(playing.empty());
+
+    h.frames(120);
+    EXPECT_EQ(lookAtGameClock(h), frozen);
     EXPECT_EQ(gulpo::Gameplay::GameTime->CurrTime, gameTime);
-    EXPECT_GT(qob::Time::Singleton->CurrTime, appTime + 1.9);
-    EXPECT_EQ(h.game->TheShark->x(), sharkX);
-    EXPECT_EQ(munchie->x(), munchieX);
-    h.game->resume();
-    h.frames_(10);
+    EXPECT_GE(qob::Time::Singleton->CurrTime, appTime + 2 - 1e-9);
+    for (const auto& [channel, position] : playing) EXPECT_GT(channel->position(), position);
+    // The next wish comes a second of game time after the meal: not while paused.
+    EXPECT_FALSE(h.wish());
+
+    ASSERT_TRUE(h.resume()) << h.failure;
+    h.frames(10);
     EXPECT_GT(gulpo::Gameplay::GameTime->CurrTime, gameTime);
-    EXPECT_NE(h.game->TheShark->x(), sharkX);
-    EXPECT_TRUE(h.game->PauseButton->visible);
+    EXPECT_NE(lookAtGameClock(h), frozen);
+    ASSERT_TRUE(h.waitFor([&] { return h.wish().has_value(); }, 120));
+
+    // Escape pauses as the button does; on the title screen it does nothing.
+    ASSERT_TRUE(h.pauseWithEscape()) << h.failure;
+    const double heldAt = gulpo::Gameplay::GameTime->CurrTime;
+    h.frames(30);
+    EXPECT_EQ(gulpo::Gameplay::GameTime->CurrTime, heldAt);
+    ASSERT_TRUE(h.backToMenu()) << h.failure;
+    h.key(gulpo::GulpoGame::KeyEscape);
+    h.frames(30);
+    EXPECT_FALSE(h.pauseDialog());
+    EXPECT_TRUE(h.titleScreen());
 }
 
-TEST_F(PlayTest, LeavingToTheMenuSavesNothing) {
-    auto& h = harness();
-    h.startLevel(0);
-    ASSERT_TRUE(h.feedWish());
-    ASSERT_TRUE(h.feedWish());
-    const int titles = h.titleScreensOpened;
-    h.game->pause();
-    h.game->backToMenu();
-    EXPECT_EQ(h.titleScreensOpened, titles + 1);
-    EXPECT_FALSE(h.game->Running);
-    EXPECT_FALSE(h.game->Paused);
-    EXPECT_TRUE(h.game->ActiveMunchies.empty());
-    h.frames_(120);
-    EXPECT_EQ(savedStatuses()[0], SaveData::UNLOCKED);
+int titleScreensOn(PlayHarness& h) {
+    int n = 0;
+    for (int i = 0; i < h.stage()->numChildren(); ++i)
+        n += dynamic_cast<gulpo::TitleScreen*>(h.stage()->getChildAt(i).get()) != nullptr;
+    return n;
 }
 
-TEST_F(PlayTest, ADamagedSaveStartsFreshAndIsReplacedByTheNextResult) {
-    {
-        // Whatever file the store keeps, damaged.
-        auto& h = harness();
-        ASSERT_TRUE(h.finishLevel(0));
-    }
+TEST_F(PlayTest, LeavingForTheMenuSavesNothing) {
+    auto& h = start();
+    ASSERT_TRUE(h.startLevel(0)) << h.failure;
+    ASSERT_TRUE(h.feedWish() && h.feedWish()) << h.failure;
+    // Left within the second before the shark's next wish.
+    ASSERT_TRUE(h.pauseWithButton()) << h.failure;
+    ASSERT_TRUE(h.backToMenu()) << h.failure;
+    EXPECT_TRUE(h.munchies().empty());
+    h.frames(20 * 60);
+    EXPECT_FALSE(h.wish());  // the shark wishes for nothing behind the title screen
+    EXPECT_EQ(titleScreensOn(h), 1);
+    EXPECT_EQ(h.starsShown(0), 0);
+    EXPECT_TRUE(h.highlighted(0));
+    EXPECT_TRUE(filesIn(dir).empty());  // a first run writes its progress only when a level is completed
+    // The level can be played again from the start.
+    ASSERT_TRUE(h.startLevel(0)) << h.failure;
+    EXPECT_EQ(h.coinsInPlace(), 30);
     play.reset();
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-        if (!entry.is_regular_file()) continue;
-        std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << "\x01garbage{{";
-    }
-    runtime::LocalStore::closeAll();
-    auto& h = harness();
-    EXPECT_EQ(SaveData::Levels[0], SaveData::UNLOCKED);
-    EXPECT_EQ(SaveData::Levels[1], SaveData::LOCKED);
-    ASSERT_TRUE(h.finishLevel(0, 11));
-    EXPECT_EQ(h.game->CoinsRemaining, 19);
-    EXPECT_EQ(savedStatuses()[0], SaveData::ONE_STAR);
+    EXPECT_TRUE(filesIn(dir).empty());
 }
 
+TEST_F(PlayTest, LeavingDuringTheFinalFrenzySavesNothing) {
+    auto& h = start();
+    ASSERT_TRUE(h.startLevel(0)) << h.failure;
+    while (h.playField()->LettersLeft > 0) ASSERT_TRUE(h.feedWish()) << h.failure;
+    ASSERT_TRUE(h.waitFor([&] { return h.shark()->FinalFrenzy; }, 3 * 60));
+    h.frames(150);  // "hungry for everything", then the first bites
+    ASSERT_TRUE(h.pauseWithButton()) << h.failure;
+    ASSERT_TRUE(h.backToMenu()) << h.failure;
+    h.frames(10 * 60);
+    EXPECT_EQ(titleScreensOn(h), 1);
+    EXPECT_EQ(h.starsShown(0), 0);
+    EXPECT_EQ(h.shark()->y(), 680);  // patrolling again
+    // The level plays again from its start.
+    ASSERT_TRUE(h.finishLevel(0)) << h.failure;
+    EXPECT_EQ(h.starsShown(0), 3);
+    play.reset();
+    EXPECT_EQ(saved(), statuses({SaveData::THREE_STAR, SaveData::UNLOCKED}));
+}
+
+// The next level slides in before it starts: no pause until it is in play.
+TEST_F(PlayTest, ThePauseButtonWaitsUntilTheNextLevelIsInPlay) {
+    auto& h = start();
+    ASSERT_TRUE(h.finishLevel(0)) << h.failure;
+    ASSERT_TRUE(h.tapLevel(1)) << h.failure;
+    h.frames(3);
+    auto* button = PlayHarness::named(*h.playField(), "PauseButton");
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(h.pauseButton());
+    if (auto centre = h.windowCentre(*button)) h.tap(*centre);
+    ASSERT_TRUE(h.waitFor([&] { return !h.munchies().empty(); }, 60)) << "the level did not start";
+    EXPECT_FALSE(h.pauseDialog());
+    const double gameTime = gulpo::Gameplay::GameTime->CurrTime;
+    h.frames(10);
+    EXPECT_GT(gulpo::Gameplay::GameTime->CurrTime, gameTime);
+    EXPECT_TRUE(h.pauseButton());
+}
+
+// Every level in a row, each opened by the one before and suggested by the
+// title screen; the progress on disk then holds three stars for all.
 TEST_F(PlayTest, AllEighteenLevelsCanBeFinishedInOneRun) {
-    auto& h = harness();
+    auto& h = start();
     for (int level = 0; level < SaveData::NumLevels; ++level) {
+        ASSERT_TRUE(h.highlighted(level)) << "level " << level + 1;
         ASSERT_TRUE(h.finishLevel(level)) << "level " << level + 1 << ": " << h.failure << "\n" << h.log;
-        h.frames_(90);
+        EXPECT_EQ(h.starsShown(level), 3) << "level " << level + 1;
     }
-    for (int status : savedStatuses()) EXPECT_EQ(status, SaveData::THREE_STAR);
+    for (int level = 0; level < SaveData::NumLevels; ++level) EXPECT_FALSE(h.highlighted(level));
+    EXPECT_EQ(saved(), std::vector<int32_t>(SaveData::NumLevels, SaveData::THREE_STAR));
 }
 
 }  // namespace

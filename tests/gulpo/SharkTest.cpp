@@ -10,7 +10,7 @@
 
 #include "gulpo/Sounds.h"
 #include "runtime/audio/Sound.h"
-#include "tests/gulpo/PlayHarness.h"
+#include "tests/gulpo/PlayField.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() / ("gulpo-shark-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
-        h = std::make_unique<gulpotest::PlayHarness>(dir);
+        h = std::make_unique<gulpotest::PlayField>(dir);
         shark = h->game->TheShark.get();
     }
     void TearDown() override {
@@ -32,7 +32,7 @@ protected:
     }
 
     std::filesystem::path dir;
-    std::unique_ptr<gulpotest::PlayHarness> h;
+    std::unique_ptr<gulpotest::PlayField> h;
     gulpo::Shark* shark = nullptr;
 };
 

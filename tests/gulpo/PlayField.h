@@ -1,9 +1,10 @@
 #pragma once
-// Plays the game headless, in-process, under virtual time. It finds the
-// shark and the munchies on the stage and plays only through pointer events
-// at window positions read from the scene graph: it waits for the wish,
-// grabs the wanted munchie and drags it onto the shark, drops wrong ones,
-// presses the pause button, and finishes levels.
+// The play field alone on a headless stage under virtual time, for the
+// tests of its rules and of the shark: no asset library (its stand-in
+// shapes), no title screen, no sounds, the screens' hooks recorded. It
+// starts levels directly and drags munchies with pointer events at their
+// window positions. Whole games are played by the play harness
+// (tests/support/PlayHarness.h).
 
 #include <gtest/gtest.h>
 
@@ -30,14 +31,11 @@
 
 namespace gulpotest {
 
-class PlayHarness {
+class PlayField {
 public:
     static constexpr int FrameMs = 16;
 
-    // `prepare` runs once the stage is ready, before the play field is
-    // made (a benchmark binds the asset library there).
-    explicit PlayHarness(const std::filesystem::path& storeDir, int width = 1024, int height = 768,
-                         const std::function<void(PlayHarness&)>& prepare = nullptr) {
+    explicit PlayField(const std::filesystem::path& storeDir, int width = 1024, int height = 768) {
         gputest::startHeadless(width, height);
         auto& app = runtime::NativeApp::get();
         app.setTimeSource([this] { return now; });
@@ -52,7 +50,6 @@ public:
         const double scale = kivo::KivoUtils::ScreenPixelDensity;
         stage->setScaleX(scale);
         stage->setScaleY(scale);
-        if (prepare) prepare(*this);
         game = std::make_shared<gulpo::Gameplay>();
         stage->addChild(game);
         game->init();
@@ -61,7 +58,7 @@ public:
         gulpo::Gameplay::Screens.levelCompleted = [this](int level, int stars) { completed = {level, stars}; };
     }
 
-    ~PlayHarness() {
+    ~PlayField() {
         qob::Console::LogHook = nullptr;
         gulpo::Gameplay::Screens = {};
         game.reset();
@@ -74,13 +71,11 @@ public:
     // One frame as the game runs it: input routing, the application clock,
     // the game clock (unless paused).
     void frame() {
-        if (beforeFrame) beforeFrame();
         now += FrameMs;
         runtime::NativeApp::get().runFrame();
         qob::Time::Singleton->frameUpdate();
         game->frameUpdate();
         ++frames;
-        if (afterFrame) afterFrame();
     }
     void frames_(int n) {
         for (int i = 0; i < n; ++i) frame();
@@ -97,9 +92,9 @@ public:
     // Where an object of the play field shows in the window.
     kivo::Point windowPos(kivo::KivoObject& object) { return object.localToGlobal(); }
 
-    void press(const kivo::Point& p) { ++inputEvents, runtime::Input::get().mouseDown(p.x, p.y), frame(); }
-    void moveTo(const kivo::Point& p) { ++inputEvents, runtime::Input::get().mouseMove(p.x, p.y), frame(); }
-    void release(const kivo::Point& p) { ++inputEvents, runtime::Input::get().mouseUp(p.x, p.y), frame(); }
+    void press(const kivo::Point& p) { runtime::Input::get().mouseDown(p.x, p.y), frame(); }
+    void moveTo(const kivo::Point& p) { runtime::Input::get().mouseMove(p.x, p.y), frame(); }
+    void release(const kivo::Point& p) { runtime::Input::get().mouseUp(p.x, p.y), frame(); }
 
     // Starts a level as its button on the title screen does.
     void startLevel(int level) {
@@ -188,42 +183,10 @@ public:
         return false;
     }
 
-    // Drops an item the shark does not want; false when none could be found.
-    bool feedWrong() {
-        gulpo::MunchiePtr target;
-        if (!waitFor([&] {
-                auto w = wish();
-                if (!w || !game->TheShark->Moving) return false;
-                target = munchieShowing(*w, false);
-                return target != nullptr;
-            }))
-            return false;
-        dragOntoShark(*target);
-        return true;
-    }
-
-    // Plays the level to its end, with `wrong` wrong items first.
-    bool finishLevel(int level, int wrong = 0) {
-        startLevel(level);
-        for (int i = 0; i < wrong; ++i) {
-            if (!feedWrong()) return false;
-            // The shark rams and swims back before it takes food again.
-            waitFor([this] { return game->TheShark->Moving; });
-        }
-        const int before = titleScreensOpened;
-        while (game->LettersLeft > 0) {
-            if (!feedWish()) return false;
-        }
-        return waitFor([&] { return titleScreensOpened > before; }, 60 * 30);
-    }
-
-    std::string log;                    // every line the game logged
-    std::string failure;                // why the last feed failed
-    std::function<void()> beforeFrame;  // runs at the start of every frame
-    std::function<void()> afterFrame;   // runs at the end of every frame
+    std::string log;      // every line the game logged
+    std::string failure;  // why the last feed failed
     int now = 1000;
     int frames = 0;
-    int inputEvents = 0;  // pointer events sent so far
     bool ready = false;
     int titleScreensOpened = 0;
     std::optional<std::pair<int, int>> completed;
