@@ -72,6 +72,9 @@ public:
     int stageWidth() const { return stageWidth_; }
     int stageHeight() const { return stageHeight_; }
     void setStageSize(int width, int height);  // also sends RESIZE
+    // Asks the window for a new size (window pixels), as a user dragging its
+    // border would; the RESIZE follows at once. Nothing without a window.
+    void setWindowSize(int width, int height);
     double frameRate() const { return frameRate_; }
     void setFrameRate(double fps);
     double screenDPI() const { return screenDPI_; }
