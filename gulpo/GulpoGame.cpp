@@ -25,6 +25,7 @@
 #include "runtime/display/Sprite.h"
 #include "runtime/display/Stage.h"
 #include "runtime/display/TextField.h"
+#include "runtime/gpu/GpuContext.h"
 #include "runtime/input/KeyboardEvent.h"
 
 namespace gulpo {
@@ -146,6 +147,15 @@ void GulpoGame::fitToWindow(int w, int h) {
     GameStage->setY((h - LogicalScreenHeight * scale) / 2);
 }
 
+void GulpoGame::windowResized() {
+    auto& window = runtime::NativeApp::get();
+    // The engine stage draws into a back buffer of its viewport's size: it
+    // follows the window, or a window grown past its first size would show
+    // the scaled play area cut off, with black beside it.
+    if (GameStage && GameStage->Context && !GameStage->Context->disposed()) GameStage->setViewport();
+    fitToWindow(window.stageWidth(), window.stageHeight());
+}
+
 void GulpoGame::finishStartup(int w, int h) {
     const std::string size = "Stage: " + std::to_string(w) + "x" + std::to_string(h);
     qob::Console::info(size);
@@ -173,10 +183,7 @@ void GulpoGame::finishStartup(int w, int h) {
     onDeactivate_ = runtime::makeListener([this](runtime::Event&) { Active = false; });
     app.addEventListener(runtime::NativeApp::ACTIVATE, onActivate_);
     app.addEventListener(runtime::NativeApp::DEACTIVATE, onDeactivate_);
-    onResize_ = runtime::makeListener([](runtime::Event&) {
-        auto& window = runtime::NativeApp::get();
-        fitToWindow(window.stageWidth(), window.stageHeight());
-    });
+    onResize_ = runtime::makeListener([](runtime::Event&) { windowResized(); });
     app.addEventListener(runtime::NativeApp::RESIZE, onResize_);
     onKey_ = runtime::makeListener([this](runtime::Event& e) { onKey(e); });
     app.addEventListener(runtime::KeyboardEvent::KEY_DOWN, onKey_);

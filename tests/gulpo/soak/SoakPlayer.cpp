@@ -418,6 +418,7 @@ void SoakPlayer::randomResize() {
     ++counts_.resizes;
     const Size s = WINDOW_SIZES[between(0, static_cast<int>(std::size(WINDOW_SIZES)) - 1)];
     runtime::NativeApp::get().setWindowSize(s.w, s.h);
+    moment("resize " + std::to_string(s.w) + "x" + std::to_string(s.h));
     resized_ = true;
     resizedUntil_ = frame_ + between(60, 900);
 }
@@ -426,6 +427,7 @@ void SoakPlayer::restoreSize() {
     // Back to the size the window started with.
     const auto& options = runtime::NativeApp::get().options();
     runtime::NativeApp::get().setWindowSize(options.windowWidth, options.windowHeight);
+    moment("resize back");
     resized_ = false;
 }
 

@@ -50,7 +50,7 @@ public:
     // Called when a level has been completed (the reward starts), with the level.
     std::function<void(int)> onLevelCompleted;
     // Called with what just showed: "title", "play <level>", "eaten", "pause",
-    // "resume", "menu", "reward <level>".
+    // "resume", "menu", "reward <level>", "resize <w>x<h>", "resize back".
     std::function<void(const std::string&)> onMoment;
 
     // What the player did, by kind.
