@@ -25,6 +25,7 @@
 #include "runtime/display/Sprite.h"
 #include "runtime/display/Stage.h"
 #include "runtime/display/TextField.h"
+#include "runtime/gpu/GpuContext.h"
 #include "runtime/input/KeyboardEvent.h"
 
 namespace gulpo {
@@ -135,10 +136,6 @@ double GulpoGame::applyScreenMetrics(int w, int h, double reportedDPI) {
 
 void GulpoGame::fitToWindow(int w, int h) {
     if (!GameStage || w <= 0 || h <= 0) return;
-    // The stage draws into a back buffer of the window's size: one of the
-    // old size would cut off a grown window's play area.
-    if (GameStage->Context && (GameStage->ViewPort.width != w || GameStage->ViewPort.height != h))
-        GameStage->setViewport(kivo::Rectangle{0, 0, double(w), double(h)});
     const double scale =
         std::min(static_cast<double>(w) / LogicalScreenWidth, static_cast<double>(h) / LogicalScreenHeight) *
         DebugScale;
@@ -146,6 +143,15 @@ void GulpoGame::fitToWindow(int w, int h) {
     GameStage->setScaleY(scale);
     GameStage->setX((w - LogicalScreenWidth * scale) / 2);
     GameStage->setY((h - LogicalScreenHeight * scale) / 2);
+}
+
+void GulpoGame::windowResized() {
+    auto& window = runtime::NativeApp::get();
+    // The engine stage draws into a back buffer of its viewport's size: it
+    // follows the window, or a window grown past its first size would show
+    // the scaled play area cut off, with black beside it.
+    if (GameStage && GameStage->Context && !GameStage->Context->disposed()) GameStage->setViewport();
+    fitToWindow(window.stageWidth(), window.stageHeight());
 }
 
 void GulpoGame::finishStartup(int w, int h) {
@@ -175,10 +181,7 @@ void GulpoGame::finishStartup(int w, int h) {
     onDeactivate_ = runtime::makeListener([this](runtime::Event&) { Active = false; });
     app.addEventListener(runtime::NativeApp::ACTIVATE, onActivate_);
     app.addEventListener(runtime::NativeApp::DEACTIVATE, onDeactivate_);
-    onResize_ = runtime::makeListener([](runtime::Event&) {
-        auto& window = runtime::NativeApp::get();
-        fitToWindow(window.stageWidth(), window.stageHeight());
-    });
+    onResize_ = runtime::makeListener([](runtime::Event&) { windowResized(); });
     app.addEventListener(runtime::NativeApp::RESIZE, onResize_);
     onKey_ = runtime::makeListener([this](runtime::Event& e) { onKey(e); });
     app.addEventListener(runtime::KeyboardEvent::KEY_DOWN, onKey_);

@@ -101,6 +101,9 @@ public:
     // Scales and centres the engine stage so the logical screen fits a window
     // of w x h device pixels with its aspect ratio kept.
     static void fitToWindow(int w, int h);
+    // The window has a new size: the engine stage's viewport becomes the
+    // whole window and the logical screen is fitted into it.
+    static void windowResized();
 
 private:
     void stageReady();

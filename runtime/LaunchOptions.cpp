@@ -31,6 +31,19 @@ bool parseScreenshot(const std::string& text, Screenshot& shot) {
     return parseNumber(text.substr(0, colon), shot.frame) && shot.frame >= 1;
 }
 
+// "FRAME[,FRAME...]", each from 1.
+bool parseFrameList(const std::string& text, std::vector<uint64_t>& frames) {
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text.find(',', start);
+        uint64_t frame = 0;
+        if (!parseNumber(text.substr(start, comma - start), frame) || frame < 1) return false;
+        frames.push_back(frame);
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
 }  // namespace
 
 std::optional<LaunchOptions> LaunchOptions::parse(int argc, const char* const* argv, std::string& error) {
@@ -93,6 +106,12 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
                 return std::nullopt;
             }
             o.screenshots.push_back(shot);
+        } else if (a == "--lose-context") {
+            if (!value(v)) return std::nullopt;
+            if (!parseFrameList(v, o.loseContextFrames)) {
+                error = "--lose-context expects FRAME[,FRAME...] with frames from 1, got '" + v + "'";
+                return std::nullopt;
+            }
         } else {
             o.appArguments.push_back(a);
         }
@@ -111,7 +130,8 @@ const char* LaunchOptions::usage() {
            "  --input FILE           play pointer and key events from a script\n"
            "  --record FILE          write every input event, with its frame, as an --input script\n"
            "  --screenshot N:FILE    write frame N (from 1) as PNG (repeatable)\n"
-           "  --store-dir DIR        keep the local store in DIR\n";
+           "  --store-dir DIR        keep the local store in DIR\n"
+           "  --lose-context N[,N..] lose the GPU context right after frame N (debugging recovery)\n";
 }
 
 }  // namespace runtime

@@ -18,6 +18,7 @@
 #include "runtime/ScreenCapture.h"
 #include "runtime/input/Input.h"
 #include "runtime/WorkerPool.h"
+#include "runtime/gpu/GpuLayer.h"
 #include "runtime/input/InputRecorder.h"
 #include "runtime/input/InputScript.h"
 #include "runtime/system/UncaughtErrors.h"
@@ -68,6 +69,15 @@ bool NativeApp::start(const LaunchOptions& options, const std::string& title) {
     if (!options.inputFile.empty()) InputScript::load(options.inputFile).installOnApp();
     if (!options.recordFile.empty()) InputRecorder::installOnApp(options.recordFile);
     ScreenCapture::install(options.screenshots);
+    // After the screenshots, so that a lost frame is still captured as it was shown.
+    if (!options.loseContextFrames.empty()) {
+        addFrameEndHook([frames = options.loseContextFrames] {
+            const uint64_t frame = NativeApp::get().frameNumber() + 1;
+            if (std::find(frames.begin(), frames.end(), frame) == frames.end()) return;
+            DebugOutput::write("Losing the GPU context after frame " + std::to_string(frame));
+            GpuLayer::loseAllContexts();
+        });
+    }
     // The audio device opens with the window, so that a missing one is known,
     // and logged once, at start-up rather than at the first sound.
     if (opened) AudioOutput::get().start();
@@ -143,8 +153,12 @@ void NativeApp::setStageSize(int width, int height) {
 }
 
 void NativeApp::setWindowSize(int width, int height) {
-    if (!window_ || width <= 0 || height <= 0) return;
+    if (!window_ || width < 1 || height < 1) return;
     SDL_SetWindowSize(window_, width, height);
+    // The window event may come later (or, offscreen, not at all): the size is taken now.
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    setStageSize(w, h);
 }
 
 void NativeApp::toggleFullscreen() {

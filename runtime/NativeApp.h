@@ -72,13 +72,13 @@ public:
     int stageWidth() const { return stageWidth_; }
     int stageHeight() const { return stageHeight_; }
     void setStageSize(int width, int height);  // also sends RESIZE
+    // Asks the window for a new size (window pixels), as a user dragging its
+    // border would; the RESIZE follows at once. Nothing without a window.
+    void setWindowSize(int width, int height);
     double frameRate() const { return frameRate_; }
     void setFrameRate(double fps);
     double screenDPI() const { return screenDPI_; }
     bool hasWindow() const { return window_ != nullptr; }
-    // Asks the window system for a new window size; like a resize by the
-    // user, the new size arrives with the window events as a resize.
-    void setWindowSize(int width, int height);
     // Switches the window between fullscreen on its display and a window; the
     // new size arrives as a resize.
     void toggleFullscreen();

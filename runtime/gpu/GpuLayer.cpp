@@ -105,6 +105,13 @@ void GpuLayer::releaseContext() {
     context_.reset();
 }
 
+void GpuLayer::loseAllContexts() {
+    for (int i = 0; i < COUNT; ++i) {
+        GpuLayer& l = layer(i);
+        if (l.context_ && !l.context_->disposed()) l.context_->dispose();
+    }
+}
+
 void GpuLayer::contextDisposed(GpuContext* context) {
     if (context != context_.get()) return;
     // The disposed context stays visible through context() until its

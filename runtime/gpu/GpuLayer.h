@@ -43,6 +43,10 @@ public:
     // Drops the context without asking for another (teardown).
     void releaseContext();
 
+    // Loses the context of every layer, as a device reset would: each
+    // reports a fresh one at the next frame start (--lose-context).
+    static void loseAllContexts();
+
     // Called by a context that is being disposed.
     void contextDisposed(GpuContext* context);
 

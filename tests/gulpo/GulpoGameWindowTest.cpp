@@ -9,6 +9,7 @@
 
 #include "gulpo/Gameplay.h"
 #include "gulpo/GulpoGame.h"
+#include "kivo/display/KivoQuad.h"
 #include "kivo/display/KivoStage.h"
 #include "runtime/NativeApp.h"
 #include "runtime/image/PngWriter.h"
@@ -146,4 +147,34 @@ TEST(GulpoGameWindow, AfterAResizeOrAFullscreenToggleThePlayAreaShowsWholeAndPla
         EXPECT_EQ(h.playField()->LettersLeft, 9);
     }
     fs::remove_all(dir);
+}
+
+// A window grown past its first size: the engine stage draws the whole
+// window, the play area scaled and centred with sea-coloured bands beside it.
+TEST(GulpoGameWindow, AGrownWindowIsDrawnWholeWithBandsBeside) {
+    gputest::startHeadless(1024, 768);
+    auto& app = runtime::NativeApp::get();
+    app.setWindowSize(1024, 768);
+    bool ready = false;
+    auto stage = std::make_shared<kivo::KivoStage>(app, [&](const auto& c) { ready = c != nullptr; });
+    for (int i = 0; i < 3 && !ready; ++i) app.runFrame();
+    ASSERT_TRUE(ready);
+    GulpoGame::GameStage = stage;
+    GulpoGame::applyScreenMetrics(1024, 768, 72);
+    stage->setBackgroundColor(GulpoGame::SeaColor);
+    stage->addChild(std::make_shared<kivo::KivoQuad>(1024, 768, 0xFFFFFF));
+
+    app.setWindowSize(1280, 720);
+    GulpoGame::windowResized();
+    auto shot = stage->screenCapture();
+    ASSERT_EQ(shot->width(), 1280);
+    ASSERT_EQ(shot->height(), 720);
+    // Scale 720 / 768: the logical screen spans x 160 to 1120.
+    for (int x : {170, 640, 1110}) EXPECT_EQ(shot->getPixel32(x, 360), 0xFFFFFFFFu) << x;
+    for (int x : {80, 1200}) EXPECT_EQ(shot->getPixel32(x, 360), 0xFF000000u | GulpoGame::SeaColor) << x;
+
+    app.setWindowSize(1024, 768);
+    GulpoGame::windowResized();
+    EXPECT_EQ(stage->screenCapture()->width(), 1024);
+    GulpoGame::GameStage.reset();
 }

@@ -47,3 +47,19 @@ TEST(LaunchOptions, MalformedValuesAreRejectedWithAReason) {
     ASSERT_TRUE(largest) << error;
     EXPECT_EQ(largest->windowWidth, 8192);
 }
+
+TEST(LaunchOptions, LoseContextTakesAListOfFrames) {
+    std::string error;
+    auto o = LaunchOptions::parse({"--lose-context", "30", "--lose-context", "400,1200"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->loseContextFrames, (std::vector<uint64_t>{30, 400, 1200}));
+    EXPECT_TRUE(o->appArguments.empty());
+    EXPECT_TRUE(LaunchOptions::parse({}, error)->loseContextFrames.empty());
+    for (const char* bad : {"", "0", "x", "12,", ",12", "3,,4", "-1", "5;6"}) {
+        EXPECT_FALSE(LaunchOptions::parse({"--lose-context", bad}, error)) << bad;
+        EXPECT_NE(error.find("--lose-context expects FRAME[,FRAME...]"), std::string::npos) << error;
+    }
+    EXPECT_FALSE(LaunchOptions::parse({"--lose-context"}, error));
+    EXPECT_EQ(error, "--lose-context needs a value");
+    EXPECT_NE(std::string(LaunchOptions::usage()).find("--lose-context N[,N..]"), std::string::npos);
+}
