@@ -16,7 +16,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -53,6 +55,8 @@ void BM_PlayLastLevel(benchmark::State& state) {
         std::vector<std::pair<size_t, double>> cpuByCrowd;
         long steadyAllocs = 0, steadyFrames = 0, rewardAllocs = 0, rewardFrames = 0;
         bool inReward = false;
+        // GULPO_TRACE_ALLOCATIONS=1 prints the call stacks of a steady frame's allocations.
+        const bool traceAllocations = std::getenv("GULPO_TRACE_ALLOCATIONS") != nullptr;
         auto last = std::chrono::steady_clock::now();
         double lastCpu = benchsupport::threadCpuNs();
         long lastAllocs = benchsupport::allocationCount();
@@ -62,27 +66,40 @@ void BM_PlayLastLevel(benchmark::State& state) {
         std::optional<std::string> lastWish;
         bool lastRevealed = false;
         double lastSpeed = 0;
-        int input = 0, lastInput = 0;
+        int input = 0, lastInput = 0, lastHeld = 1;
+        std::array<const runtime::SoundChannel*, gulpo::Sounds::NumEffectChannels> lastChannels{};
         h.afterFrame = [&] {
             h.stage->draw();
             const auto now = std::chrono::steady_clock::now();
             const double cpu = benchsupport::threadCpuNs();
             const long allocs = benchsupport::allocationCount();
+            benchsupport::recordAllocations(false);
             const double ms = std::chrono::duration<double, std::milli>(now - last).count();
             auto& game = *h.game;
             frameMs.push_back(ms);
             if (game.Running && firstMs.size() < 10) firstMs.push_back(ms);
             if (game.Running) cpuByCrowd.emplace_back(game.ActiveMunchies.size(), (cpu - lastCpu) / 1e6);
             // Frames where something happens (a spawn, a meal, a wish, a word
-            // spoken, a turn, a ram, a held munchie) may allocate; the rest must not.
+            // spoken or any sound started, a turn, a ram, a held munchie) may
+            // allocate; the rest must not.
             const auto& shark = *game.TheShark;
+            const int held = shark.SharkImageHolder->numChildren();
+            bool soundStarted = false;
+            for (size_t i = 0; i < gulpo::Sounds::NumEffectChannels; ++i) {
+                const auto* channel = gulpo::Sounds::EffectChannels[i].Channel.get();
+                soundStarted = soundStarted || (channel && channel != lastChannels[i]);
+                lastChannels[i] = channel;
+            }
             const bool event = game.ActiveMunchies.size() != lastMunchies || game.LettersLeft != lastLeft ||
                                game.MunchieTimer > lastTimer || game.DragMunchie || shark.HungryFor != lastWish ||
                                shark.HungerRevealed != lastRevealed || shark.Speed != lastSpeed || !shark.Moving ||
-                               shark.BitingTimer > 0 || shark.SharkImageHolder->numChildren() > 1 || input != lastInput;
+                               shark.BitingTimer > 0 || held > 1 || held != lastHeld || soundStarted ||
+                               input != lastInput;
+            lastHeld = held;
             if (game.Running && !event) {
                 steadyAllocs += allocs - lastAllocs;
                 ++steadyFrames;
+                if (traceAllocations && allocs != lastAllocs) benchsupport::printRecordedAllocations("steady frame");
             }
             if (inReward) {
                 rewardAllocs += allocs - lastAllocs;
@@ -102,6 +119,7 @@ void BM_PlayLastLevel(benchmark::State& state) {
             last = std::chrono::steady_clock::now();
             lastCpu = benchsupport::threadCpuNs();
             lastAllocs = benchsupport::allocationCount();
+            benchsupport::recordAllocations(traceAllocations);
         };
         if (!h.finishLevel(17)) {
             state.SkipWithError(("level 18 not finished: " + h.failure).c_str());
