@@ -38,6 +38,18 @@ void bindLibrary(gulpotest::PlayHarness& h) {
     gulpo::Sounds::init(*library);
 }
 
+// The harness's finishLevel, with a longer wait for the start: the first
+// level begins after its spoken hint, whose end comes in real time here.
+bool finish(gulpotest::PlayHarness& h, int level) {
+    h.game->start(level);
+    if (!h.waitFor([&] { return h.game->Running; }, 60 * 60)) return false;
+    const int before = h.titleScreensOpened;
+    while (h.game->LettersLeft > 0) {
+        if (!h.feedWish()) return false;
+    }
+    return h.waitFor([&] { return h.titleScreensOpened > before; }, 60 * 30);
+}
+
 void BM_PlayAllLevels(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path() / ("gulpo-bench-all-" + std::to_string(::getpid()));
     for (auto _ : state) {
@@ -47,7 +59,7 @@ void BM_PlayAllLevels(benchmark::State& state) {
         };
         state.counters["rss_mb_start"] = statusMb("VmRSS");
         for (int level = 0; level < 18; ++level) {
-            if (!h.finishLevel(level)) {
+            if (!finish(h, level)) {
                 state.SkipWithError(("level " + std::to_string(level + 1) + " not finished: " + h.failure).c_str());
                 return;
             }
