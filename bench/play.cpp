@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -58,6 +59,8 @@ void BM_PlayLastLevel(benchmark::State& state) {
         long steadyAllocs = 0, steadyFrames = 0, rewardAllocs = 0, rewardFrames = 0;
         bool played = false, inReward = false;
         int titleFrames = 0;
+        // GULPO_TRACE_ALLOCATIONS=1 prints the call stacks of a steady frame's allocations.
+        const bool traceAllocations = std::getenv("GULPO_TRACE_ALLOCATIONS") != nullptr;
         auto last = std::chrono::steady_clock::now();
         double lastCpu = benchsupport::threadCpuNs();
         long lastAllocs = benchsupport::allocationCount();
@@ -68,13 +71,14 @@ void BM_PlayLastLevel(benchmark::State& state) {
         std::array<const void*, gulpo::Sounds::NumEffectChannels> lastSounds{};
         bool lastRevealed = false;
         double lastSpeed = 0;
-        int input = 0, lastInput = 0;
+        int input = 0, lastInput = 0, lastHeld = 1;
         h.afterFrame = [&] {
             auto* field = h.playField();
             if (!field) return;
             const auto now = std::chrono::steady_clock::now();
             const double cpu = benchsupport::threadCpuNs();
             const long allocs = benchsupport::allocationCount();
+            benchsupport::recordAllocations(false);
             const double ms = std::chrono::duration<double, std::milli>(now - last).count();
             auto& game = *field;
             frameMs.push_back(ms);
@@ -85,19 +89,22 @@ void BM_PlayLastLevel(benchmark::State& state) {
             if (game.Running && firstMs.size() < 10) firstMs.push_back(ms);
             if (game.Running) cpuByCrowd.emplace_back(game.ActiveMunchies.size(), (cpu - lastCpu) / 1e6);
             // Frames where something happens (a spawn, a meal, a wish, a sound
-            // starting or ending, a turn, a ram, a held munchie) may allocate;
-            // the rest must not.
+            // starting or ending, a turn, a ram, a held munchie picked up or let
+            // go) may allocate; the rest must not.
             std::array<const void*, gulpo::Sounds::NumEffectChannels> sounds{};
             for (size_t i = 0; i < sounds.size(); ++i) sounds[i] = gulpo::Sounds::EffectChannels[i].Channel.get();
             const auto& shark = *game.TheShark;
+            const int held = shark.SharkImageHolder->numChildren();
             const bool event = game.ActiveMunchies.size() != lastMunchies || game.LettersLeft != lastLeft ||
                                game.MunchieTimer > lastTimer || game.DragMunchie || shark.HungryFor != lastWish ||
                                shark.HungerRevealed != lastRevealed || shark.Speed != lastSpeed || !shark.Moving ||
-                               shark.BitingTimer > 0 || shark.SharkImageHolder->numChildren() > 1 ||
-                               input != lastInput || sounds != lastSounds;
+                               shark.BitingTimer > 0 || held > 1 || held != lastHeld || input != lastInput ||
+                               sounds != lastSounds;
+            lastHeld = held;
             if (game.Running && !event) {
                 steadyAllocs += allocs - lastAllocs;
                 ++steadyFrames;
+                if (traceAllocations && allocs != lastAllocs) benchsupport::printRecordedAllocations("steady frame");
             }
             if (inReward) {
                 rewardAllocs += allocs - lastAllocs;
@@ -118,6 +125,7 @@ void BM_PlayLastLevel(benchmark::State& state) {
             last = std::chrono::steady_clock::now();
             lastCpu = benchsupport::threadCpuNs();
             lastAllocs = benchsupport::allocationCount();
+            benchsupport::recordAllocations(traceAllocations);
         };
         if (!h.finishLevel(17)) {
             state.SkipWithError(("level 18 not finished: " + h.failure).c_str());

@@ -36,6 +36,10 @@ Time::Time(bool selfUpdating) {
     LastFrameTime = app.getTimer();
     CachedTimeEvent.UpdateDelta = FrameTime;
     CachedTimeEvent.UpdateRealDelta = 0;
+    // Room for more next-frame calls than a frame queues, so that the
+    // lists, which swap roles every update, never grow inside a frame.
+    NextFrameCallbacks.reserve(NEXT_FRAME_ROOM);
+    NextFrameSpare.reserve(NEXT_FRAME_ROOM);
     if (selfUpdating) {
         selfUpdate_ = runtime::makeListener([this](runtime::Event&) { frameUpdate(); });
         app.addEventListener(runtime::NativeApp::ENTER_FRAME, selfUpdate_, false, 0, true);

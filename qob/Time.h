@@ -115,6 +115,7 @@ public:
     std::vector<FrameListenerEntry> FrameListeners;
     std::vector<Callback> NextFrameCallbacks;
     std::vector<Callback> NextFrameSpare;
+    static constexpr size_t NEXT_FRAME_ROOM = 64;
     runtime::EventDispatcher Dispatcher;
     TimeEvent CachedTimeEvent;
 

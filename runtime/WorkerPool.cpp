@@ -61,8 +61,10 @@ private:
             } catch (const std::exception& e) {
                 result.error = e.what();
             }
-            NativeApp::get().post(
-                [done = std::move(job.done), result = std::move(result)]() mutable { done(std::move(result)); });
+            if (job.done) {
+                NativeApp::get().post(
+                    [done = std::move(job.done), result = std::move(result)]() mutable { done(std::move(result)); });
+            }
             std::lock_guard lock(mutex_);
             if (--pending_ == 0) idle_.notify_all();
         }
@@ -85,6 +87,15 @@ Pool& pool() {
 }  // namespace
 
 void WorkerPool::run(Work work, Done done) { pool().submit(std::move(work), std::move(done)); }
+
+void WorkerPool::runInBackground(std::function<void()> work) {
+    pool().submit(
+        [work = std::move(work)] {
+            work();
+            return Result{};
+        },
+        nullptr);
+}
 
 void WorkerPool::drain() { pool().drain(); }
 

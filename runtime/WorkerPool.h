@@ -20,6 +20,9 @@ public:
     using Done = std::function<void(Result)>;
 
     static void run(Work work, Done done);
+    // Work whose result the caller collects itself (a future it holds):
+    // nothing is posted back.
+    static void runInBackground(std::function<void()> work);
     // Blocks until every queued job has run and its result has been posted
     // (tests use it; the results still arrive through the main-thread queue).
     static void drain();

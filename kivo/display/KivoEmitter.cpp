@@ -77,6 +77,15 @@ void KivoEmitter::dispose(bool) {
 }
 
 void KivoEmitter::addedToStage() {
+    if (!removal_) {
+        std::weak_ptr<KivoEmitter> self = weak_from_this();
+        removal_ = qob::makeCallback([self] {
+            if (auto emitter = self.lock()) {
+                emitter->removalQueued_ = false;
+                emitter->removeSelf();
+            }
+        });
+    }
     if (!Timer) Timer = qob::Time::Singleton;
     if (!Timer || listeningTo_ == Timer) return;
     if (listeningTo_) listeningTo_->stopFrameListen(listener_);
@@ -99,14 +108,9 @@ void KivoEmitter::render(const Matrix3D& modelView, double orientation) {
     drawSlices(modelView, orientation);
     // Also when nothing could be drawn (no particles, no pixels yet): a
     // stopped emitter always winds down and leaves.
-    if (WindingDown && BaseTime > (Particles ? Particles->TotalPeriod : 0) * activeSlices() && !removal_ && Timer) {
-        std::weak_ptr<KivoEmitter> self = weak_from_this();
-        removal_ = qob::makeCallback([self] {
-            if (auto emitter = self.lock()) {
-                emitter->removal_.reset();
-                emitter->removeSelf();
-            }
-        });
+    if (WindingDown && BaseTime > (Particles ? Particles->TotalPeriod : 0) * activeSlices() && !removalQueued_ &&
+        removal_ && Timer) {
+        removalQueued_ = true;
         Timer->callInNextFrame(removal_);
     }
 }

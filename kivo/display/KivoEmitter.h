@@ -60,7 +60,10 @@ private:
     void pickProgram();
 
     qob::FrameListener listener_;
+    // Made once, when the emitter first joins a stage, so that winding down
+    // in a frame allocates nothing.
     qob::Callback removal_;
+    bool removalQueued_ = false;
     qob::Time* listeningTo_ = nullptr;
 };
 

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/DebugOutput.h"
 #include "runtime/Error.h"
+#include "runtime/WorkerPool.h"
 #include "runtime/audio/AudioOutput.h"
 #include "runtime/audio/Mixer.h"
 #include "runtime/audio/Mp3Decoder.h"
@@ -51,7 +53,7 @@ std::vector<float> resampleToMixer(const float* samples, size_t frames, int chan
         out.resize(at + static_cast<size_t>(std::max(got, 0)) / sizeof(float));
         if (got == 0) break;
     }
-    out.resize(std::min(out.size() / 2, wanted) * 2);
+    out.resize(std::min(out.size() / 2, wanted) * 2);  // the caller pads a shortfall
     const std::string error = ok ? "" : SDL_GetError();
     SDL_FreeAudioStream(stream);
     if (!ok) throw Error("Cannot convert the sound: " + error);
@@ -60,19 +62,40 @@ std::vector<float> resampleToMixer(const float* samples, size_t frames, int chan
 
 }  // namespace
 
-std::shared_ptr<Sound> Sound::fromInterleaved(const float* samples, size_t frames, int channels, int rate) {
-    // No samples may come as a null pointer, which memcpy must not see.
-    if (frames == 0) return std::shared_ptr<Sound>(new Sound({}));
-    if (rate == Mixer::RATE) {
-        std::vector<float> stereo(frames * 2);
+std::shared_ptr<Sound> Sound::fromInterleaved(std::vector<float> samples, int channels, int rate) {
+    const size_t frames = samples.size() / static_cast<size_t>(channels);
+    std::promise<Converted> converted;
+    if (rate == Mixer::RATE || frames == 0) {
+        Converted ready;
         if (channels == 2) {
-            std::memcpy(stereo.data(), samples, frames * 2 * sizeof(float));
+            ready.samples = std::move(samples);
         } else {
-            for (size_t i = 0; i < frames; ++i) stereo[2 * i] = stereo[2 * i + 1] = samples[i];
+            ready.samples.resize(frames * 2);
+            for (size_t i = 0; i < frames; ++i) ready.samples[2 * i] = ready.samples[2 * i + 1] = samples[i];
         }
-        return std::shared_ptr<Sound>(new Sound(std::move(stereo)));
+        converted.set_value(std::move(ready));
+        return std::shared_ptr<Sound>(new Sound(frames, converted.get_future().share()));
     }
-    return std::shared_ptr<Sound>(new Sound(resampleToMixer(samples, frames, channels, rate)));
+    const auto wanted =
+        static_cast<uint64_t>(std::llround(static_cast<double>(frames) * Mixer::RATE / static_cast<double>(rate)));
+    std::shared_future<Converted> result = converted.get_future().share();
+    // The job owns the promise and the input, so a sound dropped before its
+    // conversion ends leaves nothing behind that the worker still writes to.
+    auto promise = std::make_shared<std::promise<Converted>>(std::move(converted));
+    WorkerPool::runInBackground([promise = std::move(promise), samples = std::move(samples), channels, rate, wanted]() {
+        Converted done;
+        try {
+            done.samples = resampleToMixer(samples.data(), samples.size() / channels, channels, rate);
+        } catch (const std::exception& e) {
+            done.samples.clear();
+            done.error = e.what();
+        }
+        // Exactly the announced length: the converter may hand out a frame
+        // less than the rounded length, or nothing at all after a failure.
+        done.samples.resize(wanted * 2, 0.0f);
+        promise->set_value(std::move(done));
+    });
+    return std::shared_ptr<Sound>(new Sound(wanted, std::move(result)));
 }
 
 std::shared_ptr<Sound> Sound::fromMP3(const uint8_t* bytes, size_t size) {
@@ -80,15 +103,17 @@ std::shared_ptr<Sound> Sound::fromMP3(const uint8_t* bytes, size_t size) {
     if (pcm.channels != 1 && pcm.channels != 2) {
         throw Error("Sound data has " + std::to_string(pcm.channels) + " channels; MP3 holds one or two");
     }
-    const size_t frames = pcm.samples.size() / pcm.channels;
-    return fromInterleaved(pcm.samples.data(), frames, pcm.channels, static_cast<int>(pcm.rate));
+    return fromInterleaved(std::move(pcm.samples), pcm.channels, static_cast<int>(pcm.rate));
 }
 
 std::shared_ptr<Sound> Sound::fromPCM(const float* samples, size_t frames, bool stereo, double sampleRate) {
     if (!std::isfinite(sampleRate) || sampleRate < 1 || sampleRate > kMaxRate) {
         throw ArgumentError("Sound sample rate must be between 1 and " + std::to_string(kMaxRate) + " Hz");
     }
-    return fromInterleaved(samples, frames, stereo ? 2 : 1, static_cast<int>(std::lround(sampleRate)));
+    const size_t count = frames * (stereo ? 2 : 1);
+    // No samples may come as a null pointer, which the copy must not see.
+    std::vector<float> copy = count ? std::vector<float>(samples, samples + count) : std::vector<float>();
+    return fromInterleaved(std::move(copy), stereo ? 2 : 1, static_cast<int>(std::lround(sampleRate)));
 }
 
 std::shared_ptr<Sound> Sound::fromPCMBytes(const uint8_t* bytes, size_t size, bool stereo, double sampleRate) {
@@ -100,6 +125,16 @@ std::shared_ptr<Sound> Sound::fromPCMBytes(const uint8_t* bytes, size_t size, bo
 }
 
 double Sound::length() const { return static_cast<double>(frames()) * 1000.0 / Mixer::RATE; }
+
+const std::vector<float>& Sound::samples() const {
+    const Converted& converted = samples_.get();
+    if (!converted.error.empty()) {
+        std::call_once(errorLogged_, [&] {
+            DebugOutput::write("Sound could not be converted and stays silent: " + converted.error);
+        });
+    }
+    return converted.samples;
+}
 
 std::shared_ptr<SoundChannel> Sound::play(double volume, double pan) {
     return AudioOutput::get().play(shared_from_this(), volume, pan);

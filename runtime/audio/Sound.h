@@ -1,10 +1,18 @@
 #pragma once
-// A sound ready to play: decoded once when it is made, held as stereo float
-// samples at the mixer's rate. Made from MP3 bytes or from raw float PCM.
+// A sound ready to play: held as stereo float samples at the mixer's rate.
+// Made from MP3 bytes or from raw float PCM.
+//
+// MP3 is decoded (and checked) when the sound is made; bringing samples of
+// another rate to the mixer's rate, the slow part, runs on a worker thread
+// (WorkerPool), so that reading a library of many sounds does not wait for
+// it. The length is known at once; samples() and play() wait for the
+// conversion if it has not finished yet.
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace runtime {
@@ -28,18 +36,26 @@ public:
 
     // Length in milliseconds.
     double length() const;
-    uint64_t frames() const { return samples_.size() / 2; }
-    // Interleaved stereo at Mixer::RATE.
-    const std::vector<float>& samples() const { return samples_; }
+    uint64_t frames() const { return frames_; }
+    // Interleaved stereo at Mixer::RATE, frames() long; waits for the
+    // conversion. Should it fail (the converter could not start), the sound
+    // is silent and the first call logs why.
+    const std::vector<float>& samples() const;
 
     // Plays once from the start. None when no voice is free.
     std::shared_ptr<SoundChannel> play(double volume = 1.0, double pan = 0.0);
 
 private:
-    explicit Sound(std::vector<float> stereo) : samples_(std::move(stereo)) {}
-    static std::shared_ptr<Sound> fromInterleaved(const float* samples, size_t frames, int channels, int rate);
+    struct Converted {
+        std::vector<float> samples;
+        std::string error;  // empty when the conversion worked
+    };
+    Sound(uint64_t frames, std::shared_future<Converted> samples) : frames_(frames), samples_(std::move(samples)) {}
+    static std::shared_ptr<Sound> fromInterleaved(std::vector<float> samples, int channels, int rate);
 
-    std::vector<float> samples_;
+    uint64_t frames_;
+    std::shared_future<Converted> samples_;
+    mutable std::once_flag errorLogged_;
 };
 
 using SoundPtr = std::shared_ptr<Sound>;

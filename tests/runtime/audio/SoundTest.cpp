@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "runtime/Error.h"
+#include "runtime/WorkerPool.h"
 #include "runtime/audio/Mixer.h"
 #include "tests/support/Mp3Maker.h"
 
@@ -159,6 +160,20 @@ TEST(SoundTest, PcmAtAnotherRateIsResampled) {
     EXPECT_NEAR(s->length(), 250, 2);
     EXPECT_NEAR(crossings(s->samples(), 0), 250, 2);
     EXPECT_LT(peak(s->samples(), 1), 0.01);
+}
+
+TEST(SoundTest, ResampledSoundsKeepTheirAnnouncedLengthAndMayGoBeforeTheyAreReady) {
+    // The length is known before the worker has converted anything, and the
+    // samples, once there, are exactly that long.
+    const auto mono = testsupport::sine(0.3, 300, 0.5, 1, 22050);
+    std::vector<std::shared_ptr<Sound>> kept;
+    for (int i = 0; i < 8; ++i) {
+        auto sound = Sound::fromPCM(mono.data(), mono.size(), false, 22050);
+        EXPECT_EQ(sound->frames(), mono.size() * 2);
+        if (i % 2) kept.push_back(std::move(sound));  // the others are dropped mid-conversion
+    }
+    for (const auto& sound : kept) EXPECT_EQ(sound->samples().size(), sound->frames() * 2);
+    runtime::WorkerPool::drain();
 }
 
 TEST(SoundTest, RejectsRatesThatCannotBeResampled) {
