@@ -6,6 +6,8 @@
 //   frame_ms_median / _p99 / _max   wall time of a whole frame (input routing,
 //                                   both clocks, the stage draw) as the player feels it
 //   first_frames_ms                 the slowest of the level's first 10 frames (loading hitches)
+//   first_title_frames_ms           the slowest of the title screen's first 10 frames after the level
+//   first_reward_frames_ms          the slowest of the reward's first 10 frames
 //   cpu_ms_busiest                  main-thread CPU per frame, averaged over the
 //                                   frames with the most munchies on screen
 //   munchies_busiest                how many munchies that was
@@ -54,7 +56,7 @@ void BM_PlayLastLevel(benchmark::State& state) {
             state.SkipWithError(("the game did not start: " + h.failure).c_str());
             return;
         }
-        std::vector<double> frameMs, firstMs;
+        std::vector<double> frameMs, firstMs, firstTitleMs, firstRewardMs;
         std::vector<std::pair<size_t, double>> cpuByCrowd;
         long steadyAllocs = 0, steadyFrames = 0, rewardAllocs = 0, rewardFrames = 0;
         bool played = false, inReward = false;
@@ -86,6 +88,8 @@ void BM_PlayLastLevel(benchmark::State& state) {
             if (game.Running) played = true;
             titleFrames = played && h.titleScreen() ? titleFrames + 1 : 0;
             inReward = titleFrames > 60;
+            if (titleFrames >= 1 && titleFrames <= 10) firstTitleMs.push_back(ms);
+            if (titleFrames > 60 && titleFrames <= 70) firstRewardMs.push_back(ms);
             if (game.Running && firstMs.size() < 10) firstMs.push_back(ms);
             if (game.Running) cpuByCrowd.emplace_back(game.ActiveMunchies.size(), (cpu - lastCpu) / 1e6);
             // Frames where something happens (a spawn, a meal, a wish, a sound
@@ -142,6 +146,8 @@ void BM_PlayLastLevel(benchmark::State& state) {
         state.counters["frame_ms_p99"] = percentile(frameMs, 0.99);
         state.counters["frame_ms_max"] = percentile(frameMs, 1.0);
         state.counters["first_frames_ms"] = percentile(firstMs, 1.0);
+        state.counters["first_title_frames_ms"] = percentile(firstTitleMs, 1.0);
+        state.counters["first_reward_frames_ms"] = percentile(firstRewardMs, 1.0);
         state.counters["cpu_ms_busiest"] = busyFrames ? busy / busyFrames : 0;
         state.counters["munchies_busiest"] = static_cast<double>(most);
         state.counters["allocs_per_steady_frame"] =
