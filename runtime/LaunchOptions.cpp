@@ -65,7 +65,9 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
             return true;
         };
         std::string v;
-        if (a == "--headless") {
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--virtual-time") {
             o.virtualTime = true;
@@ -121,6 +123,7 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
 
 const char* LaunchOptions::usage() {
     return "Options:\n"
+           "  --help, -h             print these options and exit\n"
            "  --headless             no visible window (offscreen GL) and no audio device\n"
            "  --frames N             exit after N frames\n"
            "  --virtual-time         the clock advances exactly one frame per frame\n"

@@ -25,6 +25,10 @@ int runProgram(int argc, const char* const* argv, const std::string& title,
                const std::function<std::shared_ptr<void>()>& make) {
     auto options = parseLaunchOptions(argc, argv);
     if (!options) return UsageExitCode;
+    if (options->help) {
+        std::printf("%s [options]\n%s", title.c_str(), LaunchOptions::usage());
+        return 0;
+    }
     return runProgram(*options, title, make);
 }
 

@@ -4,8 +4,9 @@
 //
 //   int main(int argc, char** argv) { return runtime::runProgram<MyApp>(argc, argv, "my app"); }
 //
-// A malformed option prints the reason and the usage text to stderr and
-// gives exit code 2; a window that cannot be opened gives 1. The application
+// --help prints the usage text to stdout and gives 0 without opening a
+// window. A malformed option prints the reason and the usage text to stderr
+// and gives exit code 2; a window that cannot be opened gives 1. The application
 // object is made after the window is open and destroyed after the last frame.
 
 #include <functional>

@@ -197,4 +197,17 @@ TEST(GameBinary, WithoutOpenGlEs3ExplainsWhatIsMissingAndExits) {
     fs::remove_all(dir);
 }
 
+TEST(GameBinary, HelpPrintsTheOptionsWithoutStarting) {
+    // A video driver that does not exist: had the game tried to open its
+    // window it would have failed with 1.
+    const fs::path err = fs::temp_directory_path() / ("gulpo-e2e-help-" + std::to_string(::getpid()) + ".txt");
+    for (const char* flag : {"--help", "-h"}) {
+        EXPECT_EQ(runGame({flag}, {"SDL_VIDEODRIVER=nonexistent"}, err.string()), 0) << flag;
+        EXPECT_EQ(slurp(err), "") << flag;
+    }
+    EXPECT_EQ(runGame({"--frames"}, {"SDL_VIDEODRIVER=nonexistent"}, err.string()), 2);
+    EXPECT_NE(slurp(err).find("--frames needs a value"), std::string::npos);
+    fs::remove(err);
+}
+
 }  // namespace

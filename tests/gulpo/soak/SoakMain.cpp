@@ -144,6 +144,17 @@ std::string checkSave(std::array<int32_t, gulpo::SaveData::NumLevels>& onDisk) {
     return "";
 }
 
+constexpr const char* kUsage =
+    "gulpo-soak [options]: a seeded random player drives the game headless under virtual time\n"
+    "  --player-seed N        the player's own seed (default: the random seed)\n"
+    "  --expect-levels N      fail unless N distinct levels were finished\n"
+    "  --expect-all-levels    fail unless every level was finished\n"
+    "  --rss-tolerance F      fail if resident memory grew by more than F after the first level\n"
+    "  --calm                 no random input: finish the levels in order, pausing once in each\n"
+    "  --timeline FILE        write the frame of each moment the player saw\n"
+    "  --report FILE          also write the report to FILE\n"
+    "Runtime ";
+
 std::string levelsText(const gulposoak::SoakPlayer::LevelCounts& counts) {
     std::string out;
     for (size_t i = 0; i < counts.size(); ++i) out += (i ? " " : "") + std::to_string(counts[i]);
@@ -156,6 +167,11 @@ int main(int argc, char** argv) {
     auto parsed = runtime::parseLaunchOptions(argc, argv);
     if (!parsed) return runtime::UsageExitCode;
     runtime::LaunchOptions options = *parsed;
+    if (options.help) {
+        std::printf("%s", kUsage);
+        std::printf("%s", runtime::LaunchOptions::usage());
+        return 0;
+    }
     Settings settings;
     std::string error;
     if (!takeSettings(options.appArguments, settings, error)) {
