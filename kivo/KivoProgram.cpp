@@ -68,8 +68,10 @@ const std::string& KivoProgram::fragmentCode(FragmentStage stage) {
         fragment("uniform sampler2D fs0;\nin vec2 uv;\nuniform vec4 fc[2];\n",
                  "  vec4 m = texture(fs0, uv) * fc[0];\n  color = m + fc[1] * m.a;\n"),
         fragment("uniform sampler2D fs0;\nin vec2 uv;\nin vec4 tint;\n", "  color = texture(fs0, uv) * tint;\n"),
+        // The added colour is scaled by coverage, as in the textured stage:
+        // premultiplied, a clear texel stays clear.
         fragment("uniform sampler2D fs0;\nin vec2 uv;\nin vec4 tint;\nuniform vec4 fc[2];\n",
-                 "  color = texture(fs0, uv) * tint + fc[1];\n"),
+                 "  vec4 m = texture(fs0, uv) * tint;\n  color = m + fc[1] * m.a;\n"),
     };
     return code[static_cast<int>(stage)];
 }

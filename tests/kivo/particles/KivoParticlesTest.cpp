@@ -366,6 +366,25 @@ TEST_F(KivoParticlesTest, TintAlphaAndHighlightReachTheParticles) {
     expectColor(32, 32, 0xFFFFFFFF);
 }
 
+TEST_F(KivoParticlesTest, AHighlightLightsOnlyWhatThePictureCovers) {
+    // An 8x8 picture, clear but for its 4x4 middle, drawn three times as large.
+    auto bitmap = std::make_shared<runtime::BitmapData>(8, 8, true, 0x00000000);
+    bitmap->fillRect(2, 2, 4, 4, 0xFFFFFFFF);
+    auto ring = std::make_shared<KivoTexturePage>(bitmap, Rectangle{0, 0, 8, 8}, true, 1);
+    auto effect = std::make_shared<KivoParticles>(
+        ring->add("middle", 0, 0, 8, 8, -4, -4),
+        json(R"({"number": 2, "granularity": 2, "sourcevaryx": 0, "sourcevaryy": 0, "velocityy": 0,
+            "velocityvaryx": 0, "velocityvaryy": 0, "startsize": 3, "endsize": 3, "endcolor": "0xFFFFFFFF",
+            "spawnrange": 0, "seed": 3})"));
+    auto emitter = emit(effect, 32, 32);
+    emitter->setTint(0x000000);
+    emitter->setHighlight(0x00FF00);
+    step(0.1);
+    expectColor(32, 32, 0xFF00FF00);
+    EXPECT_EQ(pixel(22, 22), BG);  // the picture's clear corner stays clear
+    EXPECT_EQ(pixel(41, 32), BG);
+}
+
 TEST_F(KivoParticlesTest, BurstFinishesItsPeriodThenRemovesItself) {
     // D 2, G 4, lifetime 0.01: every slice fires once; the last particle dies at
     // base time 14/3, the emitter goes once its base time exceeds 32/3.
