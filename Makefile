@@ -2,11 +2,14 @@
 # runs every test (once plain, once with AddressSanitizer + UBSan).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+SOAK_BUILD ?= build-soak
+SOAK_FRAMES ?= 216000
+SOAK_SEED  ?= 7
 WERROR     ?= OFF
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build play test test-plain test-asan bench fuzz preview-assets clean format
+.PHONY: all deps configure build play test test-plain test-asan bench fuzz soak preview-assets clean format
 
 all: build
 
@@ -39,6 +42,14 @@ bench: build
 fuzz: deps
 	@tools/fuzz.sh
 
+# An hour of play (SOAK_FRAMES) by the seeded random player, under
+# AddressSanitizer + UBSan with optimisation, so the hour takes minutes.
+soak: deps
+	@cmake -S . -B $(SOAK_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGULPO_SANITIZE=ON -DGULPO_BENCH=OFF $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(SOAK_BUILD) -j $(JOBS) --target gulpo-soak
+	$(SOAK_BUILD)/tests/gulpo-soak --frames $(SOAK_FRAMES) --random-seed $(SOAK_SEED) --window 640x480 \
+		--expect-all-levels --rss-tolerance 0.10 --report $(SOAK_BUILD)/soak-report.txt
+
 preview-assets: build
 	@cmake --build $(BUILD) --target asset-preview -j $(JOBS)
 	$(BUILD)/tools/preview/asset-preview --assets assets --out $(BUILD)/preview
@@ -47,4 +58,4 @@ format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(SOAK_BUILD)
