@@ -44,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         gulpo::SaveData::StoreFolder = folder.string();
         return runtime::LocalStore::open(gulpo::SaveData::StoreName, folder.string())->path();
     }();
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    // Whatever the last input left (its file, a temporary one) goes; the
+    // folder itself stays, which saves two system calls of every run.
+    for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
 
     const auto first = openProgress();

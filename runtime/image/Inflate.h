@@ -10,6 +10,7 @@ namespace runtime {
 
 class Inflate {
 public:
+    static constexpr size_t MaxRatio = 1032;  // the most bytes one byte of a stream can give
     // Inflates exactly `expectedSize` bytes. Raises runtime::Error when the
     // stream is corrupt or does not inflate to that size.
     static std::vector<uint8_t> raw(const uint8_t* bytes, size_t size, size_t expectedSize);

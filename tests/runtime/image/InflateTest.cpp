@@ -24,6 +24,22 @@ TEST(Inflate, WrongSizeOrCorruptStreamIsAnError) {
     EXPECT_THROW(Inflate::raw(packed.data(), packed.size() / 2, 100), runtime::Error);
 }
 
+// The densest stream there is inflates; a size no stream of its length can
+// give is refused before any buffer is made for it.
+TEST(Inflate, ASizeBeyondWhatTheStreamCanHoldIsRefused) {
+    std::vector<uint8_t> zeros(1 << 20);
+    auto packed = Inflate::deflateRaw(zeros.data(), zeros.size());
+    EXPECT_GT(zeros.size(), packed.size() * 1000);
+    EXPECT_EQ(Inflate::raw(packed.data(), packed.size(), zeros.size()), zeros);
+    try {
+        Inflate::raw(packed.data(), 10, size_t(1) << 40);
+        FAIL() << "a terabyte from ten bytes";
+    } catch (const runtime::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("stream of 10 bytes cannot give 1099511627776 bytes"), std::string::npos)
+            << e.what();
+    }
+}
+
 // An empty stream is a valid stream: it inflates to nothing, and only to nothing.
 TEST(Inflate, AnEmptyStreamInflatesToNothing) {
     auto packed = Inflate::deflateRaw(nullptr, 0);
