@@ -134,7 +134,7 @@ void KivoAnimData::readLayer(runtime::ByteArray& bytes, LayerData& layer) const 
 
         if (tweening) linkTween(*tweening, *span);
         tweening = span->Tween ? span.get() : nullptr;
-        for (uint32_t f = span->Keyframe; f < span->Keyframe + span->FrameCount; ++f) layer.Frames[f] = span;
+        for (uint32_t f = span->Keyframe; f < span->Keyframe + span->FrameCount; ++f) layer.Frames[f] = span.get();
         layer.Spans.push_back(std::move(span));
     }
     if (tweening) throw runtime::Error("Animation tween without a following span");
@@ -167,7 +167,7 @@ void KivoAnimData::writeTo(runtime::ByteArray& bytes) const {
 
 const FrameData* KivoAnimData::spanAt(size_t layer, uint32_t frame) const {
     if (layer >= Layers.size() || frame >= Layers[layer].Frames.size()) return nullptr;
-    return Layers[layer].Frames[frame].get();
+    return Layers[layer].Frames[frame];
 }
 
 KivoObject* KivoAnimData::instanceFor(const ObjectKeyData& key, KivoAnimControl& player) const {

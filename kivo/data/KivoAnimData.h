@@ -81,8 +81,9 @@ struct FrameData {
 };
 
 struct LayerData {
-    // Entry f is the span covering frame f, or none.
-    std::vector<std::shared_ptr<const FrameData>> Frames;
+    // Entry f is the span covering frame f, or none; `Spans` owns them (a
+    // copy of the layer shares its spans, so the entries stay good).
+    std::vector<const FrameData*> Frames;
     // The spans in stored order (what the record holds).
     std::vector<std::shared_ptr<FrameData>> Spans;
 };
