@@ -14,8 +14,8 @@ std::vector<uint8_t> Inflate::raw(const uint8_t* bytes, size_t size, size_t expe
     // one-bit codes), 1032 per byte: a larger expected size is refused
     // before its buffer is made, so a damaged size costs nothing.
     if (expectedSize > size * MaxRatio + 258) {
-        throw Error("DEFLATE stream of " + std::to_string(size) + " bytes cannot give " +
-                    std::to_string(expectedSize) + " bytes");
+        throw Error("DEFLATE stream of " + std::to_string(size) + " bytes cannot give " + std::to_string(expectedSize) +
+                    " bytes");
     }
     // zlib refuses a null output buffer, which an empty vector may give.
     std::vector<uint8_t> out(std::max<size_t>(expectedSize, 1));
