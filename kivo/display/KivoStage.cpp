@@ -18,6 +18,14 @@
 #include "runtime/input/TouchEvent.h"
 
 namespace kivo {
+namespace {
+
+constexpr const char* kMouseTypes[] = {runtime::MouseEvent::MOUSE_DOWN, runtime::MouseEvent::MOUSE_UP,
+                                       runtime::MouseEvent::MOUSE_MOVE};
+constexpr const char* kTouchTypes[] = {runtime::TouchEvent::TOUCH_BEGIN, runtime::TouchEvent::TOUCH_END,
+                                       runtime::TouchEvent::TOUCH_MOVE};
+
+}  // namespace
 
 std::array<KivoStage*, 4> KivoStage::Stages{};
 
@@ -71,21 +79,12 @@ KivoStage::KivoStage(runtime::NativeApp& window, ReadyHandler onReady, std::opti
     frameListener_ = runtime::makeListener([this](runtime::Event&) { route(); });
     window.addEventListener(runtime::NativeApp::ENTER_FRAME, frameListener_, false, 1000);
 
-    listensToTouch_ = runtime::Input::get().maxTouchPoints() >= 1;
-    if (listensToTouch_) {
-        auto touch = [this](runtime::TouchEvent& e) { onTouchEvent(e); };
-        pointerDown_ = runtime::makeListenerFor<runtime::TouchEvent>(touch);
-        pointerUp_ = pointerMove_ = pointerDown_;
-        window.addEventListener(runtime::TouchEvent::TOUCH_BEGIN, pointerDown_);
-        window.addEventListener(runtime::TouchEvent::TOUCH_END, pointerUp_);
-        window.addEventListener(runtime::TouchEvent::TOUCH_MOVE, pointerMove_);
-    } else {
-        auto mouse = [this](runtime::MouseEvent& e) { onMouseEvent(e); };
-        pointerDown_ = runtime::makeListenerFor<runtime::MouseEvent>(mouse);
-        pointerUp_ = pointerMove_ = pointerDown_;
-        window.addEventListener(runtime::MouseEvent::MOUSE_DOWN, pointerDown_);
-        window.addEventListener(runtime::MouseEvent::MOUSE_UP, pointerUp_);
-        window.addEventListener(runtime::MouseEvent::MOUSE_MOVE, pointerMove_);
+    mouseListener_ = runtime::makeListenerFor<runtime::MouseEvent>([this](runtime::MouseEvent& e) { onMouseEvent(e); });
+    for (const char* type : kMouseTypes) window.addEventListener(type, mouseListener_);
+    if (runtime::Input::get().maxTouchPoints() >= 1) {
+        touchListener_ =
+            runtime::makeListenerFor<runtime::TouchEvent>([this](runtime::TouchEvent& e) { onTouchEvent(e); });
+        for (const char* type : kTouchTypes) window.addEventListener(type, touchListener_);
     }
     setMaxTouches(1);
 }
@@ -96,10 +95,9 @@ KivoStage::~KivoStage() {
     runtime::NativeApp& window = *MainStage;
     window.removeEventListener(runtime::NativeApp::ENTER_FRAME, frameListener_);
     window.removeEventListener(runtime::NativeApp::RESIZE, resizeListener_);
-    for (const char* type :
-         {runtime::TouchEvent::TOUCH_BEGIN, runtime::TouchEvent::TOUCH_END, runtime::TouchEvent::TOUCH_MOVE,
-          runtime::MouseEvent::MOUSE_DOWN, runtime::MouseEvent::MOUSE_UP, runtime::MouseEvent::MOUSE_MOVE}) {
-        window.removeEventListener(type, pointerDown_);
+    for (const char* type : kMouseTypes) window.removeEventListener(type, mouseListener_);
+    if (touchListener_) {
+        for (const char* type : kTouchTypes) window.removeEventListener(type, touchListener_);
     }
     runtime::GpuLayer& layer = runtime::GpuLayer::layer(static_cast<int>(StageID));
     layer.removeEventListener(runtime::GpuLayer::CONTEXT_CREATE, contextListener_);

@@ -124,8 +124,11 @@ private:
     bool hadContext_ = false;
     std::shared_ptr<KivoObjectContainer> StageEventContainer;
     runtime::EventListenerPtr contextListener_, errorListener_, frameListener_, resizeListener_;
-    runtime::EventListenerPtr pointerDown_, pointerUp_, pointerMove_;
-    bool listensToTouch_ = false;
+    // The mouse is always followed, so a touch-screen laptop keeps its mouse;
+    // the touches too where the device has them. The pointer copy the system
+    // makes of a first finger lands in the same frame on the same record, so
+    // a touch still counts once.
+    runtime::EventListenerPtr mouseListener_, touchListener_;
     // Routing walks the pointer records by reference: a record count asked
     // for by one of its listeners takes effect once the walk is over.
     bool routing_ = false;

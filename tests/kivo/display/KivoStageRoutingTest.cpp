@@ -210,6 +210,45 @@ TEST_F(KivoStageInput, MaxTouchesTakesTheDevicesCount) {
     EXPECT_EQ(stage->setMaxTouches(3), 3);
 }
 
+// On a touch device (a touch-screen laptop) the touches are followed and a
+// real mouse still works; the pointer copy the system makes of a touch is
+// not counted a second time.
+TEST_F(KivoStageInput, OnATouchDeviceARealMouseWorksAndATouchCountsOnce) {
+    makeStage(10);
+    auto a = quad(20, 20, 20, 20, 0xFF0000);
+    std::string log;
+    std::vector<runtime::EventListenerPtr> keep;
+    for (const char* type : {TouchEvent::OVER, TouchEvent::OUT, TouchEvent::DOWN, TouchEvent::UP, TouchEvent::CLICK}) {
+        keep.push_back(runtime::makeListener([&log](runtime::Event& e) { log += shortType(e.type()) + " "; }));
+        a->addEventListener(type, keep.back());
+    }
+    runtime::Input& in = runtime::Input::get();
+    auto step = [&](auto&& actions) {
+        log.clear();
+        actions();
+        frame();
+        return log;
+    };
+    // A touch and the pointer copy the system makes of it, as they come.
+    EXPECT_EQ(step([&] {
+                  in.touchBegin(1, 30, 30);
+                  in.mouseMove(30, 30);
+                  in.mouseDown(30, 30);
+              }),
+              "Over Down ");
+    EXPECT_EQ(step([&] {
+                  in.touchEnd(1, 30, 30);
+                  in.mouseUp(30, 30);
+              }),
+              "Up Click ");
+    EXPECT_EQ(step([] {}), "Out ");  // the lifted finger leaves
+    // The real mouse of the same machine.
+    EXPECT_EQ(step([&] { in.mouseMove(30, 30); }), "Over ");
+    EXPECT_EQ(step([&] { in.mouseDown(30, 30); }), "Down ");
+    EXPECT_EQ(step([&] { in.mouseUp(30, 30); }), "Up Click ");
+    EXPECT_EQ(step([&] { in.mouseMove(5, 5); }), "Out ");
+}
+
 // An object taken off the stage stays in the hovered sets until routing sends
 // it OUT and clears its pending click; one destroyed meanwhile is skipped.
 TEST_F(KivoStageInput, DetachedObjectsAreLeftByRoutingNotByDetaching) {
