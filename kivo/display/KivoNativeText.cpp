@@ -65,6 +65,7 @@ double KivoNativeText::scaleFactor(uint32_t fontSize, double maxWidth, double ma
 double KivoNativeText::adjusterScale() const { return TextAdjuster ? TextAdjuster->scaleX() : 1; }
 
 void KivoNativeText::bind() {
+    NeedsBind = false;
     NativeFormat = runtime::TextFormat(FontName, FontSize, TextColor, Bold, Italic);
     NativeFormat.align = HAlign == RIGHT    ? runtime::TextFormatAlign::RIGHT
                          : HAlign == CENTER ? runtime::TextFormatAlign::CENTER
@@ -157,7 +158,11 @@ void KivoNativeText::bind() {
 }
 
 void KivoNativeText::dispose(bool rebind) {
-    if (rebind || !TextImage) return;
+    if (rebind) return;
+    // On the stage nothing else binds again, so the next draw does; off it,
+    // the next attachment does.
+    NeedsBind = _stage != nullptr;
+    if (!TextImage) return;
     attach(*TextImage, nullptr, false);
     TextImage->dispose();
     TextImage.reset();
@@ -169,6 +174,7 @@ void KivoNativeText::setStage(KivoStage* stage, bool rebind) {
 }
 
 void KivoNativeText::render(const Matrix3D& modelView, double orientation) {
+    if (NeedsBind && _stage) bind();
     if (!TextImage) return;
     orientation *= _scaleX * _scaleY;
     drawBackground(modelView, orientation);

@@ -3,7 +3,9 @@
 // with a named system font, rasterised into a texture and shown as one
 // image. Every bind runs the text engine and a rasterisation, so it suits
 // places where no bitmap font exists. Its width and height are those of the
-// last rasterisation (0 before the first).
+// last rasterisation (0 before the first). A change on the stage drops the
+// image and sets the text again when it next draws, so several changes in
+// one frame cost one rasterisation.
 
 #include <memory>
 
@@ -59,6 +61,10 @@ protected:
     std::shared_ptr<runtime::Sprite> TextAdjuster;
     KivoImagePtr TextImage;
     Rectangle Crop;
+
+private:
+    // A change dropped the image since the last bind.
+    bool NeedsBind = false;
 };
 
 }  // namespace kivo

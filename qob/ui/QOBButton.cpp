@@ -43,7 +43,10 @@ void fitInside(runtime::DisplayObject& node, double maxWidth, double maxHeight) 
 
 QOBButton::QOBButton(int32_t bWidth, int32_t bHeight, const std::optional<std::string>& bLabel, Icon bIcon,
                      const Value& style)
-    : Label(bLabel), IconFactory(std::move(bIcon)), Width(bWidth), Height(bHeight) {
+    : Label(bLabel), IconFactory(std::move(bIcon)), Width(bWidth), Height(bHeight), Repeater([this] {
+          UIEvent e(UIEvent::CLICK_REPEAT, this);
+          dispatchEvent(e);
+      }) {
     using runtime::MouseEvent;
     setTabEnabled(false);
     useHandCursor = false;
@@ -216,42 +219,18 @@ runtime::DisplayObjectPtr QOBButton::buildImageState(const std::string& prefix,
 void QOBButton::onPress(runtime::MouseEvent& e) {
     e.stopPropagation();
     LastMouseDownTime = now();
-    if (!SendRepeatEvents) return;
-    if (!RepeatTimer) {
-        RepeatTimer = std::make_unique<runtime::Timer>(RepeatDelay);
-        tick_ = runtime::makeListener([this](runtime::Event&) { onTick(); });
-        RepeatTimer->addEventListener(runtime::Timer::TIMER, tick_);
-    }
-    RepeatTimer->reset();
-    RepeatTimer->setDelay(RepeatDelay);
-    RepeatTimer->start();
-    Repeating = true;
+    if (SendRepeatEvents) Repeater.begin(RepeatDelay, RepeatRate);
 }
 
-void QOBButton::onRelease() {
-    if (RepeatTimer && RepeatTimer->running()) RepeatTimer->reset();
-    Repeating = false;
-}
+void QOBButton::onRelease() { Repeater.end(); }
 
-void QOBButton::onLeave() {
-    if (RepeatTimer && RepeatTimer->running()) RepeatTimer->stop();
-}
+void QOBButton::onLeave() { Repeater.pause(); }
 
 void QOBButton::onEnter(runtime::MouseEvent& e) {
-    if (!Repeating || !RepeatTimer) return;
+    if (!Repeater.holding()) return;
     // Released elsewhere while away: the hold is over.
-    if (!e.buttonDown) {
-        RepeatTimer->reset();
-        Repeating = false;
-        return;
-    }
-    RepeatTimer->start();
-}
-
-void QOBButton::onTick() {
-    if (RepeatTimer->currentCount() == 1) RepeatTimer->setDelay(RepeatRate);
-    UIEvent e(UIEvent::CLICK_REPEAT, this);
-    dispatchEvent(e);
+    if (!e.buttonDown) Repeater.end();
+    else Repeater.resume();
 }
 
 void QOBButton::onClick(runtime::MouseEvent& e) {

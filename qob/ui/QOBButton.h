@@ -13,8 +13,8 @@
 
 #include "qob/Dict.h"
 #include "qob/graphic/DisplayObjectFactory.h"
+#include "qob/ui/AutoRepeater.h"
 #include "qob/ui/QOBWidget.h"
-#include "runtime/Timer.h"
 #include "runtime/display/Sprite.h"
 #include "runtime/display/SimpleButton.h"
 
@@ -73,13 +73,11 @@ private:
     void onRelease();
     void onLeave();
     void onEnter(runtime::MouseEvent& e);
-    void onTick();
     void onClick(runtime::MouseEvent& e);
 
     int32_t LastMouseDownTime = 0;
-    std::unique_ptr<runtime::Timer> RepeatTimer;
-    bool Repeating = false;
-    runtime::EventListenerPtr press_, click_, move_, release_, enter_, leave_, dblClick_, tick_;
+    AutoRepeater Repeater;
+    runtime::EventListenerPtr press_, click_, move_, release_, enter_, leave_, dblClick_;
 };
 
 }  // namespace qob

@@ -20,19 +20,15 @@ constexpr int kCapturePriority = 1000000;
 }
 
 QOBScrollbar::QOBScrollbar(int32_t length, int32_t type, const Value& style)
-    : Type(type > 1 ? HORIZONTAL : type), Length(length) {
+    : Type(type > 1 ? HORIZONTAL : type), Length(length), Repeater([this] { pageTowards(LastPointerAlong); }) {
     using runtime::MouseEvent;
     buttonMode = false;
     useHandCursor = false;
     press_ = runtime::makeListenerFor<MouseEvent>([this](MouseEvent& e) { onPress(e); });
     move_ = runtime::makeListenerFor<MouseEvent>([this](MouseEvent& e) { onMove(e); });
     release_ = runtime::makeListenerFor<MouseEvent>([this](MouseEvent& e) { onRelease(&e); });
-    leave_ = runtime::makeListener([this](runtime::Event&) {
-        if (RepeatTimer && RepeatTimer->running()) RepeatTimer->stop();
-    });
-    enter_ = runtime::makeListener([this](runtime::Event&) {
-        if (Repeating && RepeatTimer) RepeatTimer->start();
-    });
+    leave_ = runtime::makeListener([this](runtime::Event&) { Repeater.pause(); });
+    enter_ = runtime::makeListener([this](runtime::Event&) { Repeater.resume(); });
     removed_ = runtime::makeListener([this](runtime::Event& e) {
         if (e.target() == this) onRelease(nullptr);
     });
@@ -174,21 +170,8 @@ void QOBScrollbar::onPress(runtime::MouseEvent& e) {
     runtime::Point local = globalToLocal({e.stageX, e.stageY});
     LastPointerAlong = vertical() ? local.y : local.x;
     pageTowards(LastPointerAlong);
-    if (!RepeatTimer) {
-        RepeatTimer = std::make_unique<runtime::Timer>(RepeatDelay);
-        tick_ = runtime::makeListener([this](runtime::Event&) { onTick(); });
-        RepeatTimer->addEventListener(runtime::Timer::TIMER, tick_);
-    }
-    RepeatTimer->reset();
-    RepeatTimer->setDelay(RepeatDelay);
-    RepeatTimer->start();
-    Repeating = true;
+    Repeater.begin(RepeatDelay, RepeatRate);
     capture();
-}
-
-void QOBScrollbar::onTick() {
-    if (RepeatTimer->currentCount() == 1) RepeatTimer->setDelay(RepeatRate);
-    pageTowards(LastPointerAlong);
 }
 
 // ---- capture and dragging ---------------------------------------------------------
@@ -251,15 +234,14 @@ void QOBScrollbar::onRelease(runtime::MouseEvent* e) {
         IsDragging = false;
         sendScrollEvent(UIEvent::DONESCROLLING);
     }
-    if (RepeatTimer && RepeatTimer->running()) {
+    if (Repeater.ticking()) {
         if (e) e->stopPropagation();
         endCapture();
-        RepeatTimer->reset();
-        Repeating = false;
+        Repeater.end();
     } else if (e) {
         // Released away from the bar after leaving it: the paging is over.
-        if (Repeating) endCapture();
-        Repeating = false;
+        if (Repeater.holding()) endCapture();
+        Repeater.end();
     }
 }
 

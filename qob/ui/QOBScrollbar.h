@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "qob/Dict.h"
+#include "qob/ui/AutoRepeater.h"
 #include "qob/ui/QOBButton.h"
 #include "qob/ui/QOBWidget.h"
-#include "runtime/Timer.h"
 #include "runtime/display/Sprite.h"
 
 namespace runtime {
@@ -70,7 +70,6 @@ private:
     void onThumbPress(runtime::MouseEvent& e);
     void onMove(runtime::MouseEvent& e);
     void onRelease(runtime::MouseEvent* e);
-    void onTick();
 
     double MinRange = 0;
     double MaxRange = 99;
@@ -82,12 +81,11 @@ private:
     bool IsDragging = false;
     int32_t DragStartPos = 0;
     int32_t DragStartPixelPos = 0;
-    std::unique_ptr<runtime::Timer> RepeatTimer;
-    bool Repeating = false;
+    AutoRepeater Repeater;        // pages while the track is held
     double LastPointerAlong = 0;  // the pointer along the bar, in bar coordinates, while paging
 
     runtime::Stage* captured_ = nullptr;
-    runtime::EventListenerPtr press_, move_, release_, leave_, enter_, removed_, tick_;
+    runtime::EventListenerPtr press_, move_, release_, leave_, enter_, removed_;
     runtime::EventListenerPtr stageMove_, stageRelease_, stageMoveAtStage_, stageReleaseAtStage_;
     runtime::EventListenerPtr lessStep_, moreStep_, thumbPress_, thumbRelease_;
 };

@@ -14,7 +14,20 @@ namespace qob {
 
 namespace {
 constexpr uint32_t kEnter = 13, kTab = 9, kUp = 38, kDown = 40;
+
+// A single-line field would show a line break as a glyph of its own, so
+// each break ("\r\n", "\r" or "\n") becomes one space instead.
+std::string spacesForBreaks(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // the '\n' gives the space
+        out += c == '\r' || c == '\n' ? ' ' : c;
+    }
+    return out;
 }
+}  // namespace
 
 QOBTextField::QOBTextField(int32_t bWidth, int32_t bHeight, const Value& style) : Width(bWidth), Height(bHeight) {
     Style = StyleManager::getStylesheet(style);
@@ -52,7 +65,9 @@ void QOBTextField::setFocus() {
 void QOBTextField::clear() { Text->setText(""); }
 std::string QOBTextField::getInput() const { return Text->text(); }
 int QOBTextField::getInputLength() const { return Text->length(); }
-void QOBTextField::setInput(const std::string& input) { Text->setText(input); }
+void QOBTextField::setInput(const std::string& input) {
+    Text->setText(Text->multiline() ? input : spacesForBreaks(input));
+}
 void QOBTextField::setCaretIndex(int pos) {
     pos = std::clamp(pos, 0, Text->length());
     Text->setSelection(pos, pos);

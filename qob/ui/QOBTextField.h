@@ -39,6 +39,7 @@ public:
     void clear();
     std::string getInput() const;
     int getInputLength() const;
+    // Line breaks become spaces unless the inner field was made multiline.
     void setInput(const std::string& input);
     void setCaretIndex(int pos);
     void setTextColor(uint32_t color);

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "runtime/DebugOutput.h"
 #include "runtime/Error.h"
 #include "runtime/WorkerPool.h"
 
@@ -58,29 +59,60 @@ BitmapDataPtr decodePNG(const uint8_t* bytes, size_t size) {
     return bitmap;
 }
 
-struct JpegError {
+// libjpeg's reports for one decode. Its defaults print warnings straight to
+// standard error; here an error jumps back to raise runtime::Error, and the
+// warnings (damaged data the decoder works around) are counted so that the
+// decode logs one line about them.
+struct JpegReports {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    char firstWarning[JMSG_LENGTH_MAX];
+    long warnings = 0;
     // Lives here, in memory reached through a pointer, so that its value is
     // well defined when the error handler jumps back.
     BitmapDataPtr bitmap;
 };
 
 void onJpegError(j_common_ptr info) {
-    auto* error = reinterpret_cast<JpegError*>(info->err);
+    auto* error = reinterpret_cast<JpegReports*>(info->err);
     (*info->err->format_message)(info, error->message);
     std::longjmp(error->jump, 1);
+}
+
+// Level -1 is a warning; levels 0 and up are trace messages, not wanted.
+void onJpegMessage(j_common_ptr info, int level) {
+    if (level >= 0) return;
+    auto* error = reinterpret_cast<JpegReports*>(info->err);
+    if (error->warnings++ == 0) (*info->err->format_message)(info, error->firstWarning);
+    ++info->err->num_warnings;
+}
+
+// Whatever else libjpeg would print goes to the log too.
+void onJpegOutput(j_common_ptr info) {
+    char text[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, text);
+    DebugOutput::write(std::string("JPEG: ") + text);
+}
+
+void logJpegWarnings(const JpegReports& error) {
+    if (error.warnings == 0) return;
+    std::string line = std::string("Warning: damaged JPEG image, shown as decoded: ") + error.firstWarning;
+    const long more = error.warnings - 1;
+    if (more > 0) line += " (and " + std::to_string(more) + (more == 1 ? " more warning)" : " more warnings)");
+    DebugOutput::write(line);
 }
 
 BitmapDataPtr decodeJPEG(const uint8_t* bytes, size_t size) {
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof info);
     const JpegGuard guard{info};
-    JpegError error;
+    JpegReports error;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = onJpegError;
-    error.message[0] = 0;
+    error.manager.emit_message = onJpegMessage;
+    error.manager.output_message = onJpegOutput;
+    error.message[0] = error.firstWarning[0] = 0;
     if (setjmp(error.jump)) {
         throw Error(std::string("Corrupt JPEG image: ") + error.message);
     }
@@ -98,6 +130,7 @@ BitmapDataPtr decodeJPEG(const uint8_t* bytes, size_t size) {
         jpeg_read_scanlines(&info, &line, 1);
     }
     jpeg_finish_decompress(&info);
+    logJpegWarnings(error);
     return std::move(error.bitmap);
 }
 

@@ -52,11 +52,32 @@ std::string writeSynced(const std::string& path, const std::string& text) {
     return ::close(fd) == 0 ? "" : std::strerror(errno);
 }
 
-void syncFolder(const std::string& folder) {
+// Puts the synced temporary file in place of the store's file (after the
+// test hook). Returns an error text, empty on success.
+std::string renameOver(const std::string& temp, const std::string& target) {
+    try {
+        if (LocalStore::beforeRename) LocalStore::beforeRename(temp);
+        std::error_code ec;
+        fs::rename(temp, target, ec);
+        return ec ? ec.message() : "";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+// Opens a folder to sync its entries; -1 with the reason in `error`.
+int openFolder(const std::string& folder, std::string& error) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
+    if (fd < 0) error = "cannot open the folder " + folder + " to sync it: " + std::strerror(errno);
+    return fd;
+}
+
+// Syncs an open folder's entries and closes it. Returns an error text, empty on success.
+std::string syncAndClose(int fd, const std::string& folder) {
+    std::string error;
+    if (::fsync(fd) != 0) error = "cannot sync the folder " + folder + ": " + std::strerror(errno);
     ::close(fd);
+    return error;
 }
 
 // How deeply `text` nests arrays and objects, counted outside strings;
@@ -265,21 +286,21 @@ bool LocalStore::flush() {
     }
     const std::string temp = path_ + ".tmp-" + std::to_string(::getpid());
     std::string error = writeSynced(temp, text + "\n");
-    if (error.empty()) {
-        try {
-            if (beforeRename) beforeRename(temp);
-            fs::rename(temp, target, ec);
-            if (ec) error = ec.message();
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
+    // The folder is opened before the rename, so that a folder that cannot
+    // be synced fails the flush while the previous save is still in place.
+    const int folderFd = error.empty() ? openFolder(folder, error) : -1;
+    if (error.empty()) error = renameOver(temp, target.string());
+    if (folderFd >= 0) {
+        // After a rename whose folder sync failed, the file holds the new
+        // content, but a crash may still bring back the old one (both whole).
+        const std::string synced = syncAndClose(folderFd, folder);
+        if (error.empty()) error = synced;
     }
     if (!error.empty()) {
         fs::remove(temp, ec);
         DebugOutput::write("Cannot write local store \"" + name_ + "\" to " + path_ + ": " + error);
         return false;
     }
-    syncFolder(folder);
     return true;
 }
 
@@ -287,7 +308,10 @@ void LocalStore::clear() {
     values_->object = nlohmann::json::object();
     std::error_code ec;
     fs::remove(path_, ec);
-    syncFolder(fs::path(path_).parent_path().string());
+    // Best effort, like the removal: a store with no folder has nothing to sync.
+    std::string error;
+    const std::string folder = fs::path(path_).parent_path().string();
+    if (const int fd = openFolder(folder, error); fd >= 0) syncAndClose(fd, folder);
 }
 
 }  // namespace runtime

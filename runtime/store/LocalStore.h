@@ -60,7 +60,9 @@ public:
     // The entries' names in order.
     std::vector<std::string> keys() const;
     // Writes the data now. Returns false, with the reason in the debug
-    // output, when it could not; the data in memory and the old file are kept.
+    // output, when it could not; the data in memory and the old file are
+    // kept. The one exception is a folder that fails its sync after the
+    // rename: the file then holds the new content, which a crash may undo.
     bool flush();
     // Empties the store and removes its file.
     void clear();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "kivo/KivoProgram.h"
 #include "kivo/TouchInfo.h"
@@ -442,6 +443,60 @@ TEST_F(TextTest, NativeTextRasterisesASystemFont) {
 
     stage->removeChild(text.get());
     EXPECT_FALSE(text->textImage());
+}
+
+// A change of layout while on the stage shows on the next frame, without a
+// bind by hand: the ink on screen follows the new layout.
+TEST_F(TextTest, NativeTextShowsALayoutChangeOnTheNextFrame) {
+    struct Ink {
+        int left = 64, right = -1, top = 64, bottom = -1;
+        int width() const { return right - left + 1; }
+        int height() const { return bottom - top + 1; }
+    };
+    auto greenInk = [&] {
+        Ink ink;
+        const runtime::BitmapDataPtr shot = stage->screenCapture();
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                if ((shot->getPixel32(x, y) & 0x00FF00) <= 0x008000) continue;
+                ink = {std::min(ink.left, x), std::max(ink.right, x), std::min(ink.top, y), std::max(ink.bottom, y)};
+            }
+        return ink;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(KivoNativeText&)> before, change;
+        std::function<bool(const Ink& was, const Ink& now)> shows;
+    } cases[] = {
+        {"a wider box centres it", [](auto& t) { t.setHAlign(KivoBaseText::CENTER); },
+         [](auto& t) { t.setMaxWidth(64); }, [](const Ink& was, const Ink& now) { return now.left > was.left + 5; }},
+        {"a narrower box scales it", [](auto&) {}, [](auto& t) { t.setMaxWidth(16); },
+         [](const Ink&, const Ink& now) { return now.right < 16; }},
+        {"clip becomes scale", [](auto& t) { t.setFit(KivoBaseText::CLIP), t.setMaxWidth(16); },
+         [](auto& t) { t.setFit(KivoBaseText::SCALE); },
+         [](const Ink& was, const Ink& now) { return now.height() < was.height() * 3 / 4; }},
+        {"a shorter text", [](auto&) {}, [](auto& t) { t.setText("I"); },
+         [](const Ink& was, const Ink& now) { return now.width() < was.width() / 2; }},
+        {"a smaller size", [](auto&) {}, [](auto& t) { t.setFontSize(12); },
+         [](const Ink& was, const Ink& now) { return now.height() < was.height() * 3 / 4; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto text = std::make_shared<KivoNativeText>("Sans", 24, "HI");
+        text->setColor(0x00FF00);
+        c.before(*text);
+        show(text, 0, 0);
+        const Ink was = greenInk();
+        ASSERT_GT(was.width(), 5);
+        c.change(*text);
+        frame();
+        const Ink now = greenInk();
+        EXPECT_GT(now.width(), 0) << "nothing drawn after the change";
+        EXPECT_TRUE(c.shows(was, now)) << "ink " << was.left << ".." << was.right << " x " << was.top << ".."
+                                       << was.bottom << " became " << now.left << ".." << now.right << " x " << now.top
+                                       << ".." << now.bottom;
+        stage->removeChild(text.get());
+    }
 }
 
 // The crop keeps inside a positive box on every side; a crop under a pixel

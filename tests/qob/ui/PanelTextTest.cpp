@@ -132,3 +132,35 @@ TEST_F(PanelTextTest, TextFieldEditingAndColour) {
     field->clear();
     EXPECT_EQ(field->getInput(), "");
 }
+
+// A single-line field shows a line break as a glyph, so it holds none: set
+// text gets spaces for them, and typing cannot enter one. A field made
+// multiline keeps its breaks.
+TEST_F(PanelTextTest, SingleLineTextFieldHoldsNoLineBreaks) {
+    struct Case {
+        const char* name;
+        bool multiline;
+        std::string input, held;
+    } cases[] = {
+        {"newline", false, "a\nb", "a b"},
+        {"carriage return", false, "a\rb", "a b"},
+        {"one space for a CR LF pair", false, "a\r\nb", "a b"},
+        {"every break counts", false, "\na\n\nb\r", " a  b "},
+        {"multiline keeps them (read back as CR)", true, "a\r\nb\nc", "a\rb\rc"},
+    };
+    for (const Case& c : cases) {
+        auto field = std::make_shared<QOBTextField>(200, 24);
+        field->Text->setMultiline(c.multiline);
+        field->setInput(c.input);
+        EXPECT_EQ(field->getInput(), c.held) << c.name;
+    }
+
+    auto field = std::make_shared<QOBTextField>(200, 24);
+    stage.addChild(field);
+    field->setFocus();
+    type("a");
+    key(13, 13);  // Enter
+    key(74, 10);  // a line feed character
+    type("b");
+    EXPECT_EQ(field->getInput(), "ab");
+}

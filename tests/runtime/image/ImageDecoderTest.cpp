@@ -5,12 +5,16 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "runtime/Error.h"
 #include "runtime/NativeApp.h"
 #include "runtime/WorkerPool.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -45,8 +49,8 @@ std::vector<uint8_t> pngDeclaring(uint32_t width, uint32_t height) {
     return png;
 }
 
-// An 8x8 grey JPEG whose frame header declares `width` x `height`.
-std::vector<uint8_t> jpegDeclaring(uint16_t width, uint16_t height) {
+// A grey JPEG of side x side pixels of noise (so that its scan data is long).
+std::vector<uint8_t> noiseJPEG(int side) {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
     info.err = jpeg_std_error(&error);
@@ -54,13 +58,14 @@ std::vector<uint8_t> jpegDeclaring(uint16_t width, uint16_t height) {
     unsigned char* out = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &out, &size);
-    info.image_width = info.image_height = 8;
+    info.image_width = info.image_height = side;
     info.input_components = 1;
     info.in_color_space = JCS_GRAYSCALE;
     jpeg_set_defaults(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(8, 128);
-    for (int y = 0; y < 8; ++y) {
+    std::vector<uint8_t> row(side);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) row[x] = uint8_t((x * 7919 + y * 104729) % 251);
         JSAMPROW line = row.data();
         jpeg_write_scanlines(&info, &line, 1);
     }
@@ -68,6 +73,12 @@ std::vector<uint8_t> jpegDeclaring(uint16_t width, uint16_t height) {
     jpeg_destroy_compress(&info);
     std::vector<uint8_t> jpeg(out, out + size);
     std::free(out);
+    return jpeg;
+}
+
+// An 8x8 grey JPEG whose frame header declares `width` x `height`.
+std::vector<uint8_t> jpegDeclaring(uint16_t width, uint16_t height) {
+    std::vector<uint8_t> jpeg = noiseJPEG(8);
     for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
         if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {  // start of frame: length, precision, height, width
             jpeg[i + 5] = uint8_t(height >> 8);
@@ -111,6 +122,59 @@ TEST(ImageDecoder, BadBytesGiveAClearError) {
         } catch (const runtime::Error& e) {
             EXPECT_NE(e.message().find(c.message), std::string::npos) << e.message();
         }
+    }
+}
+
+// Runs `work` with standard error sent to a temporary file; gives what was written there.
+template <class Work>
+std::string stderrOf(Work work) {
+    std::fflush(stderr);
+    FILE* file = std::tmpfile();
+    const int saved = dup(STDERR_FILENO);
+    dup2(fileno(file), STDERR_FILENO);
+    work();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string text;
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;) text += char(c);
+    std::fclose(file);
+    return text;
+}
+
+// Damage that libjpeg decodes around gives one warning line in the log,
+// naming the damage, and nothing on standard error; the picture is whole.
+TEST(ImageDecoder, DamagedJpegWarnsThroughTheLogOnly) {
+    const std::vector<uint8_t> whole = noiseJPEG(64);
+    std::vector<uint8_t> garbled = whole;
+    garbled[garbled.size() * 3 / 4] = 0xFF;  // a marker where scan data belongs
+    garbled[garbled.size() * 3 / 4 + 1] = 0xD3;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* warning;  // none for a clean picture
+    } cases[] = {
+        {"whole", whole, nullptr},
+        {"truncated", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() * 2 / 3),
+         "Premature end of JPEG file"},
+        {"a stray marker", garbled, "Corrupt JPEG data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::DebugCapture log;
+        runtime::BitmapDataPtr bitmap;
+        const std::string err = stderrOf([&] { bitmap = ImageDecoder::decode(c.bytes); });
+        EXPECT_EQ(err, "");
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(bitmap->width(), 64);
+        if (!c.warning) {
+            EXPECT_TRUE(log.lines().empty()) << log.all();
+            continue;
+        }
+        ASSERT_EQ(log.lines().size(), 1u) << log.all();
+        EXPECT_EQ(log.lines()[0].rfind("Warning: damaged JPEG image", 0), 0u) << log.all();
+        EXPECT_NE(log.lines()[0].find(c.warning), std::string::npos) << log.all();
     }
 }
 

@@ -165,6 +165,10 @@ const IoFault kIoFaults[] = {
          fs::rename(dir.string() + ".moved", dir);
      },
      false, "Not a directory"},
+    {"folder that cannot be opened to sync it",
+     // Writable and searchable, so the file is written and renamed, but unreadable.
+     [](const fs::path& dir) { fs::permissions(dir, fs::perms(0333)); },
+     [](const fs::path& dir) { fs::permissions(dir, fs::perms(0755)); }, true, "cannot open the folder"},
     {"failing rename",
      [](const fs::path&) {
          // The temporary file vanishes between its sync and its rename.
@@ -173,17 +177,45 @@ const IoFault kIoFaults[] = {
      [](const fs::path&) { LocalStore::beforeRename = nullptr; }, false, "No such file or directory"},
 };
 
+// The outcome of a flush and the lines it wrote to the debug output.
+struct FlushOutcome {
+    bool failed = false;
+    std::vector<std::string> log;
+};
+
+FlushOutcome flushLogged(LocalStore& store) {
+    testsupport::DebugCapture log;
+    const bool ok = store.flush();
+    return {!ok, log.lines()};
+}
+
 // flush() in a child process that has given up root's right to write anywhere
-// (a read-only folder is writable to root); true when the flush failed as it should.
-bool flushFailsUnprivileged(LocalStore& store) {
+// (a read-only folder is writable to root); its log lines come back through a pipe.
+FlushOutcome flushUnprivileged(LocalStore& store) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
     const pid_t child = fork();
     if (child == 0) {
+        close(fds[0]);
         if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(3);
-        _exit(store.flush() ? 1 : 0);
+        const FlushOutcome outcome = flushLogged(store);
+        std::string text;
+        for (const std::string& line : outcome.log) text += line + "\n";
+        if (write(fds[1], text.data(), text.size()) != ssize_t(text.size())) _exit(4);
+        _exit(outcome.failed ? 0 : 1);
     }
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    close(fds[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    FlushOutcome outcome;
+    outcome.failed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        outcome.log.push_back(text.substr(start, end - start));
+    return outcome;
 }
 
 }  // namespace
@@ -200,16 +232,12 @@ TEST_F(LocalStoreTest, AnIoFaultFailsTheFlushAndKeepsThePreviousSave) {
         store->set("levels", "[3]");
         store->set("notes", "\"" + std::string(16 * 1024, 'x') + "\"");
         fault.make(dir_);
-        if (fault.unprivileged) {
-            EXPECT_TRUE(flushFailsUnprivileged(*store));
-        } else {
-            testsupport::DebugCapture log;
-            EXPECT_FALSE(store->flush());
-            ASSERT_EQ(log.lines().size(), 1u) << log.all();
-            EXPECT_NE(log.lines()[0].find("Cannot write local store \"gvlgj19549j\""), std::string::npos) << log.all();
-            EXPECT_NE(log.lines()[0].find(fault.reason), std::string::npos) << log.all();
-        }
+        const FlushOutcome outcome = fault.unprivileged ? flushUnprivileged(*store) : flushLogged(*store);
         fault.undo(dir_);
+        EXPECT_TRUE(outcome.failed);
+        ASSERT_EQ(outcome.log.size(), 1u);
+        EXPECT_NE(outcome.log[0].find("Cannot write local store \"gvlgj19549j\""), std::string::npos) << outcome.log[0];
+        EXPECT_NE(outcome.log[0].find(fault.reason), std::string::npos) << outcome.log[0];
         EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temp file left
         EXPECT_EQ(store->get("levels"), std::optional<std::string>("[3]"));  // kept in memory for the next try
         EXPECT_EQ(reopen()["levels"], json({1, 2}));
