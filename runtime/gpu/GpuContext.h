@@ -110,6 +110,9 @@ private:
     void check(const char* operation) const;
     void releaseBackBuffer();
     static uint32_t makeColorTexture(int width, int height);
+    // A framebuffer with a colour texture or renderbuffer and an optional
+    // depth-stencil renderbuffer; `status` is its completeness.
+    static uint32_t makeFramebuffer(uint32_t texture, uint32_t colorRb, uint32_t depthRb, uint32_t& status);
 
     GpuLayer* layer_;
     int id_;
@@ -122,7 +125,8 @@ private:
     int samples_ = 0;
     bool depthAndStencil_ = false;
     bool presented_ = false;
-    uint32_t renderFbo_ = 0;
+    uint32_t renderFbo_ = 0;  // the framebuffer drawn into
+    uint32_t spareFbo_ = 0;   // single-sampled: the shown picture's, drawn into after the next present
     uint32_t colorRb_ = 0;
     uint32_t depthRb_ = 0;
     uint32_t displayFbo_ = 0;
