@@ -9,6 +9,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 #include "runtime/Error.h"
@@ -157,12 +158,15 @@ void GpuContext::check(const char* operation) const {
 // ---- back buffer ------------------------------------------------------------
 
 void GpuContext::releaseBackBuffer() {
-    GLuint fbos[] = {renderFbo_, displayFbo_, resolveFbo_};
+    // Framebuffers go before the pictures attached to them.
+    GLuint fbos[] = {renderFbo_, spareFbo_, displayFbo_, resolveFbo_};
     GLuint rbs[] = {colorRb_, depthRb_, resolveRb_};
-    glDeleteFramebuffers(3, fbos);
+    GLuint textures[] = {displayTexture_, backTexture_};
+    glDeleteFramebuffers(4, fbos);
     glDeleteRenderbuffers(3, rbs);
-    glDeleteTextures(1, &displayTexture_);
-    renderFbo_ = displayFbo_ = resolveFbo_ = colorRb_ = depthRb_ = resolveRb_ = displayTexture_ = 0;
+    glDeleteTextures(2, textures);
+    renderFbo_ = spareFbo_ = displayFbo_ = resolveFbo_ = 0;
+    colorRb_ = depthRb_ = resolveRb_ = displayTexture_ = backTexture_ = 0;
     presented_ = false;
 }
 
@@ -180,33 +184,29 @@ void GpuContext::configureBackBuffer(int width, int height, int antiAlias, bool 
     samples_ = antiAlias > 1 ? std::min(antiAlias, static_cast<int>(maxSamples)) : 0;
     depthAndStencil_ = depthAndStencil;
 
-    glGenFramebuffers(1, &renderFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, renderFbo_);
-    glGenRenderbuffers(1, &colorRb_);
-    glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
     if (depthAndStencil) {
         glGenRenderbuffers(1, &depthRb_);
         glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH24_STENCIL8, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
     }
-    const GLenum renderStatus = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-
-    glGenTextures(1, &displayTexture_);
-    glBindTexture(GL_TEXTURE_2D, displayTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glGenFramebuffers(1, &displayFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, displayFbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, displayTexture_, 0);
-    const GLenum displayStatus = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    displayTexture_ = makeColorTexture(width, height);
+    GLenum renderStatus = GL_FRAMEBUFFER_COMPLETE;
+    GLenum displayStatus = GL_FRAMEBUFFER_COMPLETE;
+    if (samples_ == 0) {
+        // Two framebuffers, each with its own picture, trade places at each
+        // present: nothing is copied and no attachment changes per frame.
+        backTexture_ = makeColorTexture(width, height);
+        renderFbo_ = makeFramebuffer(backTexture_, 0, depthRb_, renderStatus);
+        spareFbo_ = makeFramebuffer(displayTexture_, 0, depthRb_, displayStatus);
+    } else {
+        // A multisampled picture is resolved into the display texture at present.
+        glGenRenderbuffers(1, &colorRb_);
+        glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, width, height);
+        renderFbo_ = makeFramebuffer(0, colorRb_, depthRb_, renderStatus);
+        displayFbo_ = makeFramebuffer(displayTexture_, 0, 0, displayStatus);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     invalidateStateCache();
     if (renderStatus != GL_FRAMEBUFFER_COMPLETE || displayStatus != GL_FRAMEBUFFER_COMPLETE) {
@@ -258,11 +258,45 @@ void GpuContext::clear(double red, double green, double blue, double alpha, doub
     check("clear");
 }
 
+uint32_t GpuContext::makeFramebuffer(uint32_t texture, uint32_t colorRb, uint32_t depthRb, uint32_t& status) {
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    if (texture) glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    if (colorRb) glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
+    if (depthRb) glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb);
+    status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    return fbo;
+}
+
+uint32_t GpuContext::makeColorTexture(int width, int height) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
 void GpuContext::present() {
     requireBackBuffer("present");
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, renderFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, displayFbo_);
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (samples_ == 0) {
+        // The drawn picture becomes the shown one and the next frame is drawn
+        // into the other: no copy, and no wait for the drawing to finish (a
+        // copy makes a software driver finish the frame first). The back
+        // buffer then holds an older picture; every frame clears it first.
+        std::swap(displayTexture_, backTexture_);
+        std::swap(renderFbo_, spareFbo_);
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, renderFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, displayFbo_);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gCache.current = nullptr;
     presented_ = true;

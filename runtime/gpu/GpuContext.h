@@ -62,6 +62,7 @@ public:
     void clear(double red = 0, double green = 0, double blue = 0, double alpha = 1, double depth = 1,
                unsigned stencil = 0, unsigned mask = CLEAR_ALL);
     // Makes the back buffer's current picture the one the layer shows.
+    // Afterwards the back buffer's content is undefined until cleared.
     void present();
     bool hasPresented() const { return presented_; }
     // Copies the back buffer (not the presented picture) into `bitmap`, top
@@ -108,6 +109,10 @@ private:
     void applyDrawState();
     void check(const char* operation) const;
     void releaseBackBuffer();
+    static uint32_t makeColorTexture(int width, int height);
+    // A framebuffer with a colour texture or renderbuffer and an optional
+    // depth-stencil renderbuffer; `status` is its completeness.
+    static uint32_t makeFramebuffer(uint32_t texture, uint32_t colorRb, uint32_t depthRb, uint32_t& status);
 
     GpuLayer* layer_;
     int id_;
@@ -120,12 +125,14 @@ private:
     int samples_ = 0;
     bool depthAndStencil_ = false;
     bool presented_ = false;
-    uint32_t renderFbo_ = 0;
+    uint32_t renderFbo_ = 0;  // the framebuffer drawn into
+    uint32_t spareFbo_ = 0;   // single-sampled: the shown picture's, drawn into after the next present
     uint32_t colorRb_ = 0;
     uint32_t depthRb_ = 0;
     uint32_t displayFbo_ = 0;
     uint32_t displayTexture_ = 0;
-    uint32_t resolveFbo_ = 0;  // read-back of a multisampled back buffer
+    uint32_t backTexture_ = 0;  // the back buffer's colour when not multisampled
+    uint32_t resolveFbo_ = 0;   // read-back of a multisampled back buffer
     uint32_t resolveRb_ = 0;
     uint32_t vao_ = 0;
     std::array<uint32_t, 8> samplers_{};

@@ -1,6 +1,9 @@
 // The GPU interface drawing for real on the headless context.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "runtime/Error.h"
 #include "runtime/gpu/GpuErrorEvent.h"
 #include "runtime/ScreenCapture.h"
@@ -41,6 +44,25 @@ void drawSolid(GpuContext& c, GpuProgram& p, Geometry& g, const float rgba[4]) {
     c.setProgramConstants(ProgramType::VERTEX, 0, gputest::kIdentity, 4);
     c.setProgramConstants(ProgramType::FRAGMENT, 0, rgba, 1);
     c.drawTriangles(*g.indices);
+}
+
+// Runs one frame and returns the window as composited at its end. The hook
+// stays installed for the rest of the process, so it reaches only statics.
+BitmapDataPtr compositedFrame() {
+    static bool wanted = false;
+    static BitmapDataPtr shot;
+    static const bool installed = [] {
+        NativeApp::get().addFrameEndHook([] {
+            if (wanted) shot = ScreenCapture::captureWindow();
+        });
+        return true;
+    }();
+    (void)installed;
+    wanted = true;
+    shot.reset();
+    NativeApp::get().runFrame();
+    wanted = false;
+    return shot;
 }
 
 }  // namespace
@@ -238,11 +260,7 @@ TEST(GpuLayer, LayersAreCompositedInOrderAtTheirPositions) {
     bottom->present();
     top->clear(0, 0, 0.5, 0.5);  // premultiplied half-transparent blue
     top->present();
-    BitmapDataPtr shot;
-    NativeApp::get().addFrameEndHook([&] {
-        if (!shot) shot = ScreenCapture::captureWindow();
-    });
-    NativeApp::get().runFrame();
+    BitmapDataPtr shot = compositedFrame();
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->getPixel32(2, 2), 0xFFFF0000u);
     const uint32_t mixed = shot->getPixel32(10, 6);
@@ -252,4 +270,49 @@ TEST(GpuLayer, LayersAreCompositedInOrderAtTheirPositions) {
     GpuLayer::layer(1).releaseContext();
     GpuLayer::layer(1).setPosition(0, 0);
     EXPECT_THROW(GpuLayer::layer(4), RangeError);
+}
+
+// The layer shows the picture of its last present, whatever has been drawn
+// into the back buffer since, through several presents, a read-back, a new
+// back buffer and multisampling.
+TEST(GpuLayer, ShowsTheLastPresentedPicture) {
+    auto c = gputest::freshContext(0, 64, 64);
+    ASSERT_TRUE(c);
+    enum Step { CLEAR, PRESENT, READ_BACK, CONFIGURE, CONFIGURE_MULTISAMPLED };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<Step, uint32_t>> steps;  // a colour to clear to or read back
+        uint32_t shown;                                // at (2, 2) after the frame
+    } cases[] = {
+        {"one present", {{CLEAR, 0xFFFF0000}, {PRESENT, 0}}, 0xFFFF0000},
+        {"drawn, not presented", {{CLEAR, 0xFF00FF00}}, 0xFFFF0000},
+        {"presented later", {{PRESENT, 0}}, 0xFF00FF00},
+        {"presented twice in a frame",
+         {{CLEAR, 0xFF0000FF}, {PRESENT, 0}, {CLEAR, 0xFFFFFF00}, {PRESENT, 0}},
+         0xFFFFFF00},
+        {"read back after drawing", {{CLEAR, 0xFFFFFFFF}, {READ_BACK, 0xFFFFFFFF}}, 0xFFFFFF00},
+        {"two presents in two frames", {{CLEAR, 0xFF00FFFF}, {PRESENT, 0}}, 0xFF00FFFF},
+        {"and one frame later", {{CLEAR, 0xFFFF00FF}, {PRESENT, 0}}, 0xFFFF00FF},
+        {"new back buffer, nothing presented", {{CONFIGURE, 0}}, 0xFF000000},
+        {"new back buffer presented", {{CLEAR, 0xFF808000}, {PRESENT, 0}}, 0xFF808000},
+        {"multisampled", {{CONFIGURE_MULTISAMPLED, 0}, {CLEAR, 0xFF0000FF}, {PRESENT, 0}}, 0xFF0000FF},
+        {"multisampled again", {{CLEAR, 0xFF00FF00}, {PRESENT, 0}}, 0xFF00FF00},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (const auto& [step, colour] : k.steps) {
+            switch (step) {
+                case CLEAR:
+                    c->clear(channel(colour, 16) / 255.0, channel(colour, 8) / 255.0, channel(colour, 0) / 255.0, 1);
+                    break;
+                case PRESENT: c->present(); break;
+                case READ_BACK: EXPECT_EQ(pixelAt(*c, 2, 2), colour); break;
+                case CONFIGURE: c->configureBackBuffer(32, 32, 0, true); break;
+                case CONFIGURE_MULTISAMPLED: c->configureBackBuffer(32, 32, 4, false); break;
+            }
+        }
+        BitmapDataPtr shot = compositedFrame();
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(shot->getPixel32(2, 2), k.shown);
+    }
 }
