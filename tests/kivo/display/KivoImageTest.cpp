@@ -3,6 +3,7 @@
 // failed, context loss, texture ownership, and the release of every bitmap
 // the engine made.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "kivo/KivoProgram.h"
 #include "kivo/display/KivoBatch.h"
@@ -274,7 +275,8 @@ TEST_F(KivoImageTest, EveryBitmapTheEngineMadeIsReleasedOnce) {
     auto exact = halfRed();                                       // 4x4: used as it is
     auto display = std::make_shared<runtime::Bitmap>(halfRed());  // caller's bitmap inside a display
     auto png = std::make_shared<std::vector<uint8_t>>(runtime::PngWriter::encode(*halfRed()));
-    const std::string path = testing::TempDir() + "kivo_image_test.png";
+    // Its own name, so copies of this test running at once do not share it.
+    const std::string path = testing::TempDir() + "kivo_image_test_" + std::to_string(::getpid()) + ".png";
     ASSERT_TRUE(runtime::PngWriter::write(*halfRed(), path));
     auto redShape = std::make_shared<runtime::Shape>();
     redShape->graphics().beginFill(0xFF0000);
