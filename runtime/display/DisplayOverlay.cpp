@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/DebugOutput.h"
+#include "runtime/gpu/GpuContext.h"
 
 namespace runtime {
 
@@ -119,11 +120,14 @@ void DisplayOverlay::draw(int width, int height) {
     glUseProgram(program_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_);
+    glBindSampler(0, 0);  // the texture's own nearest filtering, not a GPU context's sampler
     glBindVertexArray(vao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindVertexArray(0);
     glUseProgram(0);
     if (!blend) glDisable(GL_BLEND);
+    // The GPU contexts' cache of bound state no longer holds.
+    GpuContext::invalidateStateCache();
 }
 
 }  // namespace runtime
