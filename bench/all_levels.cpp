@@ -13,15 +13,18 @@
 #include <fstream>
 #include <string>
 
+#include "runtime/system/System.h"
 #include "tests/support/PlayHarness.h"
 
 namespace {
 
-// A field of /proc/self/status ("VmRSS", "VmHWM") in megabytes.
-double statusMb(const std::string& field) {
+double residentMb() { return double(runtime::System::totalMemory()) / (1024 * 1024); }
+
+// The process's high-water mark of resident memory (VmHWM) in megabytes.
+double peakMb() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024;
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
     }
     return 0;
 }
@@ -36,15 +39,15 @@ void BM_PlayAllLevels(benchmark::State& state) {
             state.SkipWithError(("the game did not start: " + h.failure).c_str());
             return;
         }
-        state.counters["rss_mb_start"] = statusMb("VmRSS");
+        state.counters["rss_mb_start"] = residentMb();
         for (int level = 0; level < 18; ++level) {
             if (!h.finishLevel(level)) {
                 state.SkipWithError(("level " + std::to_string(level + 1) + " not finished: " + h.failure).c_str());
                 return;
             }
         }
-        state.counters["rss_mb_after_all"] = statusMb("VmRSS");
-        state.counters["rss_mb_peak"] = statusMb("VmHWM");
+        state.counters["rss_mb_after_all"] = residentMb();
+        state.counters["rss_mb_peak"] = peakMb();
     }
     std::filesystem::remove_all(dir);
 }

@@ -9,8 +9,8 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <utility>
 #include <cstring>
+#include <utility>
 
 #include "runtime/Error.h"
 #include "runtime/gpu/GpuIndexBuffer.h"

@@ -32,6 +32,7 @@
 #include "qob/Json.h"
 #include "runtime/NativeApp.h"
 #include "runtime/ProgramMain.h"
+#include "runtime/files/Files.h"
 #include "runtime/store/LocalStore.h"
 #include "runtime/system/System.h"
 #include "runtime/system/UncaughtErrors.h"
@@ -97,13 +98,6 @@ bool takeSettings(std::vector<std::string>& args, Settings& s, std::string& erro
     return true;
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The statuses as the store file on disk holds them; the reason when they are not valid.
 std::string checkSave(std::array<int32_t, gulpo::SaveData::NumLevels>& onDisk) {
     auto store = gulpo::SaveData::store();
@@ -115,7 +109,12 @@ std::string checkSave(std::array<int32_t, gulpo::SaveData::NumLevels>& onDisk) {
         if (gulpo::SaveData::Levels == fresh) return "";
         return "the store file " + store->path() + " is missing after progress";
     }
-    const std::string text = slurp(store->path());
+    std::string text;
+    try {
+        text = runtime::Files::readText(store->path());
+    } catch (const std::exception& e) {
+        return "the store file cannot be read: " + std::string(e.what());
+    }
     if (text.empty()) return "the store file " + store->path() + " is empty";
     qob::Value file;
     try {

@@ -244,7 +244,7 @@ void SoakPlayer::onPlay() {
             pressKey(GulpoGame::KeyEscape);
             return;
         }
-        feedWish();
+        feed(true);
         return;
     }
     if (chance(PAUSE_CHANCE)) {
@@ -260,9 +260,9 @@ void SoakPlayer::onPlay() {
         return tap(randomPoint());
     }
     if (chance(TOUCH_CHANCE)) return randomTouch();
-    if (chance(WRONG_CHANCE) && feedWrong()) return;
+    if (chance(WRONG_CHANCE) && feed(false)) return;
     if (chance(RESIZE_CHANCE)) return randomResize();
-    if (chance(FEED_CHANCE)) feedWish();
+    if (chance(FEED_CHANCE)) feed(true);
 }
 
 int SoakPlayer::lettersHalf(gulpo::Gameplay& game) {
@@ -323,29 +323,17 @@ static std::function<kivo::Point()> where(const gulpo::MunchiePtr& munchie) {
     };
 }
 
-bool SoakPlayer::feedWish() {
+// Drags the wanted munchie (or, with `right` false, another one) onto the shark.
+bool SoakPlayer::feed(bool right) {
     auto game = GulpoGame::CurrGame;
     if (!game->TheShark->Moving) return false;
     const auto wanted = wish(*game);
     if (!wanted) return false;
-    auto target = findMunchie(*game, *wanted, true, windowOrigin);
+    auto target = findMunchie(*game, *wanted, right, windowOrigin);
     if (!target) return false;
-    ++counts_.feeds;
+    ++(right ? counts_.feeds : counts_.wrong);
     dragTo(
-        where(target), [] { return windowOrigin(*GulpoGame::CurrGame->TheShark); }, between(1, 6));
-    return true;
-}
-
-bool SoakPlayer::feedWrong() {
-    auto game = GulpoGame::CurrGame;
-    if (!game->TheShark->Moving) return false;
-    const auto wanted = wish(*game);
-    if (!wanted) return false;
-    auto target = findMunchie(*game, *wanted, false, windowOrigin);
-    if (!target) return false;
-    ++counts_.wrong;
-    dragTo(
-        where(target), [] { return windowOrigin(*GulpoGame::CurrGame->TheShark); }, between(1, 4));
+        where(target), [] { return windowOrigin(*GulpoGame::CurrGame->TheShark); }, between(1, right ? 6 : 4));
     return true;
 }
 

@@ -85,9 +85,8 @@ private:
     void onTitle();
     void onPauseDialog();
     void onPlay();
-    bool feedWish();
+    bool feed(bool right);
     static int lettersHalf(gulpo::Gameplay& game);
-    bool feedWrong();
 
     // Input, queued one event per frame.
     void tap(const kivo::Point& p);

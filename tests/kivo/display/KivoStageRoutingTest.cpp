@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "kivo/display/KivoObjectContainer.h"
 #include "tests/kivo/StageFixture.h"
@@ -165,7 +167,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 
-using KivoStageInput = kivotest::StageFixture;
+// The stage with a log of the pointer events one object receives.
+class KivoStageInput : public kivotest::StageFixture {
+protected:
+    void logPointerEventsOf(KivoObject& object) {
+        for (const char* type :
+             {TouchEvent::OVER, TouchEvent::OUT, TouchEvent::DOWN, TouchEvent::UP, TouchEvent::CLICK}) {
+            keep_.push_back(runtime::makeListener([this](runtime::Event& e) { log_ += shortType(e.type()) + " "; }));
+            object.addEventListener(type, keep_.back());
+        }
+    }
+    // Runs `actions`, then a frame; gives what the object received in it, e.g. "Over Down ".
+    template <class Actions>
+    std::string step(Actions&& actions) {
+        log_.clear();
+        actions();
+        frame();
+        return log_;
+    }
+
+private:
+    std::string log_;
+    std::vector<runtime::EventListenerPtr> keep_;
+};
 
 TEST_F(KivoStageInput, InvisibleOrInertStageIgnoresInput) {
     int downs = 0;
@@ -216,19 +240,8 @@ TEST_F(KivoStageInput, MaxTouchesTakesTheDevicesCount) {
 TEST_F(KivoStageInput, OnATouchDeviceARealMouseWorksAndATouchCountsOnce) {
     makeStage(10);
     auto a = quad(20, 20, 20, 20, 0xFF0000);
-    std::string log;
-    std::vector<runtime::EventListenerPtr> keep;
-    for (const char* type : {TouchEvent::OVER, TouchEvent::OUT, TouchEvent::DOWN, TouchEvent::UP, TouchEvent::CLICK}) {
-        keep.push_back(runtime::makeListener([&log](runtime::Event& e) { log += shortType(e.type()) + " "; }));
-        a->addEventListener(type, keep.back());
-    }
+    logPointerEventsOf(*a);
     runtime::Input& in = runtime::Input::get();
-    auto step = [&](auto&& actions) {
-        log.clear();
-        actions();
-        frame();
-        return log;
-    };
     // A touch and the pointer copy the system makes of it, as they come.
     EXPECT_EQ(step([&] {
                   in.touchBegin(1, 30, 30);
@@ -253,19 +266,8 @@ TEST_F(KivoStageInput, OnATouchDeviceARealMouseWorksAndATouchCountsOnce) {
 // it OUT and clears its pending click; one destroyed meanwhile is skipped.
 TEST_F(KivoStageInput, DetachedObjectsAreLeftByRoutingNotByDetaching) {
     auto a = quad(20, 20, 40, 40, 0xFF0000);
-    std::string log;
-    std::vector<runtime::EventListenerPtr> keep;
-    for (const char* type : {TouchEvent::OVER, TouchEvent::OUT, TouchEvent::DOWN, TouchEvent::UP, TouchEvent::CLICK}) {
-        keep.push_back(runtime::makeListener([&log](runtime::Event& e) { log += shortType(e.type()) + " "; }));
-        a->addEventListener(type, keep.back());
-    }
+    logPointerEventsOf(*a);
     runtime::Input& in = runtime::Input::get();
-    auto step = [&](auto&& actions) {
-        log.clear();
-        actions();
-        frame();
-        return log;
-    };
 
     // Press, detach for a frame (its OUT is dropped, as any event to a
     // detached object), re-attach, release: no click.
