@@ -4,7 +4,8 @@
 // the built GulpoAssets.swg beside the game when its pages are the game's
 // art, and a synthetic one of four 1024x1024 pages (with 512x512 variants) of
 // picture-like content otherwise. Counters: wall milliseconds of each per
-// pass and the ratios (load + bind) / inflate; the aim is at most 1.25.
+// pass (and the CPU milliseconds of every thread while the library is read
+// and bound) and the ratios (load + bind) / inflate; the aim is at most 1.25.
 // GULPO_BENCH_LIBRARY=FILE measures another library.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -110,6 +112,13 @@ std::vector<uint8_t> libdeflateInflate(libdeflate_decompressor* d, const std::ve
     return out;
 }
 
+// CPU time of every thread of the process: the library reads on the worker pool too.
+double processCpuMillis() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double millisSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -161,7 +170,7 @@ void BM_ReadAndBindAgainstInflate(benchmark::State& state) {
         }
         return millisSince(start);
     };
-    double zlibMs = 0, libdeflateMs = 0, loadBindMs = 0;
+    double zlibMs = 0, libdeflateMs = 0, loadBindMs = 0, loadBindCpuMs = 0;
     for (auto _ : state) {
         zlibMs += readAndInflate(zlibInflate);
         libdeflateMs += readAndInflate([&](const std::vector<uint8_t>& packed, size_t size) {
@@ -170,10 +179,12 @@ void BM_ReadAndBindAgainstInflate(benchmark::State& state) {
 
         // The library: read the file, make every object, bind every page and font.
         const auto start = std::chrono::steady_clock::now();
+        const double startCpu = processCpuMillis();
         auto lib = kivo::KivoLibrary::loadSWGFile("Bench", file);
         bool ok = false;
         lib->bind(*stage, [&](bool result) { ok = result; });
         loadBindMs += millisSince(start);
+        loadBindCpuMs += processCpuMillis() - startCpu;
         if (!ok) state.SkipWithError("a page did not bind");
         lib->unload();
     }
@@ -185,6 +196,7 @@ void BM_ReadAndBindAgainstInflate(benchmark::State& state) {
     state.counters["zlib_ms"] = zlibMs / n;
     state.counters["libdeflate_ms"] = libdeflateMs / n;
     state.counters["load_bind_ms"] = loadBindMs / n;
+    state.counters["load_bind_cpu_ms"] = loadBindCpuMs / n;
     state.counters["ratio_zlib"] = loadBindMs / zlibMs;
     state.counters["ratio_libdeflate"] = loadBindMs / libdeflateMs;
     state.SetLabel(file.find("bench-swg-library") == std::string::npos ? file : "synthetic library");

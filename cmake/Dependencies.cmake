@@ -24,5 +24,5 @@ find_library(MP3LAME_LIBRARY mp3lame REQUIRED)
 
 # What the runtime is built on; only the runtime (and its own tests) see them.
 set(GULPO_PLATFORM_LIBS PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::EGL PkgConfig::CAIRO PkgConfig::PANGOCAIRO
-    PkgConfig::FONTCONFIG PkgConfig::MPG123 PkgConfig::PNG PkgConfig::JPEG PkgConfig::ZLIB PkgConfig::PUGIXML
-    PkgConfig::LIBZIP nlohmann_json::nlohmann_json)
+    PkgConfig::FONTCONFIG PkgConfig::MPG123 PkgConfig::PNG PkgConfig::JPEG PkgConfig::ZLIB PkgConfig::LIBDEFLATE
+    PkgConfig::PUGIXML PkgConfig::LIBZIP nlohmann_json::nlohmann_json)
