@@ -104,7 +104,7 @@ void GulpoGame::appInitialized(const std::vector<std::string>&) {
     app.stage().addChild(Display);
     GameStage = std::make_shared<kivo::KivoStage>(app, [this](const auto& context) {
         if (!context) {
-            qob::Console::error("No GPU context: the game cannot draw");
+            qob::Log::error("No GPU context: the game cannot draw");
             return;
         }
         stageReady();
@@ -156,16 +156,16 @@ void GulpoGame::windowResized() {
 
 void GulpoGame::finishStartup(int w, int h) {
     const std::string size = "Stage: " + std::to_string(w) + "x" + std::to_string(h);
-    qob::Console::info(size);
+    qob::Log::info(size);
     const double d = applyScreenMetrics(w, h, runtime::NativeApp::get().screenDPI());
-    qob::Console::info(size);
+    qob::Log::info(size);
     const double density = kivo::KivoUtils::ScreenPixelDensity;
     GameStage->setScaleX(density * DebugScale);
     GameStage->setScaleY(density * DebugScale);
     Display->setScaleX(density);
     Display->setScaleY(density);
-    qob::Console::info("ReportedDPI: " + qob::numberToString(d) + " EffectiveDPI: " + qob::numberToString(ScreenDPI) +
-                       " ScreenSizeFactor: " + qob::numberToString(ScreenSizeFactor));
+    qob::Log::info("ReportedDPI: " + qob::numberToString(d) + " EffectiveDPI: " + qob::numberToString(ScreenDPI) +
+                   " ScreenSizeFactor: " + qob::numberToString(ScreenSizeFactor));
     qob::Console::HotCornerSize = 0.5 * d;  // half an inch
 
     qob::Localize::init();
@@ -196,7 +196,7 @@ void GulpoGame::setupConsole() {
     qob::Console::init();
     qob::Console::setTildeTrigger();
     qob::Console::setHotCornerTrigger();
-    qob::Console::info("Gulpo Game " + AppVersion + " starting up");
+    qob::Log::info("Gulpo Game " + AppVersion + " starting up");
     qob::Console::addCommands({
         {"wipe", {"", "Wipes savegame", [](const std::vector<std::string>&) { SaveData::wipe(); }}},
         {"unlockAll", {"", "Unlocks all levels", [](const std::vector<std::string>&) { SaveData::unlockAll(); }}},
@@ -265,7 +265,7 @@ void GulpoGame::frameLoop() {
     if (!titleDrawn_ && TitleScreen::Singleton) {
         // The moment the game is usable; the launch benchmark waits for this line.
         titleDrawn_ = true;
-        qob::Console::info("Title screen drawn after " + std::to_string(runtime::NativeApp::get().getTimer()) + " ms");
+        qob::Log::info("Title screen drawn after " + std::to_string(runtime::NativeApp::get().getTimer()) + " ms");
     }
 }
 

@@ -7,7 +7,7 @@
 #include "kivo/display/KivoEmitter.h"
 #include "kivo/display/KivoStaticText.h"
 #include "kivo/text/KivoFont.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 
 namespace gulpo {
 
@@ -20,13 +20,13 @@ constexpr double CHAIN_BURST_LIFETIME = 0.01;
 kivo::KivoObjectPtr LibraryArt::makeAnim(const std::string& name) {
     auto data = kivo::KivoLibrary::getAnimData(kivo::ResourceCouplet{LibraryName, name});
     if (!data) {
-        qob::Console::error("Missing animation: " + name);
+        qob::Log::error("Missing animation: " + name);
         return std::make_shared<kivo::KivoObjectContainer>();
     }
     try {
         return std::make_shared<kivo::KivoAnim>(data);
     } catch (const std::exception& e) {
-        qob::Console::error("Cannot build animation " + name, e);
+        qob::Log::error("Cannot build animation " + name, e);
         return std::make_shared<kivo::KivoObjectContainer>();
     }
 }
@@ -59,7 +59,7 @@ LevelButtonParts LibraryArt::levelButton() {
 TextLine LibraryArt::title(const std::string& text) {
     auto font = kivo::KivoFont::Registry.find(TitleFont);
     if (font == kivo::KivoFont::Registry.end() || !font->second) {
-        qob::Console::error(std::string("Missing font: ") + TitleFont);
+        qob::Log::error(std::string("Missing font: ") + TitleFont);
         return {std::make_shared<kivo::KivoObjectContainer>(), 0};
     }
     auto line = std::make_shared<kivo::KivoStaticText>(font->second, text);

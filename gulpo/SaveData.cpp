@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/Error.h"
 #include "qob/Json.h"
 
@@ -51,8 +51,8 @@ std::shared_ptr<runtime::LocalStore> SaveData::Store;
 void SaveData::init() {
     Store = runtime::LocalStore::open(StoreName, StoreFolder);
     if (!Store->keptAsidePath().empty()) {
-        qob::Console::warning("Saved progress could not be read and starts afresh; the damaged file was kept as " +
-                              Store->keptAsidePath());
+        qob::Log::warning("Saved progress could not be read and starts afresh; the damaged file was kept as " +
+                          Store->keptAsidePath());
     }
     Levels.fill(LOCKED);
     const std::optional<std::string> text = Store->get(LevelsEntry);
@@ -66,8 +66,8 @@ void SaveData::init() {
         const qob::Array& stored = *entry.asArray();
         for (size_t i = 0; i < stored.size() && i < Levels.size(); ++i) Levels[i] = readStatus(stored[i], i, damage);
         if (stored.size() < Levels.size()) {
-            qob::Console::info("Saved progress holds " + std::to_string(stored.size()) + " of " +
-                               std::to_string(NumLevels) + " levels; the others start locked");
+            qob::Log::info("Saved progress holds " + std::to_string(stored.size()) + " of " +
+                           std::to_string(NumLevels) + " levels; the others start locked");
         }
     }
 
@@ -77,15 +77,15 @@ void SaveData::init() {
     for (size_t i = 1; i < Levels.size(); ++i) {
         if (Levels[i - 1] >= ONE_STAR && Levels[i] < UNLOCKED) {
             Levels[i] = UNLOCKED;
-            qob::Console::info("Saved progress: level " + std::to_string(i) +
-                               " unlocked, the level before it is completed");
+            qob::Log::info("Saved progress: level " + std::to_string(i) +
+                           " unlocked, the level before it is completed");
         }
     }
 
     if (!damage.empty()) {
         const std::string copy = Store->copyAside("damaged");
-        qob::Console::warning("Saved progress was damaged (" + joined(damage) + ") and has been mended" +
-                              (copy.empty() ? std::string() : "; the original file was kept as " + copy));
+        qob::Log::warning("Saved progress was damaged (" + joined(damage) + ") and has been mended" +
+                          (copy.empty() ? std::string() : "; the original file was kept as " + copy));
         save();
     }
 }

@@ -5,7 +5,7 @@
 #include "gulpo/Resources.h"
 
 #include "kivo/KivoLibrary.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/Time.h"
 #include "runtime/audio/Sound.h"
 #include "runtime/audio/SoundChannel.h"
@@ -27,7 +27,7 @@ namespace {
 SoundPtr lookUp(const kivo::KivoLibrary& library, const std::string& name) {
     auto found = library.Sounds.find(name);
     if (found != library.Sounds.end() && found->second) return found->second;
-    qob::Console::warning("Missing sound: " + name);
+    qob::Log::warning("Missing sound: " + name);
     return nullptr;
 }
 
@@ -35,7 +35,7 @@ SoundPtr lookUp(const kivo::KivoLibrary& library, const std::string& name) {
 
 void Sounds::init() {
     if (!Resources::Base) {
-        qob::Console::error("Sounds: the game's asset library is not loaded");
+        qob::Log::error("Sounds: the game's asset library is not loaded");
         return;
     }
     init(*Resources::Base);

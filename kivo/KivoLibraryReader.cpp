@@ -5,7 +5,7 @@
 #include "kivo/data/KivoAnimData.h"
 #include "kivo/text/KivoFont.h"
 #include "kivo/texture/TextureVariants.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/Json.h"
 #include "qob/L.h"
 #include "qob/Localize.h"
@@ -188,10 +188,10 @@ void KivoLibrary::readParticles(runtime::ByteArray& bytes) {
         try {
             texture = getTexture(resolveResourceName(textureName));
             if (!texture)
-                qob::Console::error("Particle effect " + name + ": texture " + textureName +
-                                    " is in a library that is not loaded");
+                qob::Log::error("Particle effect " + name + ": texture " + textureName +
+                                " is in a library that is not loaded");
         } catch (const runtime::Error& e) {
-            qob::Console::error("Particle effect " + name + ": texture " + textureName + " not found: " + e.what());
+            qob::Log::error("Particle effect " + name + ": texture " + textureName + " not found: " + e.what());
         }
         Particles[name] = std::make_shared<KivoParticles>(std::move(texture), qob::Json::parse(configuration));
     }
@@ -224,7 +224,7 @@ void KivoLibrary::loadStrings(runtime::ByteArray& bytes) {
         Locales.emplace_back(name, entry.Parent);
         locales[name] = std::move(entry);
         inFileOrder.push_back(name);
-        qob::Console::info("Loaded strings for locale " + name);
+        qob::Log::info("Loaded strings for locale " + name);
     }
     // "en-US" also answers for "en" unless the file has an "en" of its own;
     // of several such names the first in the file wins.
@@ -249,7 +249,7 @@ void KivoLibrary::addStrings(runtime::ByteArray& bytes, const LocaleTable& local
     const StringsLocale& entry = locales.at(name);
     // A locale that is its own ancestor would never end: its chain stops there.
     if (std::find(loading.begin(), loading.end(), name) != loading.end()) {
-        qob::Console::warning("Locale " + name + " is its own parent");
+        qob::Log::warning("Locale " + name + " is its own parent");
         return;
     }
     loading.push_back(name);
@@ -257,7 +257,7 @@ void KivoLibrary::addStrings(runtime::ByteArray& bytes, const LocaleTable& local
         if (locales.count(entry.Parent)) {
             addStrings(bytes, locales, entry.Parent, loading);
         } else {
-            qob::Console::warning("Locale " + name + " has parent " + entry.Parent + ", which the library lacks");
+            qob::Log::warning("Locale " + name + " has parent " + entry.Parent + ", which the library lacks");
         }
     }
     bytes.setPosition(entry.Pos);

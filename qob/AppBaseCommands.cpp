@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "qob/AppBase.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/graphic/GraphicUtil.h"
 #include "runtime/NativeApp.h"
 #include "runtime/display/Stage.h"
@@ -25,7 +25,7 @@ void armDisplayProbe() {
     *probe = runtime::makeListenerFor<runtime::MouseEvent>([probe](runtime::MouseEvent& e) {
         runtime::EventListenerPtr self = std::move(*probe);  // breaks the listener's cycle
         runtime::NativeApp::get().stage().removeEventListener(runtime::MouseEvent::MOUSE_DOWN, self, true);
-        Console::info(GraphicUtil::probeDisplayList(e.stageX, e.stageY));
+        Log::info(GraphicUtil::probeDisplayList(e.stageX, e.stageY));
     });
     stage.addEventListener(runtime::MouseEvent::MOUSE_DOWN, *probe, true, kProbePriority);
 }

@@ -66,7 +66,7 @@ TEST_F(GulpoConsoleTest, NoConsoleUnlessTheLocalParametersAskForIt) {
         GulpoGame game;
         start(game, params);
         EXPECT_EQ(qob::Console::TheConsole, nullptr) << params;
-        EXPECT_EQ(qob::Console::LogView, nullptr) << params;
+        EXPECT_EQ(qob::Log::LogView, nullptr) << params;
         // The hot corner is half an inch of the screen all the same.
         EXPECT_DOUBLE_EQ(qob::Console::HotCornerSize, 0.5 * 132) << params;
     }

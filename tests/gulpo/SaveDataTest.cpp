@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/Error.h"
 #include "runtime/files/Files.h"
 #include "tests/support/TestSupport.h"
@@ -39,10 +39,10 @@ protected:
         SaveData::StoreFolder = dir_.string();
         LocalStore::closeAll();
         LocalStore::beforeRename = [this](const std::string&) { ++writes_; };
-        qob::Console::LogHook = [this](int level, const std::string& message) { log_.push_back({level, message}); };
+        qob::Log::LogHook = [this](int level, const std::string& message) { log_.push_back({level, message}); };
     }
     void TearDown() override {
-        qob::Console::LogHook = nullptr;
+        qob::Log::LogHook = nullptr;
         LocalStore::beforeRename = nullptr;
         LocalStore::closeAll();
         SaveData::StoreFolder.clear();
@@ -165,7 +165,7 @@ TEST_F(SaveDataTest, AnUnreadableFileStartsAfreshAndIsKept) {
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(runtime::Files::readText(kept[0].string()), bytes);
         EXPECT_TRUE(logged(
-            qob::Console::WARNING,
+            qob::Log::WARNING,
             "Saved progress could not be read and starts afresh; the damaged file was kept as " + kept[0].string()));
         SaveData::setLevelStatus(0, SaveData::ONE_STAR);  // and play saves again
         restart();
@@ -203,9 +203,9 @@ TEST_F(SaveDataTest, DamagedEntriesAreMendedWrittenAndTheOriginalKept) {
         const auto kept = filesBeside(".damaged-");
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(runtime::Files::readText(kept[0].string()), c.file);
-        EXPECT_TRUE(logged(qob::Console::WARNING, std::string("Saved progress was damaged ") + c.warning +
-                                                      " and has been mended; the original file was kept as " +
-                                                      kept[0].string()))
+        EXPECT_TRUE(logged(qob::Log::WARNING, std::string("Saved progress was damaged ") + c.warning +
+                                                  " and has been mended; the original file was kept as " +
+                                                  kept[0].string()))
             << (log_.empty() ? "" : log_.back().second);
         // Mended at once, so the next start reads a sound save and keeps no further copies.
         EXPECT_EQ(writes_, 1);
@@ -222,7 +222,7 @@ TEST_F(SaveDataTest, SavesOfOtherLengthsAreReadAsFarAsTheyGo) {
     writeFile(R"({"levels": [4, 3, 2]})");
     SaveData::init();
     EXPECT_EQ(SaveData::Levels, statuses({4, 3, 2, 1}));
-    EXPECT_TRUE(logged(qob::Console::INFO, "Saved progress holds 3 of 18 levels; the others start locked"));
+    EXPECT_TRUE(logged(qob::Log::INFO, "Saved progress holds 3 of 18 levels; the others start locked"));
     EXPECT_EQ(writes_, 0);
     SaveData::setLevelStatus(3, SaveData::ONE_STAR);
     EXPECT_EQ(onDisk()["levels"], json(statuses({4, 3, 2, 2, 1})));
@@ -244,7 +244,7 @@ TEST_F(SaveDataTest, ALevelAfterACompletedOneIsNeverLeftLocked) {
     writeFile(json({{"levels", statuses({0, 4, 0, 0, 2, 0})}}).dump());
     SaveData::init();
     EXPECT_EQ(SaveData::Levels, statuses({1, 4, 1, 0, 2, 1}));
-    EXPECT_TRUE(logged(qob::Console::INFO, "Saved progress: level 2 unlocked, the level before it is completed"));
+    EXPECT_TRUE(logged(qob::Log::INFO, "Saved progress: level 2 unlocked, the level before it is completed"));
     EXPECT_EQ(writes_, 0);  // written with the next result, like the first level's unlocking
 }
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/SoundManager.h"
 #include "qob/res/BytesValue.h"
 #include "qob/res/ResEvent.h"
@@ -26,12 +26,12 @@ protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("gulpo-resmanager-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
-        qob::Console::LogHook = [this](int, const std::string& m) { log.push_back(m); };
+        qob::Log::LogHook = [this](int, const std::string& m) { log.push_back(m); };
         ResManager::reset();
         ResManager::init(dir_.string());
     }
     void TearDown() override {
-        qob::Console::LogHook = nullptr;
+        qob::Log::LogHook = nullptr;
         ResManager::reset();
         fs::remove_all(dir_);
     }

@@ -1,22 +1,20 @@
-#include "qob/Console.h"
-
-#include "qob/ui/QOBLog.h"
-#include "qob/ui/QOBTextField.h"
+#include "qob/Log.h"
 
 #include "qob/QOBUtil.h"
+#include "runtime/Event.h"
 #include "runtime/DebugOutput.h"
 #include "runtime/Error.h"
 #include "runtime/StackTrace.h"
 
 namespace qob {
 
-uint32_t Console::InfoColor = 0x000000;
-uint32_t Console::WarningColor = 0x606000;
-uint32_t Console::ErrorColor = 0xFF0000;
-uint32_t Console::StackColor = 0x000000;
-uint32_t Console::InputColor = 0x0000FF;
-Console::Hook Console::LogHook;
-ConsoleLogView* Console::LogView = nullptr;
+uint32_t Log::InfoColor = 0x000000;
+uint32_t Log::WarningColor = 0x606000;
+uint32_t Log::ErrorColor = 0xFF0000;
+uint32_t Log::StackColor = 0x000000;
+uint32_t Log::InputColor = 0x0000FF;
+Log::Hook Log::LogHook;
+ConsoleLogView* Log::LogView = nullptr;
 
 namespace {
 
@@ -33,7 +31,7 @@ std::string joinLines(const std::vector<std::string>& lines, size_t from) {
 
 }  // namespace
 
-uint32_t Console::colorOf(int level) {
+uint32_t Log::colorOf(int level) {
     switch (level) {
         case WARNING: return WarningColor;
         case ERROR: return ErrorColor;
@@ -41,7 +39,7 @@ uint32_t Console::colorOf(int level) {
     }
 }
 
-void Console::log(int level, const std::string& message) {
+void Log::log(int level, const std::string& message) {
     runtime::DebugOutput::write(message);
     if (LogHook && !inHook) {
         inHook = true;
@@ -61,7 +59,7 @@ void Console::log(int level, const std::string& message) {
     }
 }
 
-std::string Console::withCause(const std::string& text, const std::exception& e) {
+std::string Log::withCause(const std::string& text, const std::exception& e) {
     if (auto* err = dynamic_cast<const runtime::Error*>(&e)) {
         if (!err->getStackTrace().empty()) return text + "\n" + err->getStackTrace();
         return text + "\nCaused by: " + err->toString();
@@ -69,7 +67,7 @@ std::string Console::withCause(const std::string& text, const std::exception& e)
     return text + "\nCaused by: " + e.what();
 }
 
-std::string Console::withCause(const std::string& text, const std::exception_ptr& e) {
+std::string Log::withCause(const std::string& text, const std::exception_ptr& e) {
     if (!e) return text;
     try {
         std::rethrow_exception(e);
@@ -80,12 +78,12 @@ std::string Console::withCause(const std::string& text, const std::exception_ptr
     }
 }
 
-void Console::info(const std::string& text) { log(INFO, text); }
-void Console::warning(const std::string& text) { log(WARNING, text); }
+void Log::info(const std::string& text) { log(INFO, text); }
+void Log::warning(const std::string& text) { log(WARNING, text); }
 
-bool Console::unheard() { return runtime::DebugOutput::silent() && !LogHook && !LogView; }
+bool Log::unheard() { return runtime::DebugOutput::silent() && !LogHook && !LogView; }
 
-[[gnu::noinline]] void Console::error(const std::string& text) {
+[[gnu::noinline]] void Log::error(const std::string& text) {
     if (unheard()) return;  // nobody would read the stack it costs to capture
     // The trace's header line and this function's own frame are left out.
     std::vector<std::string> lines = QOBUtil::split(runtime::StackTrace::current(0), "\n");
@@ -94,31 +92,27 @@ bool Console::unheard() { return runtime::DebugOutput::silent() && !LogHook && !
     log(ERROR, message);
 }
 
-void Console::info(const std::string& text, const std::exception& e) {
+void Log::info(const std::string& text, const std::exception& e) {
     if (!unheard()) log(INFO, withCause(text, e));
 }
-void Console::warning(const std::string& text, const std::exception& e) {
+void Log::warning(const std::string& text, const std::exception& e) {
     if (!unheard()) log(WARNING, withCause(text, e));
 }
-void Console::error(const std::string& text, const std::exception& e) {
+void Log::error(const std::string& text, const std::exception& e) {
     if (!unheard()) log(ERROR, withCause(text, e));
 }
 
-void Console::info(const std::string& text, const runtime::Event& e) {
-    log(INFO, text + "\nCaused by: " + e.toString());
-}
-void Console::warning(const std::string& text, const runtime::Event& e) {
+void Log::info(const std::string& text, const runtime::Event& e) { log(INFO, text + "\nCaused by: " + e.toString()); }
+void Log::warning(const std::string& text, const runtime::Event& e) {
     log(WARNING, text + "\nCaused by: " + e.toString());
 }
-void Console::error(const std::string& text, const runtime::Event& e) {
-    log(ERROR, text + "\nCaused by: " + e.toString());
-}
+void Log::error(const std::string& text, const runtime::Event& e) { log(ERROR, text + "\nCaused by: " + e.toString()); }
 
-void Console::error(const std::string& text, const std::exception_ptr& e) {
+void Log::error(const std::string& text, const std::exception_ptr& e) {
     if (!unheard()) log(ERROR, withCause(text, e));
 }
 
-[[gnu::noinline]] void Console::stackTrace(int maxLines) {
+[[gnu::noinline]] void Log::stackTrace(int maxLines) {
     // getStackTrace leaves out its own frame; the first line left is ours.
     std::vector<std::string> lines = QOBUtil::getStackTrace(maxLines);
     std::string text = joinLines(lines, 1);
