@@ -155,6 +155,10 @@ void GulpoGame::windowResized() {
 }
 
 void GulpoGame::finishStartup(int w, int h) {
+    // The size is logged before and again after the screen metrics are
+    // worked out: the start-up has always written the line twice, so logs
+    // of every version read the same, and a reader of the log can tell a run
+    // that stopped inside the metrics (one line) from one that got past them.
     const std::string size = "Stage: " + std::to_string(w) + "x" + std::to_string(h);
     qob::Log::info(size);
     const double d = applyScreenMetrics(w, h, runtime::NativeApp::get().screenDPI());

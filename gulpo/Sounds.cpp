@@ -7,6 +7,7 @@
 #include "kivo/KivoLibrary.h"
 #include "qob/Log.h"
 #include "qob/Time.h"
+#include "runtime/Assert.h"
 #include "runtime/audio/Sound.h"
 #include "runtime/audio/SoundChannel.h"
 
@@ -117,6 +118,7 @@ ChannelPtr Sounds::play(const SoundPtr& sound, std::function<void()> onDone) {
         if (onDone) onDone();
         return nullptr;
     }
+    GULPO_ASSERT(index < NumEffectChannels);
     EffectChannels[index] = {sound, channel};
 
     // The listener removes itself on completion; it holds the playback only weakly.
@@ -128,6 +130,7 @@ ChannelPtr Sounds::play(const SoundPtr& sound, std::function<void()> onDone) {
         auto self = listener_.lock();
         if (auto done = weakChannel.lock(); done && self)
             done->removeEventListener(runtime::SoundChannel::SOUND_COMPLETE, self);
+        GULPO_ASSERT(index < NumEffectChannels);
         EffectChannels[index] = {};
         if (onDone) onDone();
     };
