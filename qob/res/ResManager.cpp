@@ -72,15 +72,6 @@ void ResManager::init(const std::string& base, bool cacheBusting) {
     addResourceDecoder("str", decodeStr);
 }
 
-void ResManager::reset() {
-    InternalLoader.reset();
-    Dispatcher.reset();
-    LibraryURLs = Dict::create();
-    Libraries = Dict::create();
-    ResTypeDecoders.clear();
-    Futures.clear();
-}
-
 runtime::EventDispatcher& ResManager::dispatcher() {
     if (!Dispatcher) Dispatcher = std::make_unique<runtime::EventDispatcher>();
     return *Dispatcher;

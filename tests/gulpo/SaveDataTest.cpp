@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "qob/Log.h"
+#include "runtime/store/LocalStoreHooks.h"
 #include "qob/Error.h"
 #include "runtime/files/Files.h"
 #include "tests/support/TestSupport.h"
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 using gulpo::SaveData;
 using nlohmann::json;
 using runtime::LocalStore;
+using runtime::LocalStoreHooks;
 using Statuses = std::array<int32_t, SaveData::NumLevels>;
 
 namespace {
@@ -38,12 +40,12 @@ protected:
         fs::remove_all(dir_);
         SaveData::StoreFolder = dir_.string();
         LocalStore::closeAll();
-        LocalStore::beforeRename = [this](const std::string&) { ++writes_; };
+        LocalStoreHooks::beforeRename = [this](const std::string&) { ++writes_; };
         qob::Log::LogHook = [this](int level, const std::string& message) { log_.push_back({level, message}); };
     }
     void TearDown() override {
         qob::Log::LogHook = nullptr;
-        LocalStore::beforeRename = nullptr;
+        LocalStoreHooks::beforeRename = nullptr;
         LocalStore::closeAll();
         SaveData::StoreFolder.clear();
         fs::remove_all(dir_);

@@ -13,9 +13,11 @@
 #include "runtime/NativeApp.h"
 #include "runtime/WorkerPool.h"
 #include "tests/support/ModuleFiles.h"
+#include "tests/support/ResManagerReset.h"
 
 namespace fs = std::filesystem;
 using qob::ResManager;
+using qob::ResManagerReset;
 using qob::Value;
 using Kind = runtime::ModuleArchive::Kind;
 
@@ -27,12 +29,12 @@ protected:
         dir_ = fs::temp_directory_path() / ("gulpo-resmanager-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
         qob::Log::LogHook = [this](int, const std::string& m) { log.push_back(m); };
-        ResManager::reset();
+        ResManagerReset::reset();
         ResManager::init(dir_.string());
     }
     void TearDown() override {
         qob::Log::LogHook = nullptr;
-        ResManager::reset();
+        ResManagerReset::reset();
         fs::remove_all(dir_);
     }
     static void settle() {
