@@ -15,7 +15,6 @@
 #include "kivo/texture/KivoTexturePage.h"
 #include "qob/Dict.h"
 #include "qob/Json.h"
-#include "qob/SeededRand.h"
 #include "qob/Time.h"
 #include "tests/kivo/StageFixture.h"
 #include "tests/support/TestSupport.h"
