@@ -149,7 +149,7 @@ void KivoLibrary::readAnimations(runtime::ByteArray& bytes) {
     inOrder.reserve(count);
     for (uint16_t i = 0; i < count; ++i) {
         auto anim = std::make_shared<KivoAnimData>();
-        anim->SourceLib = this;
+        anim->SourceLib = weak_from_this();
         AnimData[bytes.readUTF()] = anim;
         inOrder.push_back(std::move(anim));
     }
@@ -160,10 +160,19 @@ void KivoLibrary::readSounds(runtime::ByteArray& bytes) {
     const uint16_t count = bytes.readUnsignedShort();
     for (uint16_t i = 0; i < count; ++i) {
         const std::string name = bytes.readUTF();
+        // A sound the platform refuses (bad MP3, a rate outside what real
+        // audio uses) fails the read, naming the sound.
+        const auto make = [&name](auto create) {
+            try {
+                return create();
+            } catch (const runtime::Error& e) {
+                throw runtime::Error("Sound " + name + ": " + e.message());
+            }
+        };
         if (bytes.readBoolean()) {
             const uint32_t length = bytes.readUnsignedInt();
             requireAvailable(bytes, length);
-            Sounds[name] = runtime::Sound::fromMP3(bytes.data() + bytes.position(), length);
+            Sounds[name] = make([&] { return runtime::Sound::fromMP3(bytes.data() + bytes.position(), length); });
             bytes.setPosition(bytes.position() + length);
             continue;
         }
@@ -173,7 +182,8 @@ void KivoLibrary::readSounds(runtime::ByteArray& bytes) {
         const uint64_t length = uint64_t(samples) * (stereo ? 2 : 1) * sizeof(float);
         requireAvailable(bytes, length);
         // The samples go to the platform's loader as they lie in the file.
-        Sounds[name] = runtime::Sound::fromPCMBytes(bytes.data() + bytes.position(), length, stereo, rate);
+        Sounds[name] =
+            make([&] { return runtime::Sound::fromPCMBytes(bytes.data() + bytes.position(), length, stereo, rate); });
         bytes.setPosition(bytes.position() + length);
     }
 }

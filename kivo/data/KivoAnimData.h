@@ -105,7 +105,9 @@ public:
     uint32_t FrameLength = 0;
     std::vector<RenderObjectData> RenderObjects;
     std::vector<LayerData> Layers;
-    KivoLibrary* SourceLib = nullptr;
+    // Held weakly: data kept after its library is gone resolves nothing
+    // (players then fail with "Unknown texture page ID"), never freed memory.
+    std::weak_ptr<KivoLibrary> SourceLib;
 
     // Reads one animation record at the buffer's position, replacing what
     // this data held. Short records raise the buffer's EOFError; records the

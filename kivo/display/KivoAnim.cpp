@@ -38,7 +38,8 @@ KivoAnim::KivoAnim(std::shared_ptr<const KivoAnimData> data, qob::Time* clock) :
     // leaves no instance pointing at a player that was never built.
     std::vector<KivoObjectPtr> instances;
     instances.reserve(Data->RenderObjects.size());
-    for (const RenderObjectData& record : Data->RenderObjects) instances.push_back(record.instantiate(Data->SourceLib));
+    const std::shared_ptr<const KivoLibrary> library = Data->SourceLib.lock();
+    for (const RenderObjectData& record : Data->RenderObjects) instances.push_back(record.instantiate(library.get()));
     RenderInstances = std::move(instances);
     for (size_t i = 0; i < RenderInstances.size(); ++i) {
         RenderInstances[i]->_parent = this;

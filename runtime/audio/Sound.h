@@ -27,8 +27,8 @@ public:
         return fromMP3(bytes.data(), bytes.size());
     }
     // `frames` frames of 1 (mono) or 2 (stereo, left/right interleaved)
-    // samples at `sampleRate`. Raises ArgumentError for a rate that is not
-    // positive or too high to resample.
+    // samples at `sampleRate`. Raises ArgumentError for a rate outside 8000
+    // to 192000 Hz, the range real audio uses.
     static std::shared_ptr<Sound> fromPCM(const float* samples, size_t frames, bool stereo, double sampleRate);
     // The same from bytes holding host-order 32-bit floats; a trailing
     // partial frame is ignored.
