@@ -194,14 +194,13 @@ void KivoLibrary::readParticles(runtime::ByteArray& bytes) {
         const std::string name = bytes.readUTF();
         const std::string textureName = bytes.readUTF();
         const std::string configuration = bytes.readUTF();
-        KivoTexturePtr texture;
-        try {
-            texture = getTexture(resolveResourceName(textureName));
-            if (!texture)
-                qob::Console::error("Particle effect " + name + ": texture " + textureName +
-                                    " is in a library that is not loaded");
-        } catch (const runtime::Error& e) {
-            qob::Console::error("Particle effect " + name + ": texture " + textureName + " not found: " + e.what());
+        // A bad texture ID raises to the caller like every other look-up; a
+        // texture in a library that is not loaded is no error of this file,
+        // so the effect is made without one (it draws nothing) and logged.
+        KivoTexturePtr texture = getTexture(resolveResourceName(textureName));
+        if (!texture) {
+            qob::Console::error("Particle effect " + name + ": texture " + textureName +
+                                " is in a library that is not loaded");
         }
         Particles[name] = std::make_shared<KivoParticles>(std::move(texture), qob::Json::parse(configuration));
     }

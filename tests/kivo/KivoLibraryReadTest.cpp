@@ -259,12 +259,26 @@ TEST_F(LibraryReadTest, DuplicatePageOrFontNamesAreRefused) {
 }
 
 TEST_F(LibraryReadTest, ParticleTextureThatCannotBeResolved) {
+    // A texture in a library that is not loaded: the effect has none, a line says why.
     swg::LibraryRecord record = testsupport::gameLibrary();
-    record.Particles = {{"Lost", "nolib:fx.dot", "{}"}, {"Typo", "fx.nothing", "{}"}, {"NoDot", "fxdot", "{}"}};
+    record.Particles = {{"Lost", "nolib:fx.dot", "{}"}};
+    testsupport::DebugCapture debug;
     const KivoLibraryPtr lib = readBytes("Particles", swg::SwgWriter::write(record));
-    for (const char* name : {"Lost", "Typo", "NoDot"}) {
-        ASSERT_TRUE(lib->Particles.count(name)) << name;
-        EXPECT_EQ(lib->Particles.at(name)->Texture, nullptr) << name;
+    ASSERT_TRUE(lib->Particles.count("Lost"));
+    EXPECT_EQ(lib->Particles.at("Lost")->Texture, nullptr);
+    EXPECT_TRUE(debug.contains("Particle effect Lost: texture nolib:fx.dot is in a library that is not loaded"));
+
+    // A bad texture ID is raised to the caller, as every texture look-up does.
+    const std::pair<const char*, const char*> bad[] = {
+        {"fxdot", "Invalid texture ID"}, {"nopage.dot", "Unknown texture page ID"}, {"fx.nothing", "Unknown texture ID"}};
+    for (const auto& [texture, error] : bad) {
+        record.Particles = {{"Bad", texture, "{}"}};
+        try {
+            readBytes("BadParticles", swg::SwgWriter::write(record));
+            ADD_FAILURE() << texture << " was accepted";
+        } catch (const runtime::Error& e) {
+            EXPECT_EQ(e.message(), error) << texture;
+        }
     }
 }
 
