@@ -269,8 +269,9 @@ TEST_F(LibraryReadTest, ParticleTextureThatCannotBeResolved) {
     EXPECT_TRUE(debug.contains("Particle effect Lost: texture nolib:fx.dot is in a library that is not loaded"));
 
     // A bad texture ID is raised to the caller, as every texture look-up does.
-    const std::pair<const char*, const char*> bad[] = {
-        {"fxdot", "Invalid texture ID"}, {"nopage.dot", "Unknown texture page ID"}, {"fx.nothing", "Unknown texture ID"}};
+    const std::pair<const char*, const char*> bad[] = {{"fxdot", "Invalid texture ID"},
+                                                       {"nopage.dot", "Unknown texture page ID"},
+                                                       {"fx.nothing", "Unknown texture ID"}};
     for (const auto& [texture, error] : bad) {
         record.Particles = {{"Bad", texture, "{}"}};
         try {
