@@ -108,8 +108,8 @@ std::shared_ptr<Sound> Sound::fromInterleaved(std::vector<float> samples, int ch
     return std::shared_ptr<Sound>(new Sound(wanted, std::move(result)));
 }
 
-std::shared_ptr<Sound> Sound::fromMP3(const uint8_t* bytes, size_t size) {
-    Mp3Decoder::Pcm pcm = Mp3Decoder::decode(bytes, size);
+std::shared_ptr<Sound> Sound::fromMP3(const uint8_t* bytes, size_t size, uint64_t maxFrames) {
+    Mp3Decoder::Pcm pcm = Mp3Decoder::decode(bytes, size, maxFrames);
     if (pcm.channels != 1 && pcm.channels != 2) {
         throw Error("Sound data has " + std::to_string(pcm.channels) + " channels; MP3 holds one or two");
     }

@@ -22,7 +22,9 @@ class SoundChannel;
 class Sound : public std::enable_shared_from_this<Sound> {
 public:
     // Raises runtime::Error for bytes that are not MP3 or end inside a frame.
-    static std::shared_ptr<Sound> fromMP3(const uint8_t* bytes, size_t size);
+    // Raises RangeError, having decoded no further, when the sound would be
+    // longer than `maxFrames` frames at the mixer's rate.
+    static std::shared_ptr<Sound> fromMP3(const uint8_t* bytes, size_t size, uint64_t maxFrames = UINT64_MAX);
     static std::shared_ptr<Sound> fromMP3(const std::vector<uint8_t>& bytes) {
         return fromMP3(bytes.data(), bytes.size());
     }
