@@ -300,7 +300,30 @@ void TextField::setBoxHeight(double h) {
 
 // ---- layout -----------------------------------------------------------------
 
+void TextField::holdLayout() { layoutHeld_ = true; }
+
+void TextField::releaseLayout() {
+    layoutHeld_ = false;
+    layOutIfDue();
+}
+
+void TextField::layOutIfDue() const {
+    // The field is never a const object; only its layout is brought up to date.
+    if (layoutDue_) const_cast<TextField*>(this)->layOut();
+}
+
 void TextField::relayout() {
+    // A held layout waits, unless the field's size follows its text.
+    if (layoutHeld_ && autoSize_ == TextFieldAutoSize::NONE) {
+        layoutDue_ = true;
+        invalidate();
+        return;
+    }
+    layOut();
+}
+
+void TextField::layOut() {
+    layoutDue_ = false;
     utf8_.clear();
     byteOfChar_.clear();
     for (char32_t c : text_) {
@@ -402,6 +425,7 @@ int TextField::byteToChar(int byte) const {
 
 // Horizontal offset of the whole text: unwrapped text is aligned in the box here.
 double TextField::alignShift() const {
+    layOutIfDue();
     if (wordWrap_) return 0;
     const TextFormat& first = text_.empty() ? defaultFormat_ : formats_[charFormat_[0]];
     double room = width_ - 2 * GUTTER - textWidth_;
@@ -413,11 +437,13 @@ double TextField::alignShift() const {
 // ---- scrolling ---------------------------------------------------------------
 
 int TextField::maxScrollH() const {
+    layOutIfDue();
     if (wordWrap_) return 0;
     return std::max(0, static_cast<int>(std::ceil(textWidth_ - (width_ - 2 * GUTTER))));
 }
 
 int TextField::maxScrollV() const {
+    layOutIfDue();
     if (lines_.empty()) return 1;
     double visible = height_ - 2 * GUTTER;
     double end = lines_.back().top + lines_.back().height;
@@ -427,6 +453,7 @@ int TextField::maxScrollV() const {
 }
 
 int TextField::bottomScrollV() const {
+    layOutIfDue();
     if (lines_.empty()) return 1;
     double top = lines_[scrollV_ - 1].top, visible = height_ - 2 * GUTTER;
     int last = scrollV_;
@@ -468,6 +495,7 @@ void TextField::setScrollV(int line) {
 // ---- character geometry ------------------------------------------------------
 
 std::optional<Rectangle> TextField::getCharBoundaries(int i) const {
+    layOutIfDue();
     if (i < 0 || i >= length()) return std::nullopt;
     PangoRectangle r;
     pango_layout_index_to_pos(layout_.get(), byteOfChar_[i], &r);
@@ -478,6 +506,7 @@ std::optional<Rectangle> TextField::getCharBoundaries(int i) const {
 }
 
 int TextField::getCharIndexAtPoint(double x, double y) const {
+    layOutIfDue();
     double lx = x - GUTTER - alignShift() + scrollH_, ly = y - GUTTER + lines_[scrollV_ - 1].top;
     int index = 0, trailing = 0;
     if (!pango_layout_xy_to_index(layout_.get(), static_cast<int>(lx * PANGO_SCALE), static_cast<int>(ly * PANGO_SCALE),
@@ -488,6 +517,7 @@ int TextField::getCharIndexAtPoint(double x, double y) const {
 }
 
 int TextField::getLineIndexAtPoint(double x, double y) const {
+    layOutIfDue();
     (void)x;
     double ly = y - GUTTER + lines_[scrollV_ - 1].top;
     for (size_t k = 0; k < lines_.size(); ++k)
@@ -496,6 +526,7 @@ int TextField::getLineIndexAtPoint(double x, double y) const {
 }
 
 int TextField::getLineIndexOfChar(int i) const {
+    layOutIfDue();
     if (i < 0 || i >= length()) return -1;
     int line = 0;
     for (size_t k = 0; k < lines_.size(); ++k)
@@ -504,6 +535,7 @@ int TextField::getLineIndexOfChar(int i) const {
 }
 
 int TextField::getLineOffset(int lineIndex) const {
+    layOutIfDue();
     if (lineIndex < 0 || lineIndex >= numLines()) return -1;
     return lines_[lineIndex].start;
 }
@@ -518,6 +550,7 @@ void TextField::setSelection(int begin, int end) {
 }
 
 void TextField::placeCaretAt(double x, double y) {
+    layOutIfDue();
     double lx = x - GUTTER - alignShift() + scrollH_, ly = y - GUTTER + lines_[scrollV_ - 1].top;
     int index = 0, trailing = 0;
     pango_layout_xy_to_index(layout_.get(), static_cast<int>(lx * PANGO_SCALE), static_cast<int>(ly * PANGO_SCALE),
@@ -527,6 +560,7 @@ void TextField::placeCaretAt(double x, double y) {
 }
 
 void TextField::keepCaretVisible() {
+    layOutIfDue();
     PangoRectangle r;
     pango_layout_index_to_pos(layout_.get(), byteOfChar_[std::clamp(caret_, 0, length())], &r);
     double cx = pango_units_to_double(r.x) + alignShift();
@@ -623,6 +657,7 @@ Rectangle TextField::localBounds(bool) const { return {0, 0, width_, height_}; }
 bool TextField::hitTestLocal(double x, double y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
 void TextField::renderContent(DrawContext& context, const RenderOptions&) {
+    layOutIfDue();
     cairo_t* cr = context.cairo;
     cairo_save(cr);
     if (background_) {
