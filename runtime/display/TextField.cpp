@@ -17,8 +17,6 @@ namespace runtime {
 
 namespace {
 
-constexpr double GUTTER = 2;
-
 PangoContext* sharedContext() {
     // One context for measuring and drawing; cairo re-targets it per surface.
     static PangoContext* context = [] {

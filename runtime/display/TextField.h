@@ -29,6 +29,7 @@ class TextField : public DisplayObject {
 public:
     static constexpr const char* CHANGE = "change";  // the user edited the text
     static constexpr const char* SCROLL = "scroll";  // scrollH, scrollV or their maxima moved
+    static constexpr double GUTTER = 2;              // the text's inset from the box on every side
 
     TextField();
     ~TextField() override;
