@@ -121,7 +121,7 @@ TEST_F(QOBButtonTest, SizesItselfFromItsLabel) {
     // The text itself is centred: its label is moved back by the gutter.
     const auto* normal = dynamic_cast<runtime::DisplayObjectContainer*>(b->upState().get());
     ASSERT_TRUE(normal && normal->numChildren() > 0);
-    const runtime::Rectangle content = normal->getChildAt(0)->getBounds(normal);
+    const runtime::Rectangle content = normal->getChildAt(0).getBounds(normal);
     EXPECT_NEAR(content.x + runtime::TextField::GUTTER, (b->Width - probe.textWidth()) / 2, 0.5);
     auto hit = b->hitTestState()->getBounds(b->hitTestState().get());
     EXPECT_DOUBLE_EQ(hit.width, b->Width);
