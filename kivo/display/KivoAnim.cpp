@@ -5,20 +5,43 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kivo/KivoLibrary.h"
 #include "runtime/Error.h"
 
 namespace kivo {
 
 namespace {
 
-// The animations whose players are being built right now: an animation
-// whose objects reach itself again would nest without end.
+// The animations whose players are being built right now, outermost first:
+// an animation whose objects reach itself again would nest without end.
 std::vector<const KivoAnimData*> UnderConstruction;
+// Objects made since the outermost player began.
+size_t ObjectsBuilt = 0;
+
+// The name the animation has in its library, for messages.
+std::string nameOf(const KivoAnimData* data) {
+    if (const KivoLibrary* lib = data->SourceLib) {
+        for (const auto& [name, candidate] : lib->AnimData) {
+            if (candidate.get() == data) return lib->Name + ":" + name;
+        }
+    }
+    return "(unnamed)";
+}
 
 struct ConstructionMark {
     explicit ConstructionMark(const KivoAnimData* data) {
         if (std::find(UnderConstruction.begin(), UnderConstruction.end(), data) != UnderConstruction.end())
             throw runtime::Error("Animation contains itself");
+        if (UnderConstruction.empty()) ObjectsBuilt = 0;
+        if (UnderConstruction.size() == KivoAnim::MaxNesting) {
+            throw runtime::Error("Animation " + nameOf(UnderConstruction.front()) + " nests animations deeper than " +
+                                 std::to_string(KivoAnim::MaxNesting) + " levels");
+        }
+        ObjectsBuilt += data->RenderObjects.size();
+        if (ObjectsBuilt > KivoAnim::MaxObjectsBuilt) {
+            throw runtime::Error("Animation " + nameOf(UnderConstruction.empty() ? data : UnderConstruction.front()) +
+                                 " builds more than " + std::to_string(KivoAnim::MaxObjectsBuilt) + " objects");
+        }
         UnderConstruction.push_back(data);
     }
     ~ConstructionMark() { UnderConstruction.pop_back(); }
