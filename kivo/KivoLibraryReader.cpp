@@ -151,7 +151,8 @@ void KivoLibrary::readAnimations(runtime::ByteArray& bytes) {
     for (uint16_t i = 0; i < count; ++i) {
         auto anim = std::make_shared<KivoAnimData>();
         anim->SourceLib = this;
-        AnimData[bytes.readUTF()] = anim;
+        anim->Name = bytes.readUTF();
+        AnimData[anim->Name] = anim;
         inOrder.push_back(std::move(anim));
     }
     for (const auto& anim : inOrder) anim->readFrom(bytes);

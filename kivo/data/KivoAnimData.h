@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kivo/data/KivoAnimAction.h"
@@ -106,6 +107,8 @@ public:
     std::vector<RenderObjectData> RenderObjects;
     std::vector<LayerData> Layers;
     KivoLibrary* SourceLib = nullptr;
+    // The animation's name in its library, for messages; empty for data made in code.
+    std::string Name;
 
     // Reads one animation record at the buffer's position, replacing what
     // this data held. Short records raise the buffer's EOFError; records the

@@ -18,14 +18,10 @@ std::vector<const KivoAnimData*> UnderConstruction;
 // Objects made since the outermost player began.
 size_t ObjectsBuilt = 0;
 
-// The name the animation has in its library, for messages.
+// The animation's name for messages: "library:name" when it came from one.
 std::string nameOf(const KivoAnimData* data) {
-    if (const KivoLibrary* lib = data->SourceLib) {
-        for (const auto& [name, candidate] : lib->AnimData) {
-            if (candidate.get() == data) return lib->Name + ":" + name;
-        }
-    }
-    return "(unnamed)";
+    if (data->Name.empty()) return "(unnamed)";
+    return data->SourceLib ? data->SourceLib->Name + ":" + data->Name : data->Name;
 }
 
 struct ConstructionMark {

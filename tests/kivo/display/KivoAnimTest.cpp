@@ -426,7 +426,9 @@ TEST_F(KivoAnimRecords, NestingAndObjectCountAreBounded) {
                 objects.push_back(i + 1 < length ? object(RenderObjectData::ANIM, "", prefix + std::to_string(i + 1))
                                                  : object(RenderObjectData::SOCKET));
             }
-            lib->AnimData[prefix + std::to_string(i)] = build(10, 1, objects, {}, lib.get());
+            auto data = build(10, 1, objects, {}, lib.get());
+            data->Name = prefix + std::to_string(i);
+            lib->AnimData[data->Name] = data;
         }
         return lib->AnimData[prefix + "0"];
     };
