@@ -5,6 +5,7 @@
 // and unloads. Anything may be refused with a runtime::Error; nothing may
 // crash, hang, exhaust memory or leave a registry entry behind.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -30,6 +31,10 @@ namespace {
 
 // Frames a player is stepped through at most, spread over its length.
 constexpr uint32_t MaxFramesVisited = 64;
+// Animations played per input at most, spread over the library: a library
+// may hold 65,535, each building players 32 deep, and playing every one
+// would spend the fuzzer's time repeating the same work.
+constexpr size_t MaxAnimationsPlayed = 64;
 
 struct Scene {
     std::shared_ptr<kivo::KivoStage> Stage;
@@ -64,7 +69,10 @@ void frame(Scene& s) {
 }
 
 void playAnimations(Scene& s, const kivo::KivoLibrary& lib) {
+    const size_t every = std::max<size_t>(1, lib.AnimData.size() / MaxAnimationsPlayed);
+    size_t index = 0;
     for (const auto& [name, data] : lib.AnimData) {
+        if (index++ % every != 0) continue;
         try {
             auto player = std::make_shared<kivo::KivoAnim>(data, s.Clock.get());
             s.Stage->addChild(player);
