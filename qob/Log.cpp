@@ -1,5 +1,8 @@
 #include "qob/Log.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "qob/QOBUtil.h"
 #include "runtime/Event.h"
 #include "runtime/DebugOutput.h"
@@ -39,7 +42,18 @@ uint32_t Log::colorOf(int level) {
     }
 }
 
-void Log::log(int level, const std::string& message) {
+namespace {
+// A message with a cause, up to the end of the cause's first line: the text
+// and the error itself, without the stack trace that follows.
+std::string withoutStack(const std::string& text, const std::string& message) {
+    const size_t end = message.find('\n', std::min(message.size(), text.size() + 1));
+    return message.substr(0, end);
+}
+}  // namespace
+
+void Log::log(int level, const std::string& message) { log(level, message, message); }
+
+void Log::log(int level, const std::string& message, const std::string& shown) {
     runtime::DebugOutput::write(message);
     if (LogHook && !inHook) {
         inHook = true;
@@ -54,7 +68,7 @@ void Log::log(int level, const std::string& message) {
         inHook = false;
     }
     if (LogView) {
-        LogView->appendLog(message, colorOf(level));
+        LogView->appendLog(shown, colorOf(level));
         if (level == ERROR) LogView->showForError();
     }
 }
@@ -89,17 +103,23 @@ bool Log::unheard() { return runtime::DebugOutput::silent() && !LogHook && !LogV
     std::vector<std::string> lines = QOBUtil::split(runtime::StackTrace::current(0), "\n");
     std::string message = text;
     if (lines.size() > 2) message += "\n" + joinLines(lines, 2);
-    log(ERROR, message);
+    log(ERROR, message, text);
 }
 
 void Log::info(const std::string& text, const std::exception& e) {
-    if (!unheard()) log(INFO, withCause(text, e));
+    if (unheard()) return;
+    const std::string message = withCause(text, e);
+    log(INFO, message, withoutStack(text, message));
 }
 void Log::warning(const std::string& text, const std::exception& e) {
-    if (!unheard()) log(WARNING, withCause(text, e));
+    if (unheard()) return;
+    const std::string message = withCause(text, e);
+    log(WARNING, message, withoutStack(text, message));
 }
 void Log::error(const std::string& text, const std::exception& e) {
-    if (!unheard()) log(ERROR, withCause(text, e));
+    if (unheard()) return;
+    const std::string message = withCause(text, e);
+    log(ERROR, message, withoutStack(text, message));
 }
 
 void Log::info(const std::string& text, const runtime::Event& e) { log(INFO, text + "\nCaused by: " + e.toString()); }
@@ -109,7 +129,9 @@ void Log::warning(const std::string& text, const runtime::Event& e) {
 void Log::error(const std::string& text, const runtime::Event& e) { log(ERROR, text + "\nCaused by: " + e.toString()); }
 
 void Log::error(const std::string& text, const std::exception_ptr& e) {
-    if (!unheard()) log(ERROR, withCause(text, e));
+    if (unheard()) return;
+    const std::string message = withCause(text, e);
+    log(ERROR, message, withoutStack(text, message));
 }
 
 [[gnu::noinline]] void Log::stackTrace(int maxLines) {
