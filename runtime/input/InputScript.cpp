@@ -170,7 +170,7 @@ void InputScript::play(uint64_t frame) {
 
 void InputScript::checkTouchHeard(const Step& step) {
     if (toldUnheardTouches_) return;
-    const char* type = step.kind == Kind::TOUCH_BEGIN ? TouchEvent::TOUCH_BEGIN
+    const char* type = step.kind == Kind::TOUCH_BEGIN  ? TouchEvent::TOUCH_BEGIN
                        : step.kind == Kind::TOUCH_MOVE ? TouchEvent::TOUCH_MOVE
                        : step.kind == Kind::TOUCH_END  ? TouchEvent::TOUCH_END
                                                        : nullptr;
