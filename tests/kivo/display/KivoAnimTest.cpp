@@ -436,7 +436,7 @@ TEST_F(KivoAnimRecords, NestingAndObjectCountAreBounded) {
                 objects.push_back(i + 1 < length ? object(RenderObjectData::ANIM, "", prefix + std::to_string(i + 1))
                                                  : object(RenderObjectData::SOCKET));
             }
-            auto data = build(10, 1, objects, {}, lib.get());
+            auto data = build(10, 1, objects, {}, lib);
             data->Name = prefix + std::to_string(i);
             lib->AnimData[data->Name] = data;
         }
