@@ -135,8 +135,7 @@ private:
     void readParticles(runtime::ByteArray& bytes);
     void readData(runtime::ByteArray& bytes);
     void loadStrings(runtime::ByteArray& bytes);
-    void addStrings(runtime::ByteArray& bytes, const LocaleTable& locales, const std::string& name,
-                    std::vector<std::string>& loading);
+    void addStrings(runtime::ByteArray& bytes, const LocaleTable& locales, const std::string& name);
 
     int32_t NumTotalTextures = 0;
 };

@@ -1,5 +1,6 @@
 // KivoLibrary: reading a library file in one pass, section by section.
 #include <algorithm>
+#include <set>
 
 #include "kivo/KivoLibrary.h"
 #include "kivo/data/KivoAnimData.h"
@@ -150,7 +151,8 @@ void KivoLibrary::readAnimations(runtime::ByteArray& bytes) {
     for (uint16_t i = 0; i < count; ++i) {
         auto anim = std::make_shared<KivoAnimData>();
         anim->SourceLib = weak_from_this();
-        AnimData[bytes.readUTF()] = anim;
+        anim->Name = bytes.readUTF();
+        AnimData[anim->Name] = anim;
         inOrder.push_back(std::move(anim));
     }
     for (const auto& anim : inOrder) anim->readFrom(bytes);
@@ -245,37 +247,42 @@ void KivoLibrary::loadStrings(runtime::ByteArray& bytes) {
     if (preferred) {
         for (const std::string& wanted : *preferred) {
             if (!locales.count(wanted)) continue;
-            std::vector<std::string> loading;
-            addStrings(bytes, locales, wanted, loading);
+            addStrings(bytes, locales, wanted);
             break;
         }
     }
     bytes.setPosition(end);
 }
 
-void KivoLibrary::addStrings(runtime::ByteArray& bytes, const LocaleTable& locales, const std::string& name,
-                             std::vector<std::string>& loading) {
-    const StringsLocale& entry = locales.at(name);
-    // A locale that is its own ancestor would never end: its chain stops there.
-    if (std::find(loading.begin(), loading.end(), name) != loading.end()) {
-        qob::Console::warning("Locale " + name + " is its own parent");
-        return;
-    }
-    loading.push_back(name);
-    if (!entry.Parent.empty()) {
-        if (locales.count(entry.Parent)) {
-            addStrings(bytes, locales, entry.Parent, loading);
-        } else {
-            qob::Console::warning("Locale " + name + " has parent " + entry.Parent + ", which the library lacks");
+void KivoLibrary::addStrings(runtime::ByteArray& bytes, const LocaleTable& locales, const std::string& name) {
+    // The chain is walked, not recursed: a file may hold 65,535 locales, each
+    // the parent of the next. A locale that is its own ancestor ends it.
+    std::vector<const StringsLocale*> chain;
+    std::set<std::string> seen;
+    for (std::string at = name;;) {
+        if (!seen.insert(at).second) {
+            qob::Console::warning("Locale " + at + " is its own parent");
+            break;
         }
+        const StringsLocale& entry = locales.at(at);
+        chain.push_back(&entry);
+        if (entry.Parent.empty()) break;
+        if (!locales.count(entry.Parent)) {
+            qob::Console::warning("Locale " + at + " has parent " + entry.Parent + ", which the library lacks");
+            break;
+        }
+        at = entry.Parent;
     }
-    bytes.setPosition(entry.Pos);
-    for (;;) {
-        std::string key = bytes.readUTF();
-        if (key.empty()) break;
-        std::string value = bytes.readUTF();
-        qob::L::set(key, value);
-        Strings[std::move(key)] = std::move(value);
+    // Ancestors first, so that a locale's own strings override inherited ones.
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        bytes.setPosition((*it)->Pos);
+        for (;;) {
+            std::string key = bytes.readUTF();
+            if (key.empty()) break;
+            std::string value = bytes.readUTF();
+            qob::L::set(key, value);
+            Strings[std::move(key)] = std::move(value);
+        }
     }
 }
 

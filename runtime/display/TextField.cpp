@@ -17,6 +17,15 @@ namespace runtime {
 
 namespace {
 
+// Pango keeps sizes and lengths as ints of 1/1024 pixel: what a damaged file
+// gives is brought into range before it is converted.
+double fontSize(double px) { return std::isnan(px) ? 1 : std::clamp(px, 1.0, TextField::MaxFontSize); }
+
+int pangoUnits(double px) {
+    return std::isnan(px) ? 0
+                          : static_cast<int>(std::clamp(px, -TextField::MaxLength, TextField::MaxLength) * PANGO_SCALE);
+}
+
 PangoContext* sharedContext() {
     // One context for measuring and drawing; cairo re-targets it per surface.
     static PangoContext* context = [] {
@@ -340,7 +349,7 @@ void TextField::layOut() {
         const TextFormat& f = formats_[charFormat_[i]];
         const FontDescriptionPtr fd(pango_font_description_new());
         pango_font_description_set_family(fd.get(), f.font->c_str());
-        pango_font_description_set_absolute_size(fd.get(), std::max(1.0, *f.size) * PANGO_SCALE);
+        pango_font_description_set_absolute_size(fd.get(), fontSize(*f.size) * PANGO_SCALE);
         pango_font_description_set_weight(fd.get(), *f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
         pango_font_description_set_style(fd.get(), *f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
         PangoAttribute* a = pango_attr_font_desc_new(fd.get());  // copies the description
@@ -359,7 +368,7 @@ void TextField::layOut() {
     // The empty text still has a line of the default font's height.
     const FontDescriptionPtr fd(pango_font_description_new());
     pango_font_description_set_family(fd.get(), first.font->c_str());
-    pango_font_description_set_absolute_size(fd.get(), std::max(1.0, *first.size) * PANGO_SCALE);
+    pango_font_description_set_absolute_size(fd.get(), fontSize(*first.size) * PANGO_SCALE);
     pango_layout_set_font_description(layout_.get(), fd.get());
 
     TextFormatAlign align = first.align.value_or(TextFormatAlign::LEFT);
@@ -367,10 +376,10 @@ void TextField::layOut() {
                                               : align == TextFormatAlign::RIGHT ? PANGO_ALIGN_RIGHT
                                                                                 : PANGO_ALIGN_LEFT);
     pango_layout_set_justify(layout_.get(), align == TextFormatAlign::JUSTIFY);
-    pango_layout_set_spacing(layout_.get(), static_cast<int>(first.leading.value_or(0) * PANGO_SCALE));
+    pango_layout_set_spacing(layout_.get(), pangoUnits(first.leading.value_or(0)));
     pango_layout_set_single_paragraph_mode(layout_.get(), !multiline_);
     if (wordWrap_) {
-        pango_layout_set_width(layout_.get(), static_cast<int>(std::max(1.0, width_ - 2 * GUTTER) * PANGO_SCALE));
+        pango_layout_set_width(layout_.get(), std::max(1, pangoUnits(width_ - 2 * GUTTER)));
         pango_layout_set_wrap(layout_.get(), PANGO_WRAP_WORD_CHAR);
     } else {
         pango_layout_set_width(layout_.get(), -1);
@@ -437,7 +446,8 @@ double TextField::alignShift() const {
 int TextField::maxScrollH() const {
     layOutIfDue();
     if (wordWrap_) return 0;
-    return std::max(0, static_cast<int>(std::ceil(textWidth_ - (width_ - 2 * GUTTER))));
+    // A box wider than the text (however wide) does not scroll.
+    return static_cast<int>(std::clamp(std::ceil(textWidth_ - (width_ - 2 * GUTTER)), 0.0, 1e9));
 }
 
 int TextField::maxScrollV() const {
@@ -507,9 +517,7 @@ int TextField::getCharIndexAtPoint(double x, double y) const {
     layOutIfDue();
     double lx = x - GUTTER - alignShift() + scrollH_, ly = y - GUTTER + lines_[scrollV_ - 1].top;
     int index = 0, trailing = 0;
-    if (!pango_layout_xy_to_index(layout_.get(), static_cast<int>(lx * PANGO_SCALE), static_cast<int>(ly * PANGO_SCALE),
-                                  &index, &trailing))
-        return -1;
+    if (!pango_layout_xy_to_index(layout_.get(), pangoUnits(lx), pangoUnits(ly), &index, &trailing)) return -1;
     int c = byteToChar(index);
     return c < length() ? c : -1;
 }
@@ -551,8 +559,7 @@ void TextField::placeCaretAt(double x, double y) {
     layOutIfDue();
     double lx = x - GUTTER - alignShift() + scrollH_, ly = y - GUTTER + lines_[scrollV_ - 1].top;
     int index = 0, trailing = 0;
-    pango_layout_xy_to_index(layout_.get(), static_cast<int>(lx * PANGO_SCALE), static_cast<int>(ly * PANGO_SCALE),
-                             &index, &trailing);
+    pango_layout_xy_to_index(layout_.get(), pangoUnits(lx), pangoUnits(ly), &index, &trailing);
     int c = std::min(byteToChar(index) + (trailing > 0 ? 1 : 0), length());
     setSelection(c, c);
 }

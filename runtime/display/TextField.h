@@ -30,6 +30,11 @@ public:
     static constexpr const char* CHANGE = "change";  // the user edited the text
     static constexpr const char* SCROLL = "scroll";  // scrollH, scrollV or their maxima moved
     static constexpr double GUTTER = 2;              // the text's inset from the box on every side
+    // Sizes from a file can be anything; the layout uses font sizes within
+    // 1..MaxFontSize pixels and lengths (leading, box width) within
+    // +-MaxLength, so they fit the text engine's integer units.
+    static constexpr double MaxFontSize = 4096;
+    static constexpr double MaxLength = 1e6;
 
     TextField();
     ~TextField() override;

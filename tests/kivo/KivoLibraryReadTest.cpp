@@ -334,6 +334,23 @@ TEST_F(LibraryReadTest, StringsPreferenceWalk) {
     EXPECT_FALSE(qob::L::exists());
 }
 
+// As many locales as the format counts, each the parent of the one before:
+// the walk is no danger to the stack, and the nearest locale wins.
+TEST_F(LibraryReadTest, LongestParentChainLoadsEveryLink) {
+    swg::LibraryRecord record;
+    const int links = 65535;
+    for (int i = 0; i < links; ++i) {
+        const std::string parent = i + 1 < links ? "l" + std::to_string(i + 1) : "";
+        record.Locales.push_back(
+            {"l" + std::to_string(i), parent, {{"k" + std::to_string(i), "v"}, {"who", std::to_string(i)}}});
+    }
+    useLocales({"l0"});
+    const KivoLibraryPtr lib = readBytes("Chain", swg::SwgWriter::write(record));
+    EXPECT_EQ(lib->Strings.size(), size_t(links) + 1);
+    EXPECT_EQ(qob::L::get("who"), "0");
+    EXPECT_EQ(qob::L::get("k65534"), "v");
+}
+
 TEST_F(LibraryReadTest, UnloadTakesEverythingOut) {
     const KivoLibraryPtr lib = readBytes("Gone", swg::SwgWriter::write(testsupport::sampleLibrary()));
     qob::L::set("Other", "stays");

@@ -424,6 +424,45 @@ TEST_F(KivoAnimRecords, AnAnimationThatContainsItselfIsRefused) {
     EXPECT_NO_THROW(KivoAnim player(twice));
 }
 
+// What one player builds is bounded: a long chain of animations each holding
+// the next, and a short one whose animations each hold the next twice (2^29
+// players unbounded), are refused with the name of the animation asked for;
+// nesting and counts inside the bounds build.
+TEST_F(KivoAnimRecords, NestingAndObjectCountAreBounded) {
+    const auto chain = [&](const std::string& prefix, size_t length, size_t fanOut) {
+        for (size_t i = 0; i < length; ++i) {
+            std::vector<RenderObjectData> objects;
+            for (size_t k = 0; k < fanOut; ++k) {
+                objects.push_back(i + 1 < length ? object(RenderObjectData::ANIM, "", prefix + std::to_string(i + 1))
+                                                 : object(RenderObjectData::SOCKET));
+            }
+            auto data = build(10, 1, objects, {}, lib);
+            data->Name = prefix + std::to_string(i);
+            lib->AnimData[data->Name] = data;
+        }
+        return lib->AnimData[prefix + "0"];
+    };
+    struct Case {
+        const char* what;
+        std::string prefix;
+        size_t length, fanOut;
+        std::string error;  // empty: it builds
+    } cases[] = {
+        {"deepest chain allowed", "fit", KivoAnim::MaxNesting, 1, ""},
+        {"one level deeper", "deep", KivoAnim::MaxNesting + 1, 1,
+         "Animation sea:deep0 nests animations deeper than 32 levels"},
+        {"chain of 20,000", "long", 20000, 1, "Animation sea:long0 nests animations deeper than 32 levels"},
+        {"fan-out inside the count", "wide", 15, 2, ""},
+        {"fan-out past the count", "bomb", 30, 2, "Animation sea:bomb0 builds more than 65536 objects"},
+    };
+    for (const Case& c : cases) {
+        auto top = chain(c.prefix, c.length, c.fanOut);
+        EXPECT_EQ(errorOf([&] { KivoAnim player(top); }), c.error) << c.what;
+    }
+    // A refused build leaves nothing behind: the next player builds.
+    EXPECT_EQ(errorOf([&] { KivoAnim player(lib->AnimData["fit0"]); }), "");
+}
+
 // ---- on a stage --------------------------------------------------------------------
 
 class KivoAnimStage : public kivotest::StageFixture {
