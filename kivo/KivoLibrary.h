@@ -38,7 +38,7 @@ class KivoStage;
 // (library name, resource name).
 using ResourceCouplet = std::array<std::string, 2>;
 
-class KivoLibrary {
+class KivoLibrary : public std::enable_shared_from_this<KivoLibrary> {
 public:
     static constexpr const char* FILETAG = "SWG";
     static constexpr uint16_t VERSION = 1;  // newest readable version

@@ -150,7 +150,7 @@ void KivoLibrary::readAnimations(runtime::ByteArray& bytes) {
     inOrder.reserve(count);
     for (uint16_t i = 0; i < count; ++i) {
         auto anim = std::make_shared<KivoAnimData>();
-        anim->SourceLib = this;
+        anim->SourceLib = weak_from_this();
         anim->Name = bytes.readUTF();
         AnimData[anim->Name] = anim;
         inOrder.push_back(std::move(anim));
@@ -162,10 +162,19 @@ void KivoLibrary::readSounds(runtime::ByteArray& bytes) {
     const uint16_t count = bytes.readUnsignedShort();
     for (uint16_t i = 0; i < count; ++i) {
         const std::string name = bytes.readUTF();
+        // A sound the platform refuses (bad MP3, a rate outside what real
+        // audio uses) fails the read, naming the sound.
+        const auto make = [&name](auto create) {
+            try {
+                return create();
+            } catch (const runtime::Error& e) {
+                throw runtime::Error("Sound " + name + ": " + e.message());
+            }
+        };
         if (bytes.readBoolean()) {
             const uint32_t length = bytes.readUnsignedInt();
             requireAvailable(bytes, length);
-            Sounds[name] = runtime::Sound::fromMP3(bytes.data() + bytes.position(), length);
+            Sounds[name] = make([&] { return runtime::Sound::fromMP3(bytes.data() + bytes.position(), length); });
             bytes.setPosition(bytes.position() + length);
             continue;
         }
@@ -175,7 +184,8 @@ void KivoLibrary::readSounds(runtime::ByteArray& bytes) {
         const uint64_t length = uint64_t(samples) * (stereo ? 2 : 1) * sizeof(float);
         requireAvailable(bytes, length);
         // The samples go to the platform's loader as they lie in the file.
-        Sounds[name] = runtime::Sound::fromPCMBytes(bytes.data() + bytes.position(), length, stereo, rate);
+        Sounds[name] =
+            make([&] { return runtime::Sound::fromPCMBytes(bytes.data() + bytes.position(), length, stereo, rate); });
         bytes.setPosition(bytes.position() + length);
     }
 }
@@ -186,14 +196,13 @@ void KivoLibrary::readParticles(runtime::ByteArray& bytes) {
         const std::string name = bytes.readUTF();
         const std::string textureName = bytes.readUTF();
         const std::string configuration = bytes.readUTF();
-        KivoTexturePtr texture;
-        try {
-            texture = getTexture(resolveResourceName(textureName));
-            if (!texture)
-                qob::Console::error("Particle effect " + name + ": texture " + textureName +
-                                    " is in a library that is not loaded");
-        } catch (const runtime::Error& e) {
-            qob::Console::error("Particle effect " + name + ": texture " + textureName + " not found: " + e.what());
+        // A bad texture ID raises to the caller like every other look-up; a
+        // texture in a library that is not loaded is no error of this file,
+        // so the effect is made without one (it draws nothing) and logged.
+        KivoTexturePtr texture = getTexture(resolveResourceName(textureName));
+        if (!texture) {
+            qob::Console::error("Particle effect " + name + ": texture " + textureName +
+                                " is in a library that is not loaded");
         }
         Particles[name] = std::make_shared<KivoParticles>(std::move(texture), qob::Json::parse(configuration));
     }

@@ -106,7 +106,9 @@ public:
     uint32_t FrameLength = 0;
     std::vector<RenderObjectData> RenderObjects;
     std::vector<LayerData> Layers;
-    KivoLibrary* SourceLib = nullptr;
+    // Held weakly: data kept after its library is gone resolves nothing
+    // (players then fail with "Unknown texture page ID"), never freed memory.
+    std::weak_ptr<KivoLibrary> SourceLib;
     // The animation's name in its library, for messages; empty for data made in code.
     std::string Name;
 

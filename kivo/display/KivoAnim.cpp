@@ -21,7 +21,8 @@ size_t ObjectsBuilt = 0;
 // The animation's name for messages: "library:name" when it came from one.
 std::string nameOf(const KivoAnimData* data) {
     if (data->Name.empty()) return "(unnamed)";
-    return data->SourceLib ? data->SourceLib->Name + ":" + data->Name : data->Name;
+    const std::shared_ptr<const KivoLibrary> library = data->SourceLib.lock();
+    return library ? library->Name + ":" + data->Name : data->Name;
 }
 
 struct ConstructionMark {
@@ -57,7 +58,8 @@ KivoAnim::KivoAnim(std::shared_ptr<const KivoAnimData> data, qob::Time* clock) :
     // leaves no instance pointing at a player that was never built.
     std::vector<KivoObjectPtr> instances;
     instances.reserve(Data->RenderObjects.size());
-    for (const RenderObjectData& record : Data->RenderObjects) instances.push_back(record.instantiate(Data->SourceLib));
+    const std::shared_ptr<const KivoLibrary> library = Data->SourceLib.lock();
+    for (const RenderObjectData& record : Data->RenderObjects) instances.push_back(record.instantiate(library.get()));
     RenderInstances = std::move(instances);
     for (size_t i = 0; i < RenderInstances.size(); ++i) {
         RenderInstances[i]->_parent = this;

@@ -17,8 +17,6 @@ namespace runtime {
 
 namespace {
 
-constexpr double GUTTER = 2;
-
 // Pango keeps sizes and lengths as ints of 1/1024 pixel: what a damaged file
 // gives is brought into range before it is converted.
 double fontSize(double px) { return std::isnan(px) ? 1 : std::clamp(px, 1.0, TextField::MaxFontSize); }
@@ -309,7 +307,30 @@ void TextField::setBoxHeight(double h) {
 
 // ---- layout -----------------------------------------------------------------
 
+void TextField::holdLayout() { layoutHeld_ = true; }
+
+void TextField::releaseLayout() {
+    layoutHeld_ = false;
+    layOutIfDue();
+}
+
+void TextField::layOutIfDue() const {
+    // The field is never a const object; only its layout is brought up to date.
+    if (layoutDue_) const_cast<TextField*>(this)->layOut();
+}
+
 void TextField::relayout() {
+    // A held layout waits, unless the field's size follows its text.
+    if (layoutHeld_ && autoSize_ == TextFieldAutoSize::NONE) {
+        layoutDue_ = true;
+        invalidate();
+        return;
+    }
+    layOut();
+}
+
+void TextField::layOut() {
+    layoutDue_ = false;
     utf8_.clear();
     byteOfChar_.clear();
     for (char32_t c : text_) {
@@ -411,6 +432,7 @@ int TextField::byteToChar(int byte) const {
 
 // Horizontal offset of the whole text: unwrapped text is aligned in the box here.
 double TextField::alignShift() const {
+    layOutIfDue();
     if (wordWrap_) return 0;
     const TextFormat& first = text_.empty() ? defaultFormat_ : formats_[charFormat_[0]];
     double room = width_ - 2 * GUTTER - textWidth_;
@@ -422,12 +444,14 @@ double TextField::alignShift() const {
 // ---- scrolling ---------------------------------------------------------------
 
 int TextField::maxScrollH() const {
+    layOutIfDue();
     if (wordWrap_) return 0;
     // A box wider than the text (however wide) does not scroll.
     return static_cast<int>(std::clamp(std::ceil(textWidth_ - (width_ - 2 * GUTTER)), 0.0, 1e9));
 }
 
 int TextField::maxScrollV() const {
+    layOutIfDue();
     if (lines_.empty()) return 1;
     double visible = height_ - 2 * GUTTER;
     double end = lines_.back().top + lines_.back().height;
@@ -437,6 +461,7 @@ int TextField::maxScrollV() const {
 }
 
 int TextField::bottomScrollV() const {
+    layOutIfDue();
     if (lines_.empty()) return 1;
     double top = lines_[scrollV_ - 1].top, visible = height_ - 2 * GUTTER;
     int last = scrollV_;
@@ -478,6 +503,7 @@ void TextField::setScrollV(int line) {
 // ---- character geometry ------------------------------------------------------
 
 std::optional<Rectangle> TextField::getCharBoundaries(int i) const {
+    layOutIfDue();
     if (i < 0 || i >= length()) return std::nullopt;
     PangoRectangle r;
     pango_layout_index_to_pos(layout_.get(), byteOfChar_[i], &r);
@@ -488,6 +514,7 @@ std::optional<Rectangle> TextField::getCharBoundaries(int i) const {
 }
 
 int TextField::getCharIndexAtPoint(double x, double y) const {
+    layOutIfDue();
     double lx = x - GUTTER - alignShift() + scrollH_, ly = y - GUTTER + lines_[scrollV_ - 1].top;
     int index = 0, trailing = 0;
     if (!pango_layout_xy_to_index(layout_.get(), pangoUnits(lx), pangoUnits(ly), &index, &trailing)) return -1;
@@ -496,6 +523,7 @@ int TextField::getCharIndexAtPoint(double x, double y) const {
 }
 
 int TextField::getLineIndexAtPoint(double x, double y) const {
+    layOutIfDue();
     (void)x;
     double ly = y - GUTTER + lines_[scrollV_ - 1].top;
     for (size_t k = 0; k < lines_.size(); ++k)
@@ -504,6 +532,7 @@ int TextField::getLineIndexAtPoint(double x, double y) const {
 }
 
 int TextField::getLineIndexOfChar(int i) const {
+    layOutIfDue();
     if (i < 0 || i >= length()) return -1;
     int line = 0;
     for (size_t k = 0; k < lines_.size(); ++k)
@@ -512,6 +541,7 @@ int TextField::getLineIndexOfChar(int i) const {
 }
 
 int TextField::getLineOffset(int lineIndex) const {
+    layOutIfDue();
     if (lineIndex < 0 || lineIndex >= numLines()) return -1;
     return lines_[lineIndex].start;
 }
@@ -526,6 +556,7 @@ void TextField::setSelection(int begin, int end) {
 }
 
 void TextField::placeCaretAt(double x, double y) {
+    layOutIfDue();
     double lx = x - GUTTER - alignShift() + scrollH_, ly = y - GUTTER + lines_[scrollV_ - 1].top;
     int index = 0, trailing = 0;
     pango_layout_xy_to_index(layout_.get(), pangoUnits(lx), pangoUnits(ly), &index, &trailing);
@@ -534,6 +565,7 @@ void TextField::placeCaretAt(double x, double y) {
 }
 
 void TextField::keepCaretVisible() {
+    layOutIfDue();
     PangoRectangle r;
     pango_layout_index_to_pos(layout_.get(), byteOfChar_[std::clamp(caret_, 0, length())], &r);
     double cx = pango_units_to_double(r.x) + alignShift();
@@ -630,6 +662,7 @@ Rectangle TextField::localBounds(bool) const { return {0, 0, width_, height_}; }
 bool TextField::hitTestLocal(double x, double y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
 void TextField::renderContent(DrawContext& context, const RenderOptions&) {
+    layOutIfDue();
     cairo_t* cr = context.cairo;
     cairo_save(cr);
     if (background_) {
