@@ -13,6 +13,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     flite sox libsox-fmt-mp3 fonts-comic-neue fonts-dejavu-core fonts-liberation2
     pocketsphinx pocketsphinx-en-us
+    dpkg-dev fakeroot desktop-file-utils appstream lintian
 )
 
 missing=()

@@ -1,0 +1,38 @@
+# The installed package stands on its own: every header under
+# PREFIX/include/gulpo compiles with that folder as the only include path
+# (none needs a private header or a platform library's), and the exported
+# targets give users no include path but that one.
+cmake_policy(VERSION 3.25)
+file(GLOB_RECURSE headers RELATIVE ${PREFIX}/include/gulpo ${PREFIX}/include/gulpo/*.h)
+list(LENGTH headers count)
+if(count LESS 50)
+    message(FATAL_ERROR "only ${count} headers are installed")
+endif()
+if("runtime/display/CairoDrawContext.h" IN_LIST headers)
+    message(FATAL_ERROR "a private header of the runtime is installed")
+endif()
+set(source "")
+foreach(header ${headers})
+    string(APPEND source "#include \"${header}\"\n")
+endforeach()
+file(MAKE_DIRECTORY ${WORK})
+file(WRITE ${WORK}/all-headers.cpp "${source}")
+execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only -I${PREFIX}/include/gulpo ${WORK}/all-headers.cpp
+                RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "the installed headers do not compile on their own")
+endif()
+
+file(GLOB targets ${PREFIX}/lib*/cmake/*/*Targets.cmake)
+list(LENGTH targets count)
+if(NOT count EQUAL 3)
+    message(FATAL_ERROR "expected the targets of GulpoRuntime, Qob and Kivo, found: ${targets}")
+endif()
+foreach(file ${targets})
+    file(STRINGS ${file} includes REGEX "INTERFACE_INCLUDE_DIRECTORIES")
+    foreach(line ${includes})
+        if(NOT line MATCHES "INTERFACE_INCLUDE_DIRECTORIES \"\\\${_IMPORT_PREFIX}/include/gulpo\"$")
+            message(FATAL_ERROR "${file} gives another include path: ${line}")
+        endif()
+    endforeach()
+endforeach()
