@@ -30,10 +30,10 @@
 
 #include "bench/support/AllocationCounter.h"
 #include "bench/support/ThreadClock.h"
-#include "gulpo/Gameplay.h"
-#include "gulpo/SaveData.h"
-#include "gulpo/Shark.h"
-#include "gulpo/Sounds.h"
+#include "gulpo/play/Gameplay.h"
+#include "gulpo/progress/SaveData.h"
+#include "gulpo/play/Shark.h"
+#include "gulpo/assets/Sounds.h"
 #include "tests/support/PlayHarness.h"
 
 namespace {

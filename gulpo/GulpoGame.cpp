@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "gulpo/Dimmer.h"
-#include "gulpo/Gameplay.h"
-#include "gulpo/Levels.h"
-#include "gulpo/PauseDialog.h"
-#include "gulpo/Resources.h"
-#include "gulpo/SaveData.h"
-#include "gulpo/Sounds.h"
-#include "gulpo/TitleScreen.h"
+#include "gulpo/screens/Dimmer.h"
+#include "gulpo/play/Gameplay.h"
+#include "gulpo/progress/Levels.h"
+#include "gulpo/screens/PauseDialog.h"
+#include "gulpo/assets/Resources.h"
+#include "gulpo/progress/SaveData.h"
+#include "gulpo/assets/Sounds.h"
+#include "gulpo/screens/TitleScreen.h"
 #include "kivo/KivoLibrary.h"
 #include "kivo/KivoUtils.h"
 #include "kivo/display/KivoObjectContainer.h"

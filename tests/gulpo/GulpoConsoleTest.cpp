@@ -8,9 +8,9 @@
 #include <fstream>
 
 #include "gulpo/GulpoGame.h"
-#include "gulpo/SaveData.h"
-#include "gulpo/TitleScreen.h"
-#include "gulpo/LevelButton.h"
+#include "gulpo/progress/SaveData.h"
+#include "gulpo/screens/TitleScreen.h"
+#include "gulpo/screens/LevelButton.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "qob/Console.h"
 #include "runtime/NativeApp.h"

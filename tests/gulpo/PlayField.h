@@ -16,10 +16,10 @@
 #include <optional>
 #include <string>
 
-#include "gulpo/Gameplay.h"
+#include "gulpo/play/Gameplay.h"
 #include "gulpo/GulpoGame.h"
-#include "gulpo/Levels.h"
-#include "gulpo/SaveData.h"
+#include "gulpo/progress/Levels.h"
+#include "gulpo/progress/SaveData.h"
 #include "kivo/KivoUtils.h"
 #include "kivo/display/KivoStage.h"
 #include "kivo/display/KivoBaseText.h"

@@ -27,7 +27,7 @@
 #include <string>
 
 #include "gulpo/GulpoGame.h"
-#include "gulpo/SaveData.h"
+#include "gulpo/progress/SaveData.h"
 #include "qob/Log.h"
 #include "qob/Json.h"
 #include "runtime/NativeApp.h"

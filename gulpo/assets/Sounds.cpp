@@ -1,8 +1,8 @@
-#include "gulpo/Sounds.h"
+#include "gulpo/assets/Sounds.h"
 
 #include <limits>
 
-#include "gulpo/Resources.h"
+#include "gulpo/assets/Resources.h"
 
 #include "kivo/KivoLibrary.h"
 #include "qob/Log.h"

@@ -1,4 +1,4 @@
-#include "gulpo/SaveData.h"
+#include "gulpo/progress/SaveData.h"
 
 #include <cmath>
 #include <vector>

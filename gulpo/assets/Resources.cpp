@@ -1,4 +1,4 @@
-#include "gulpo/Resources.h"
+#include "gulpo/assets/Resources.h"
 
 #include "gulpo/GulpoGame.h"
 #include "kivo/display/KivoStage.h"

@@ -1,6 +1,6 @@
-#include "gulpo/GameplayAssets.h"
+#include "gulpo/assets/GameplayAssets.h"
 
-#include "gulpo/Gameplay.h"
+#include "gulpo/play/Gameplay.h"
 
 #include <map>
 #include <set>

@@ -1,8 +1,8 @@
-#include "gulpo/LibraryArt.h"
+#include "gulpo/assets/LibraryArt.h"
 
 #include <array>
 
-#include "gulpo/GameplayAssets.h"
+#include "gulpo/assets/GameplayAssets.h"
 #include "kivo/KivoLibrary.h"
 #include "kivo/display/KivoAnim.h"
 #include "kivo/display/KivoEmitter.h"
