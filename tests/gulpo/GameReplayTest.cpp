@@ -157,6 +157,38 @@ TEST(GameReplay, ARecordedSessionReplaysFrameForFrame) {
     EXPECT_NE(difference(dir.path / "first100.png", dir.path / "first800.png"), "");
 }
 
+// The soak player (seed 42) makes the window 1280x720 at frame 517 and puts
+// it back at 1096: its recording holds both sizes, and the game binary
+// playing it draws every frame as the soak did, before, between and after.
+TEST(GameReplay, ARecordedSoakSessionWithResizesReplaysFrameForFrame) {
+    Folder dir("gulpo-replay-resize");
+    const fs::path recorded = dir.path / "session.txt";
+    const std::vector<int> shots = {516, 517, 518, 800, 1095, 1096, 1200};
+    auto withShots = [&](std::vector<std::string> args, const std::string& name) {
+        args[3] = "42";  // the seed
+        for (int f : shots)
+            args.insert(args.end(), {"--screenshot", std::to_string(f) + ":" +
+                                                         (dir.path / (name + std::to_string(f) + ".png")).string()});
+        return args;
+    };
+    auto soak = withShots(gameArgs(dir.path / "soak", 1200), "soak");
+    soak.insert(soak.end(), {"--record", recorded.string()});
+    ASSERT_EQ(run(GULPO_SOAK_BINARY, soak, dir.path / "soak.log"), 0) << slurp(dir.path / "soak.log");
+    const std::string script = slurp(recorded);
+    ASSERT_NE(script.find("\n517 resize 1280 720\n"), std::string::npos) << script;
+    ASSERT_NE(script.find("\n1096 resize 640 480\n"), std::string::npos) << script;
+    auto replay = withShots(gameArgs(dir.path / "replay", 1200), "replay");
+    replay.insert(replay.end(), {"--input", recorded.string()});
+    ASSERT_EQ(run(GULPO_GAME_BINARY, replay, dir.path / "replay.log"), 0) << slurp(dir.path / "replay.log");
+    for (int f : shots) {
+        EXPECT_EQ(difference(dir.path / ("soak" + std::to_string(f) + ".png"),
+                             dir.path / ("replay" + std::to_string(f) + ".png")),
+                  "")
+            << "frame " << f;
+    }
+    EXPECT_EQ(picture(dir.path / "replay800.png")->width(), 1280);
+}
+
 // The frames at which the calm soak player saw each moment, in order.
 std::map<std::string, std::vector<int>> moments(const fs::path& timeline) {
     std::map<std::string, std::vector<int>> seen;
