@@ -26,6 +26,7 @@ struct LaunchOptions {
     std::string recordFile;  // every input event of the session is written here as a script
     std::vector<Screenshot> screenshots;
     std::string storeDir;
+    bool touch = false;  // report a touch device (scripts' touch lines reach programs that follow touches)
     // Debugging: every GPU context is lost right after each of these frames
     // (from 1) is shown, so the next frame is drawn after recovery.
     std::vector<uint64_t> loseContextFrames;

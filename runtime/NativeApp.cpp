@@ -66,6 +66,7 @@ bool NativeApp::start(const LaunchOptions& options, const std::string& title) {
     const bool opened = openWindow(title);
     // Input, the --input script, the --record file and the --screenshot frames ride on the hooks.
     Input::get().install();
+    if (options.touch) Input::get().setMaxTouchPoints(Input::TOUCH_POINTS_OF_A_TOUCH_DEVICE);
     if (!options.inputFile.empty()) InputScript::load(options.inputFile).installOnApp();
     if (!options.recordFile.empty()) InputRecorder::installOnApp(options.recordFile);
     ScreenCapture::install(options.screenshots);

@@ -10,6 +10,7 @@
 #include "runtime/NativeApp.h"
 #include "runtime/files/Files.h"
 #include "runtime/input/Input.h"
+#include "runtime/input/TouchEvent.h"
 
 namespace runtime {
 namespace {
@@ -103,6 +104,7 @@ std::string parseStep(const std::vector<std::string>& w, InputScript::Step& step
 
 InputScript InputScript::parse(const std::string& text, const std::string& source) {
     InputScript script;
+    script.source_ = source;
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -146,6 +148,7 @@ void InputScript::play(uint64_t frame) {
     while (next_ < steps_.size() && steps_[next_].frame < frame) ++next_;  // frames already gone
     for (; next_ < steps_.size() && steps_[next_].frame == frame; ++next_) {
         const Step& s = steps_[next_];
+        checkTouchHeard(s);
         switch (s.kind) {
             case Kind::DOWN: in.mouseDown(s.x, s.y); break;
             case Kind::MOVE: in.mouseMove(s.x, s.y); break;
@@ -163,6 +166,18 @@ void InputScript::play(uint64_t frame) {
             case Kind::KEY_UP: in.keyUp(s.keyCode, s.charCode); break;
         }
     }
+}
+
+void InputScript::checkTouchHeard(const Step& step) {
+    if (toldUnheardTouches_) return;
+    const char* type = step.kind == Kind::TOUCH_BEGIN  ? TouchEvent::TOUCH_BEGIN
+                       : step.kind == Kind::TOUCH_MOVE ? TouchEvent::TOUCH_MOVE
+                       : step.kind == Kind::TOUCH_END  ? TouchEvent::TOUCH_END
+                                                       : nullptr;
+    if (!type || NativeApp::get().hasEventListener(type)) return;
+    toldUnheardTouches_ = true;
+    DebugOutput::write(source_ + ": the touch lines from frame " + std::to_string(step.frame) +
+                       " reach nothing: nothing follows touches without a touch device (--touch reports one)");
 }
 
 void InputScript::installOnApp() {

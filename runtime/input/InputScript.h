@@ -14,7 +14,9 @@
 //   <frame> keyup <keyCode> [char]
 // Positions are window pixels. [char] is one character or a number; when
 // left out, the character the key types unshifted is sent. A malformed line
-// is reported with its line number on the debug output and skipped.
+// is reported with its line number on the debug output and skipped. Touch
+// lines played while nothing listens to touches (no touch device; --touch
+// reports one) are reported once.
 
 #include <cstdint>
 #include <string>
@@ -50,6 +52,12 @@ public:
 private:
     std::vector<Step> steps_;  // sorted by frame, file order within a frame
     size_t next_ = 0;
+    std::string source_;
+    bool toldUnheardTouches_ = false;
+
+    // Touch lines reach nothing where no one listens to touches (a machine
+    // without a touch device): said once, so that a script is not silently idle.
+    void checkTouchHeard(const Step& step);
 };
 
 }  // namespace runtime

@@ -11,6 +11,7 @@
 #include "runtime/input/InputScript.h"
 #include "runtime/input/KeyboardEvent.h"
 #include "runtime/input/MouseEvent.h"
+#include "runtime/input/TouchEvent.h"
 #include "tests/support/TestSupport.h"
 
 using namespace runtime;
@@ -73,6 +74,29 @@ TEST(InputScript, PlaysItsFrameThroughTheRuntimeEvents) {
     for (const char* t : {MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_UP, MouseEvent::MOUSE_MOVE})
         app.removeEventListener(t, onMouse);
     for (const char* t : {KeyboardEvent::KEY_DOWN, KeyboardEvent::KEY_UP}) app.removeEventListener(t, onKey);
+}
+
+// Touch lines where nothing follows touches (a machine without a touch
+// device) are said once, not silently dropped; heard ones are not reported.
+TEST(InputScript, SaysOnceWhenItsTouchLinesReachNothing) {
+    testsupport::DebugCapture capture;
+    InputScript unheard = InputScript::parse("3 touch-begin 5 5\n3 touch-end 5 5\n4 touch-begin 5 5\n", "t.txt");
+    for (uint64_t frame : {3, 4}) unheard.play(frame);
+    EXPECT_EQ(capture.lines().size(), 1u) << capture.all();
+    EXPECT_TRUE(capture.contains("t.txt: the touch lines from frame 3 reach nothing")) << capture.all();
+    EXPECT_TRUE(capture.contains("--touch")) << capture.all();
+
+    int touches = 0;
+    auto onTouch = makeListener([&](Event&) { ++touches; });
+    NativeApp& app = NativeApp::get();
+    for (const char* t : {TouchEvent::TOUCH_BEGIN, TouchEvent::TOUCH_MOVE, TouchEvent::TOUCH_END})
+        app.addEventListener(t, onTouch);
+    InputScript heard = InputScript::parse("1 touch-begin 5 5\n1 touch-move 6 5\n1 touch-end 6 5\n", "h.txt");
+    heard.play(1);
+    EXPECT_EQ(touches, 3);
+    EXPECT_FALSE(capture.contains("h.txt")) << capture.all();
+    for (const char* t : {TouchEvent::TOUCH_BEGIN, TouchEvent::TOUCH_MOVE, TouchEvent::TOUCH_END})
+        app.removeEventListener(t, onTouch);
 }
 
 TEST(Input, KeyCodesAndCharacters) {
