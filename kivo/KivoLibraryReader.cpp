@@ -163,7 +163,10 @@ void KivoLibrary::readSounds(runtime::ByteArray& bytes) {
         if (bytes.readBoolean()) {
             const uint32_t length = bytes.readUnsignedInt();
             requireAvailable(bytes, length);
-            Sounds[name] = runtime::Sound::fromMP3(bytes.data() + bytes.position(), length);
+            // Decoded on a worker: the read does not wait, and playing waits
+            // only for a sound whose decoding has not ended yet.
+            const uint8_t* data = bytes.data() + bytes.position();
+            Sounds[name] = runtime::Sound::fromMP3Later(std::vector<uint8_t>(data, data + length));
             bytes.setPosition(bytes.position() + length);
             continue;
         }
