@@ -17,47 +17,57 @@
 namespace runtime {
 namespace {
 
-constexpr int kMaxRate = 384000;
+// Rates real audio uses. Below the lower bound a short record would turn
+// into a huge one at the mixer's rate (one sample at 1 Hz is 44,100 frames).
+constexpr int kMinRate = 8000;
+constexpr int kMaxRate = 192000;
 
 // SDL's audio stream converts channel count and rate with its band-limited
-// resampler; the whole sound goes through once, at creation.
+// resampler. The sound goes through in pieces and the converted frames are
+// taken out after each, so that neither the stream nor the result ever holds
+// more than the converted length (at most Mixer::RATE / kMinRate times the
+// input's frames) plus one piece.
 std::vector<float> resampleToMixer(const float* samples, size_t frames, int channels, int rate) {
     SDL_AudioStream* stream =
         SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), rate, AUDIO_F32SYS, 2, Mixer::RATE);
     if (!stream) throw Error(std::string("Cannot convert the sound: ") + SDL_GetError());
-    const size_t bytes = frames * channels * sizeof(float);
-    // SDL takes at most INT_MAX bytes per call.
-    constexpr size_t kChunk = size_t{1} << 24;
-    bool ok = true;
-    for (size_t at = 0; at < bytes && ok; at += kChunk) {
-        const size_t n = std::min(kChunk, bytes - at);
-        ok = SDL_AudioStreamPut(stream, reinterpret_cast<const uint8_t*>(samples) + at, static_cast<int>(n)) == 0;
-    }
-    // SDL's resampler keeps back the last few hundred frames even on flush:
-    // feed silence after the sound and cut the result to its true length.
-    const std::vector<float> pad(4096 * static_cast<size_t>(channels), 0.0f);
-    ok = ok && SDL_AudioStreamPut(stream, pad.data(), static_cast<int>(pad.size() * sizeof(float))) == 0;
-    ok = ok && SDL_AudioStreamFlush(stream) == 0;
     const size_t wanted =
         static_cast<size_t>(std::llround(static_cast<double>(frames) * Mixer::RATE / static_cast<double>(rate)));
     std::vector<float> out;
-    out.reserve(static_cast<size_t>(static_cast<double>(frames) * Mixer::RATE / rate + 64) * 2);
-    // The stream hands its converted data out in pieces; take until empty.
-    while (ok) {
-        const int available = SDL_AudioStreamAvailable(stream);
-        if (available <= 0) break;
-        const size_t at = out.size();
-        out.resize(at + static_cast<size_t>(available) / sizeof(float));
-        const int got = SDL_AudioStreamGet(stream, out.data() + at, available);
-        ok = got >= 0;
-        out.resize(at + static_cast<size_t>(std::max(got, 0)) / sizeof(float));
-        if (got == 0) break;
+    out.reserve(wanted * 2);
+    // Moves what the stream has converted into `out`, never past `wanted`.
+    const auto take = [&]() {
+        for (;;) {
+            const int available = SDL_AudioStreamAvailable(stream);
+            const size_t room = wanted * 2 - out.size();
+            const size_t n = std::min(room, static_cast<size_t>(std::max(available, 0)) / (2 * sizeof(float)) * 2);
+            if (n == 0) return true;
+            const size_t at = out.size();
+            out.resize(at + n);
+            const int got = SDL_AudioStreamGet(stream, out.data() + at, static_cast<int>(n * sizeof(float)));
+            out.resize(at + static_cast<size_t>(std::max(got, 0)) / sizeof(float));
+            if (got <= 0) return got == 0;
+        }
+    };
+    const auto full = [&]() { return out.size() == wanted * 2; };
+    constexpr size_t kPiece = size_t{1} << 18;  // bytes of input per call
+    const size_t bytes = frames * channels * sizeof(float);
+    bool ok = true;
+    for (size_t at = 0; at < bytes && ok && !full(); at += kPiece) {
+        const size_t n = std::min(kPiece, bytes - at);
+        ok = SDL_AudioStreamPut(stream, reinterpret_cast<const uint8_t*>(samples) + at, static_cast<int>(n)) == 0 &&
+             take();
     }
-    out.resize(std::min(out.size() / 2, wanted) * 2);  // the caller pads a shortfall
+    // SDL's resampler keeps back the last few hundred frames even on flush:
+    // feed silence after the sound; what it gives beyond the true length is
+    // not taken.
+    const std::vector<float> pad(4096 * static_cast<size_t>(channels), 0.0f);
+    ok = ok && (full() || (SDL_AudioStreamPut(stream, pad.data(), static_cast<int>(pad.size() * sizeof(float))) == 0 &&
+                           SDL_AudioStreamFlush(stream) == 0 && take()));
     const std::string error = ok ? "" : SDL_GetError();
     SDL_FreeAudioStream(stream);
     if (!ok) throw Error("Cannot convert the sound: " + error);
-    return out;
+    return out;  // the caller pads a shortfall
 }
 
 uint64_t mixerFrames(size_t frames, int rate) {
@@ -109,7 +119,7 @@ std::shared_ptr<Sound> Sound::fromInterleaved(std::vector<float> samples, int ch
     return std::shared_ptr<Sound>(new Sound(wanted, std::move(result)));
 }
 
-std::shared_ptr<Sound> Sound::fromMP3Later(std::vector<uint8_t> bytes) {
+std::shared_ptr<Sound> Sound::fromMP3Later(std::vector<uint8_t> bytes, std::string name) {
     std::promise<Converted> converted;
     std::shared_future<Converted> result = converted.get_future().share();
     auto promise = std::make_shared<std::promise<Converted>>(std::move(converted));
@@ -130,11 +140,13 @@ std::shared_ptr<Sound> Sound::fromMP3Later(std::vector<uint8_t> bytes) {
         }
         promise->set_value(std::move(done));
     });
-    return std::shared_ptr<Sound>(new Sound(UNKNOWN_FRAMES, std::move(result)));
+    auto sound = std::shared_ptr<Sound>(new Sound(UNKNOWN_FRAMES, std::move(result)));
+    sound->name_ = std::move(name);
+    return sound;
 }
 
-std::shared_ptr<Sound> Sound::fromMP3(const uint8_t* bytes, size_t size) {
-    Mp3Decoder::Pcm pcm = Mp3Decoder::decode(bytes, size);
+std::shared_ptr<Sound> Sound::fromMP3(const uint8_t* bytes, size_t size, uint64_t maxFrames) {
+    Mp3Decoder::Pcm pcm = Mp3Decoder::decode(bytes, size, maxFrames);
     if (pcm.channels != 1 && pcm.channels != 2) {
         throw Error("Sound data has " + std::to_string(pcm.channels) + " channels; MP3 holds one or two");
     }
@@ -142,8 +154,9 @@ std::shared_ptr<Sound> Sound::fromMP3(const uint8_t* bytes, size_t size) {
 }
 
 std::shared_ptr<Sound> Sound::fromPCM(const float* samples, size_t frames, bool stereo, double sampleRate) {
-    if (!std::isfinite(sampleRate) || sampleRate < 1 || sampleRate > kMaxRate) {
-        throw ArgumentError("Sound sample rate must be between 1 and " + std::to_string(kMaxRate) + " Hz");
+    if (!std::isfinite(sampleRate) || sampleRate < kMinRate || sampleRate > kMaxRate) {
+        throw ArgumentError("Sound sample rate must be between " + std::to_string(kMinRate) + " and " +
+                            std::to_string(kMaxRate) + " Hz");
     }
     const size_t count = frames * (stereo ? 2 : 1);
     // No samples may come as a null pointer, which the copy must not see.
@@ -167,9 +180,12 @@ const std::vector<float>& Sound::samples() const {
     const Converted& converted = samples_.get();
     if (!converted.error.empty()) {
         std::call_once(errorLogged_, [&] {
-            DebugOutput::write((frames_ == UNKNOWN_FRAMES ? "Sound could not be decoded and stays silent: "
-                                                          : "Sound could not be converted and stays silent: ") +
-                               converted.error);
+            if (frames_ != UNKNOWN_FRAMES) {
+                DebugOutput::write("Sound could not be converted and stays silent: " + converted.error);
+            } else {
+                const std::string named = name_.empty() ? "Sound" : "Sound " + name_;
+                DebugOutput::write(named + " could not be decoded and stays silent: " + converted.error);
+            }
         });
     }
     return converted.samples;

@@ -24,17 +24,19 @@ class SoundChannel;
 class Sound : public std::enable_shared_from_this<Sound> {
 public:
     // Raises runtime::Error for bytes that are not MP3 or end inside a frame.
-    static std::shared_ptr<Sound> fromMP3(const uint8_t* bytes, size_t size);
+    // Raises RangeError, having decoded no further, when the sound would be
+    // longer than `maxFrames` frames at the mixer's rate.
+    static std::shared_ptr<Sound> fromMP3(const uint8_t* bytes, size_t size, uint64_t maxFrames = UINT64_MAX);
     static std::shared_ptr<Sound> fromMP3(const std::vector<uint8_t>& bytes) {
         return fromMP3(bytes.data(), bytes.size());
     }
     // Decodes on a worker. Bytes that are not MP3, or end inside a frame,
-    // give a silent sound of length 0 and one log line saying why, when
-    // the sound is first used.
-    static std::shared_ptr<Sound> fromMP3Later(std::vector<uint8_t> bytes);
+    // give a silent sound of length 0 and one log line naming `name` and
+    // saying why, when the sound is first used.
+    static std::shared_ptr<Sound> fromMP3Later(std::vector<uint8_t> bytes, std::string name = "");
     // `frames` frames of 1 (mono) or 2 (stereo, left/right interleaved)
-    // samples at `sampleRate`. Raises ArgumentError for a rate that is not
-    // positive or too high to resample.
+    // samples at `sampleRate`. Raises ArgumentError for a rate outside 8000
+    // to 192000 Hz, the range real audio uses.
     static std::shared_ptr<Sound> fromPCM(const float* samples, size_t frames, bool stereo, double sampleRate);
     // The same from bytes holding host-order 32-bit floats; a trailing
     // partial frame is ignored.
@@ -63,6 +65,7 @@ private:
     static Converted convert(std::vector<float> samples, int channels, int rate, uint64_t wanted);
 
     uint64_t frames_;
+    std::string name_;  // for the log line of a sound that does not decode
     std::shared_future<Converted> samples_;
     mutable std::once_flag errorLogged_;
 };
