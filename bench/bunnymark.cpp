@@ -9,6 +9,9 @@
 //
 //   bunnymark --headless                  (the usual run; or in a window)
 //   bunnymark --headless --max-sprites 2000 --verbose
+//   bunnymark --headless --framebuffer    (the engine through its layer's
+//                                          framebuffer and a compositing pass,
+//                                          the path of placed layers)
 //
 // Like for like: SDL_Renderer runs on its OpenGL ES 2 back end (the same
 // driver family as the engine's OpenGL ES 3) and samples linearly, as the
@@ -279,6 +282,7 @@ public:
             if (args[i] == "--max-sprites") maxSprites_ = std::strtoul(args[i + 1].c_str(), nullptr, 10);
         }
         Verbose = std::find(args.begin(), args.end(), "--verbose") != args.end();
+        framebuffer_ = std::find(args.begin(), args.end(), "--framebuffer") != args.end();
         schedule_ = std::make_unique<Schedule>(maxSprites_);
         runtime::NativeApp& app = runtime::NativeApp::get();
         app.setFrameRate(1000);  // never wait for the next frame: the frame time is the work
@@ -291,6 +295,7 @@ public:
                 return;
             }
             stage_->setBackgroundColor(0x306090);
+            if (framebuffer_) context->setPresentsEveryFrame(false);
             page_ = std::make_shared<kivo::KivoTexturePage>(picture_, kivo::Rectangle{0, 0, Swarm::kSize, Swarm::kSize},
                                                             true, 1);
             texture_ = page_->add("sprite", 0, 0, Swarm::kSize, Swarm::kSize, 0, 0);
@@ -349,7 +354,7 @@ private:
             return;
         }
         done_ = true;
-        report("engine", schedule_->figures());
+        report(framebuffer_ ? "engine (through a framebuffer)" : "engine", schedule_->figures());
         runSdlRenderer("opengles2", true);
         runSdlRenderer("opengles2", false);
         exit(0);
@@ -399,6 +404,7 @@ private:
     size_t maxSprites_ = 1000000;
     double lastStart_ = 0, lastCpu_ = 0, lastProcess_ = 0;
     bool done_ = false;
+    bool framebuffer_ = false;
 };
 
 }  // namespace
