@@ -250,6 +250,9 @@ public:
     }
     bool ramping() const { return ramping_; }
     int windowFrames() const { return ramping_ ? kWindowFrames : 3 * kWindowFrames; }
+    // Frames after a change of count that are not measured: the driver
+    // still frees or grows its own memory then.
+    int warmUpFrames() const { return ramping_ ? 1 : 10; }
     const Figures& figures() const { return figures_; }
 
 private:
@@ -343,10 +346,12 @@ private:
     }
 
     void measure(double frameMs, double cpuMs, double processMs) {
+        if (++warmedUp_ < schedule_->warmUpFrames()) return;
         window_.add(frameMs, cpuMs, processMs);
         if (window_.frames < schedule_->windowFrames()) return;
         const Cost cost = window_.mean(static_cast<int>(sprites_.size()));
         window_ = Window{};
+        warmedUp_ = 0;
         lastStart_ = 0;  // changing the sprites is not part of a frame
         const long next = schedule_->next(sprites_.size(), cost, maxSprites_);
         if (next >= 0) {
@@ -375,11 +380,12 @@ private:
                 swarm.add(100);
                 for (long next = 0; next >= 0;) {
                     Window window;
-                    for (int f = 0; f <= schedule.windowFrames(); ++f) {
+                    const int warmUp = schedule.warmUpFrames();
+                    for (int f = 0; f < warmUp + schedule.windowFrames(); ++f) {
                         const double start = nowMs(), cpu = benchsupport::threadCpuNs(), process = processCpuNs();
                         swarm.step();
                         sdl.frame(swarm);
-                        if (f == 0) continue;  // the first frame after a change warms up
+                        if (f < warmUp) continue;
                         window.add(nowMs() - start, (benchsupport::threadCpuNs() - cpu) / 1e6,
                                    (processCpuNs() - process) / 1e6);
                     }
@@ -405,6 +411,7 @@ private:
     double lastStart_ = 0, lastCpu_ = 0, lastProcess_ = 0;
     bool done_ = false;
     bool framebuffer_ = false;
+    int warmedUp_ = 0;
 };
 
 }  // namespace
