@@ -6,9 +6,9 @@
 #         GulpoRuntime::runtime; public headers under include/gulpo
 # and `make package` (CPack) makes the game's .deb (cmake/Package.cmake).
 
-# Sanitizer and fuzzing builds link helpers into every target; nothing of
-# theirs is meant to be installed.
-if(GULPO_SANITIZE OR GULPO_FUZZ)
+# Sanitizer and fuzzing builds link helpers into every target, and a web
+# build is a site, not an install: none of them installs anything.
+if(GULPO_SANITIZE OR GULPO_FUZZ OR EMSCRIPTEN)
     return()
 endif()
 

@@ -3,7 +3,7 @@
 # WORK/root with dpkg -x.
 cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
-execute_process(COMMAND cpack -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK} OUTPUT_QUIET
+execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK} OUTPUT_QUIET
                 RESULT_VARIABLE failed)
 file(GLOB debs ${WORK}/gulpo_${VERSION}_*.deb)
 if(failed OR NOT debs)

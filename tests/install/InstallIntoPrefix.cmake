@@ -33,6 +33,12 @@ foreach(size 48 128 256)
     endif()
 endforeach()
 
+# The menu entry starts the installed binary and shows the installed icon.
+file(STRINGS ${PREFIX}/share/applications/org.gulpo.Gulpo.desktop entry)
+if(NOT "Exec=gulpo" IN_LIST entry OR NOT "Icon=gulpo" IN_LIST entry)
+    message(FATAL_ERROR "the desktop entry does not start gulpo with the gulpo icon: ${entry}")
+endif()
+
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
 execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${PREFIX}/share/applications/org.gulpo.Gulpo.desktop
                 RESULT_VARIABLE invalid)
