@@ -67,6 +67,8 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
         std::string v;
         if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--virtual-time") {
@@ -126,6 +128,7 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
 const char* LaunchOptions::usage() {
     return "Options:\n"
            "  --help, -h             print these options and exit\n"
+           "  --version              print the version and exit\n"
            "  --headless             no visible window (offscreen GL) and no audio device\n"
            "  --frames N             exit after N frames\n"
            "  --virtual-time         the clock advances exactly one frame per frame\n"

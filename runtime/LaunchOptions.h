@@ -31,6 +31,7 @@ struct LaunchOptions {
     // (from 1) is shown, so the next frame is drawn after recovery.
     std::vector<uint64_t> loseContextFrames;
     bool help = false;                      // --help or -h: print the usage and start nothing
+    bool version = false;                   // --version: print the program's version and start nothing
     std::vector<std::string> appArguments;  // everything that is not a runtime option
 
     // Parses argv[1..]. On a malformed runtime option returns nullopt and sets `error`.

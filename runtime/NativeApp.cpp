@@ -1,7 +1,6 @@
 #include "runtime/NativeApp.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "runtime/input/Input.h"
 #include "runtime/WorkerPool.h"
 #include "runtime/gpu/GpuLayer.h"
+#include "runtime/gpu/GpuWindow.h"
 #include "runtime/input/InputRecorder.h"
 #include "runtime/input/InputScript.h"
 #include "runtime/system/UncaughtErrors.h"
@@ -135,7 +135,9 @@ const std::string& NativeApp::installDirectory() const {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     std::filesystem::path dir = ec ? std::filesystem::current_path() : exe.parent_path();
-    if (dir.filename() == "bin") {
+    // Installed, the game's files are in share/gulpo beside bin/ (or games/,
+    // where Debian keeps games).
+    if (dir.filename() == "bin" || dir.filename() == "games") {
         auto shared = dir.parent_path() / "share" / "gulpo";
         if (std::filesystem::is_directory(shared, ec)) dir = shared;
     }
@@ -286,14 +288,15 @@ void NativeApp::runFrame() {
     if (window_) {
         // The GPU layers (orders below 100) clear the frame themselves; without them it starts black.
         if (renderPasses_.empty() || renderPasses_.front().first >= 100) {
-            glViewport(0, 0, stageWidth_, stageHeight_);
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
+            GpuWindow::clear(stageWidth_, stageHeight_);
         }
         for (auto& pass : renderPasses_) UncaughtErrors::guard(pass.second);
     }
     for (auto& hook : frameEndHooks_) UncaughtErrors::guard(hook);
-    if (window_) SDL_GL_SwapWindow(window_);
+    if (window_) {
+        SDL_GL_SwapWindow(window_);
+        GpuWindow::frameSubmitted();
+    }
     ++frameNumber_;
     if (options_.frames >= 0 && frameNumber_ >= static_cast<uint64_t>(options_.frames)) exit(0);
 }
@@ -317,6 +320,7 @@ int NativeApp::run() {
         if (!exitRequested_) pace();
     }
     if (window_) {
+        GpuWindow::forgetFrames();
         SDL_GL_DeleteContext(glContext_);
         SDL_DestroyWindow(window_);
         window_ = nullptr;

@@ -120,6 +120,9 @@ void KivoStage::applyContextSettings() {
     Context->configureBackBuffer(std::max(1, static_cast<int>(ViewPort.width)),
                                  std::max(1, static_cast<int>(ViewPort.height)), AntiAlias, DepthAndStencil);
     Context->setCulling(runtime::TriangleFace::BACK);
+    // draw() presents each frame it draws, so a single full-window stage
+    // may draw straight into the window.
+    Context->setPresentsEveryFrame(true);
 }
 
 void KivoStage::onContext(runtime::Event&) {

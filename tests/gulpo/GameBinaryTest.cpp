@@ -1,5 +1,6 @@
 // The real game binary, run headless: what it logs, draws and saves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -149,16 +150,21 @@ TEST(GameBinary, WithoutItsLibraryShowsWhyAndFails) {
         const char* what;
         std::vector<uint8_t> library;
         const char* reason;
+        bool pipe = false;  // a named pipe nobody writes in the library's place
     };
     const std::vector<Case> cases = {
         {"missing", {}, "GulpoAssets.swg"},
         {"damaged", {'S', 'W', 'X', 0, 1, 0, 0}, "Bytes not a SWG file"},
+        {"named pipe", {}, "it is not a regular file", true},
     };
     for (const Case& c : cases) {
         fs::path dir = fs::temp_directory_path() / ("gulpo-e2e-lib-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         const fs::path binary = installCopy(dir, c.library);
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo((dir / "GulpoAssets.swg").c_str(), 0644), 0);
+        }
         const fs::path shot = dir / "frame5.png", log = dir / "log.txt";
         EXPECT_EQ(runGame({"--headless", "--virtual-time", "--frames", "5", "--store-dir", dir.string(), "--log",
                            log.string(), "--screenshot", "5:" + shot.string()},

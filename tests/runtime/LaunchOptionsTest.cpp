@@ -25,6 +25,9 @@ TEST(LaunchOptions, ParsesRuntimeOptionsAndPassesTheRestOn) {
     EXPECT_EQ(o->logFile, "x.log");
     EXPECT_EQ(o->recordFile, "s.txt");
     EXPECT_EQ(o->appArguments, (std::vector<std::string>{"-level", "3"}));
+    EXPECT_FALSE(o->help);
+    EXPECT_FALSE(o->version);
+    EXPECT_TRUE(LaunchOptions::parse({"--version"}, error)->version);
 }
 
 TEST(LaunchOptions, MalformedValuesAreRejectedWithAReason) {
