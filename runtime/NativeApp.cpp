@@ -66,6 +66,7 @@ bool NativeApp::start(const LaunchOptions& options, const std::string& title) {
     const bool opened = openWindow(title);
     // Input, the --input script, the --record file and the --screenshot frames ride on the hooks.
     Input::get().install();
+    if (options.touch) Input::get().setMaxTouchPoints(Input::TOUCH_POINTS_OF_A_TOUCH_DEVICE);
     if (!options.inputFile.empty()) InputScript::load(options.inputFile).installOnApp();
     if (!options.recordFile.empty()) InputRecorder::installOnApp(options.recordFile);
     ScreenCapture::install(options.screenshots);
@@ -134,7 +135,9 @@ const std::string& NativeApp::installDirectory() const {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     std::filesystem::path dir = ec ? std::filesystem::current_path() : exe.parent_path();
-    if (dir.filename() == "bin") {
+    // Installed, the game's files are in share/gulpo beside bin/ (or games/,
+    // where Debian keeps games).
+    if (dir.filename() == "bin" || dir.filename() == "games") {
         auto shared = dir.parent_path() / "share" / "gulpo";
         if (std::filesystem::is_directory(shared, ec)) dir = shared;
     }

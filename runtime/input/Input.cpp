@@ -22,11 +22,12 @@ void toPixels(double& x, double& y) {
     }
 }
 
-void sendMouse(const char* type, double x, double y, bool buttonDown) {
+void sendMouse(const char* type, double x, double y, bool buttonDown, bool fromTouch = false) {
     MouseEvent e(type, true, x, y);
     e.localX = x;
     e.localY = y;
     e.buttonDown = buttonDown;
+    e.fromTouch = fromTouch;
     NativeApp::get().dispatchEvent(e);
 }
 
@@ -54,14 +55,15 @@ void handleSdl(const SDL_Event& e) {
             if (e.button.button != SDL_BUTTON_LEFT) return;
             double x = e.button.x, y = e.button.y;
             toPixels(x, y);
-            if (e.type == SDL_MOUSEBUTTONDOWN) in.mouseDown(x, y);
-            else in.mouseUp(x, y);
+            const bool copy = e.button.which == SDL_TOUCH_MOUSEID;
+            if (e.type == SDL_MOUSEBUTTONDOWN) in.mouseDown(x, y, copy);
+            else in.mouseUp(x, y, copy);
             return;
         }
         case SDL_MOUSEMOTION: {
             double x = e.motion.x, y = e.motion.y;
             toPixels(x, y);
-            in.mouseMove(x, y);
+            in.mouseMove(x, y, e.motion.which == SDL_TOUCH_MOUSEID);
             return;
         }
         case SDL_FINGERDOWN:
@@ -117,28 +119,28 @@ void Input::install() {
     NativeApp::get().addSdlEventHook(handleSdl);
 }
 
-void Input::mouseDown(double x, double y) {
-    observe(InputScript::Kind::DOWN, x, y);
+void Input::mouseDown(double x, double y, bool fromTouch) {
+    if (!fromTouch) observe(InputScript::Kind::DOWN, x, y);
     buttonDown_ = true;
     mouseX_ = x;
     mouseY_ = y;
-    sendMouse(MouseEvent::MOUSE_DOWN, x, y, true);
+    sendMouse(MouseEvent::MOUSE_DOWN, x, y, true, fromTouch);
 }
 
-void Input::mouseUp(double x, double y) {
-    observe(InputScript::Kind::UP, x, y);
+void Input::mouseUp(double x, double y, bool fromTouch) {
+    if (!fromTouch) observe(InputScript::Kind::UP, x, y);
     buttonDown_ = false;
     mouseX_ = x;
     mouseY_ = y;
-    sendMouse(MouseEvent::MOUSE_UP, x, y, false);
+    sendMouse(MouseEvent::MOUSE_UP, x, y, false, fromTouch);
 }
 
-void Input::mouseMove(double x, double y) {
-    observe(InputScript::Kind::MOVE, x, y);
+void Input::mouseMove(double x, double y, bool fromTouch) {
+    if (!fromTouch) observe(InputScript::Kind::MOVE, x, y);
     pointerInside_ = true;
     mouseX_ = x;
     mouseY_ = y;
-    sendMouse(MouseEvent::MOUSE_MOVE, x, y, buttonDown_);
+    sendMouse(MouseEvent::MOUSE_MOVE, x, y, buttonDown_, fromTouch);
 }
 
 void Input::mouseEnter() {
