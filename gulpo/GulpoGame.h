@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "gulpo/ScreenMetrics.h"
 #include "qob/AppBase.h"
 #include "runtime/Event.h"
 
@@ -35,7 +36,7 @@ namespace gulpo {
 
 class Gameplay;
 
-class GulpoGame : public qob::AppBase {
+class GulpoGame : public qob::AppBase, public ScreenMetrics {
 public:
     GulpoGame();
     ~GulpoGame() override;
@@ -48,8 +49,6 @@ public:
     static GulpoGame* Singleton;
     static std::shared_ptr<kivo::KivoStage> GameStage;
     static std::shared_ptr<Gameplay> CurrGame;
-    static int32_t LogicalScreenHeight;
-    static int32_t LogicalScreenWidth;
     static double AspectRatio;
     static std::shared_ptr<kivo::KivoObjectContainer> CenterStage;
     static double CenterScreenOffset;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "gulpo/assets/GameplayAssets.h"
-#include "gulpo/GulpoGame.h"
+#include "gulpo/ScreenMetrics.h"
 #include "gulpo/progress/Levels.h"
 #include "gulpo/progress/SaveData.h"
 #include "gulpo/assets/Sounds.h"
@@ -17,7 +17,7 @@ namespace gulpo {
 
 using qob::Easers;
 
-std::unique_ptr<qob::Time> Gameplay::GameTime;
+qob::Time* Gameplay::GameTime = nullptr;
 Gameplay::ScreenHooks Gameplay::Screens;
 
 namespace {
@@ -29,9 +29,9 @@ void call(const std::function<void()>& hook) {
 }  // namespace
 
 Gameplay::Gameplay() {
-    GameTime = std::make_unique<qob::Time>();
+    GameTime = OwnClock.get();
     UpdateListener = qob::makeFrameListener([this](qob::TimeEvent& event) { update(event); });
-    GameTime->frameListen(UpdateListener);
+    OwnClock->frameListen(UpdateListener);
     GrabListener = runtime::makeListener([this](runtime::Event& e) { onGrab(e); });
     DragListener = runtime::makeListener([this](runtime::Event& e) { onDrag(e); });
     ReleaseListener = runtime::makeListener([this](runtime::Event& e) { onRelease(e); });
@@ -40,7 +40,8 @@ Gameplay::Gameplay() {
 
 Gameplay::~Gameplay() {
     stop();
-    if (GameTime) GameTime->stopFrameListen(UpdateListener);
+    OwnClock->stopFrameListen(UpdateListener);
+    if (GameTime == OwnClock.get()) GameTime = nullptr;
 }
 
 void Gameplay::init() {
@@ -56,7 +57,7 @@ void Gameplay::init() {
 
     PauseButton = GameplayAssets::makeImage("base.pause", {0, 0, 50, 50}, 0xFFFFFF);
     PauseButton->ID = "PauseButton";
-    PauseButton->setX(GulpoGame::LogicalScreenWidth - 60);
+    PauseButton->setX(ScreenMetrics::LogicalScreenWidth - 60);
     PauseButton->setY(10);
     PauseButton->visible = false;
     PauseButton->addEventListener(kivo::TouchEvent::DOWN, runtime::makeListener([this](runtime::Event&) { pause(); }));
@@ -65,7 +66,7 @@ void Gameplay::init() {
 }
 
 void Gameplay::frameUpdate() {
-    if (!Paused) GameTime->frameUpdate();
+    if (!Paused) OwnClock->frameUpdate();
 }
 
 // ---- a level ---------------------------------------------------------------------------
@@ -81,7 +82,7 @@ void Gameplay::start(int level) {
     PauseButton->visible = false;
     const int generation = ++Generation;
 
-    const double w = GulpoGame::LogicalScreenWidth;
+    const double w = ScreenMetrics::LogicalScreenWidth;
     if (Scenery) {
         qob::Time::Singleton->ease(Scenery, Easers::linear, 0.5, qob::EaseAny::REMOVE)->add("x", 0, -w);
     }
@@ -256,7 +257,7 @@ MunchiePtr Gameplay::spawnMunchie() {
                            : set[qob::QOBUtil::randUint(static_cast<uint32_t>(set.size()))];
     item = replaceMistakable(item, shark.HungryFor);
 
-    auto munchie = std::make_shared<Munchie>(item, MunchieFont);
+    auto munchie = std::make_shared<Munchie>(item, MunchieFont, *OwnClock);
     addChild(munchie);
     munchie->MoveRate = LevelInfo->LetterSpeed;
     munchie->BobRate = LevelInfo->LetterBobRate;
@@ -332,7 +333,7 @@ void Gameplay::letGo() {
 
 void Gameplay::growHeld(const MunchiePtr& munchie, double to, double time) {
     munchie->clearEasers();
-    GameTime->ease(munchie, Easers::deccel, time)
+    OwnClock->ease(munchie, Easers::deccel, time)
         ->add("scaleX", munchie->scaleX(), to)
         ->add("scaleY", munchie->scaleY(), to);
 }
@@ -349,7 +350,7 @@ void Gameplay::update(qob::TimeEvent& event) {
 }
 
 void Gameplay::updateMunchies(double d) {
-    const double offRight = GulpoGame::LogicalScreenWidth + 50;
+    const double offRight = ScreenMetrics::LogicalScreenWidth + 50;
     for (size_t i = 0; i < ActiveMunchies.size();) {
         MunchiePtr munchie = ActiveMunchies[i];
         munchie->update(d);

@@ -37,11 +37,21 @@ struct Wave {
     double Phase = 0;
 };
 
-class Gameplay : public kivo::KivoObjectContainer, public std::enable_shared_from_this<Gameplay> {
+// Holds a play field's own clock. A base listed before the container, so the
+// clock is made first and goes last: the shark, munchies and emitters among
+// the children still reach it while the container lets them go.
+struct GameClockHolder {
+    std::unique_ptr<qob::Time> OwnClock = std::make_unique<qob::Time>();
+};
+
+class Gameplay : private GameClockHolder,
+                 public kivo::KivoObjectContainer,
+                 public std::enable_shared_from_this<Gameplay> {
 public:
-    // The game clock: the shark, munchies, scenery, emitters and tweens of
-    // play run on it, and it stands still while the game is paused.
-    static std::unique_ptr<qob::Time> GameTime;
+    // The newest play field's clock, for code outside the play field (tests,
+    // the pause dialog); null when there is none. Each play field owns its
+    // own clock, so a second one leaves the first one's players theirs.
+    static qob::Time* GameTime;
 
     static constexpr double MunchieFirstLine = 100;
     static constexpr double MunchieMaxLine = 580;
@@ -78,6 +88,10 @@ public:
 
     Gameplay();
     ~Gameplay() override;
+
+    // The game clock: the shark, munchies, scenery, emitters and tweens of
+    // play run on it, and it stands still while the game is paused.
+    qob::Time& clock() const { return *OwnClock; }
 
     SharkPtr TheShark;
     kivo::KivoFontPtr MunchieFont;

@@ -7,7 +7,7 @@
 
 #include "gulpo/play/Gameplay.h"
 #include "gulpo/assets/GameplayAssets.h"
-#include "gulpo/GulpoGame.h"
+#include "gulpo/ScreenMetrics.h"
 #include "gulpo/assets/Sounds.h"
 #include "kivo/display/KivoQuad.h"
 #include "qob/QOBUtil.h"
@@ -22,7 +22,7 @@ namespace {
 // Rises from 0 to 1 over the first half of the phase and sinks back.
 double triangle(double phase) { return phase < 0.5 ? 2 * phase : 1 - (phase - 0.5) * 2; }
 
-double randomX() { return qob::QOBUtil::randRangeFloat(-10, GulpoGame::LogicalScreenWidth + 10); }
+double randomX() { return qob::QOBUtil::randRangeFloat(-10, ScreenMetrics::LogicalScreenWidth + 10); }
 
 kivo::KivoObjectPtr makeRock() { return GameplayAssets::makeImage("base.rock", {-45, -160, 90, 160}, 0x556677); }
 
@@ -31,7 +31,7 @@ kivo::KivoObjectPtr makeRock() { return GameplayAssets::makeImage("base.rock", {
 // ---- permanent decorations -------------------------------------------------------------
 
 void Gameplay::createDecorations() {
-    const double w = GulpoGame::LogicalScreenWidth;
+    const double w = ScreenMetrics::LogicalScreenWidth;
     const int count = static_cast<int>(w * SunbeamDensity);
     Sunbeams.clear();
     for (int i = 0; i < count; ++i) {
@@ -55,7 +55,7 @@ void Gameplay::createDecorations() {
 
     Waves.clear();
     for (int i = 0; i < static_cast<int>(w * WaveDensity); ++i) {
-        Wave wave{GameplayAssets::makeAnim("Wave", GameTime.get()), qob::QOBUtil::randFloat(1)};
+        Wave wave{GameplayAssets::makeAnim("Wave", OwnClock.get()), qob::QOBUtil::randFloat(1)};
         wave.Anim->setX(randomX());
         wave.Anim->setY(SurfaceHeight);
         addChild(wave.Anim);
@@ -89,13 +89,13 @@ kivo::KivoObjectPtr Gameplay::chooseSceneryThing() {
     const double r = Rand->random();
     if (r < 0.5) return makeRock();
     if (r < 2.0 / 3) {
-        auto piling = GameplayAssets::makeAnim("scenery.Piling", GameTime.get());
+        auto piling = GameplayAssets::makeAnim("scenery.Piling", OwnClock.get());
         CoinContainers.push_back(piling);
         return piling;
     }
     auto holder = std::make_shared<kivo::KivoObjectContainer>();
     holder->addChild(makeRock());
-    auto coral = GameplayAssets::makeAnim(r < 5.0 / 6 ? "scenery.Coral1" : "scenery.Coral2", GameTime.get());
+    auto coral = GameplayAssets::makeAnim(r < 5.0 / 6 ? "scenery.Coral1" : "scenery.Coral2", OwnClock.get());
     coral->setY(-154);
     holder->addChild(coral);
     CoinContainers.push_back(coral);
@@ -104,7 +104,7 @@ kivo::KivoObjectPtr Gameplay::chooseSceneryThing() {
 
 void Gameplay::populateScenery() {
     CoinContainers.clear();
-    const double w = GulpoGame::LogicalScreenWidth;
+    const double w = ScreenMetrics::LogicalScreenWidth;
     for (double pos = 0; pos < w; pos += 70) {
         auto thing = chooseSceneryThing();
         thing->setShade(0.8);
@@ -174,7 +174,7 @@ kivo::KivoObjectContainerPtr Gameplay::findNearestCoinContainer(double xpos, dou
 }
 
 void Gameplay::knockContainer(const kivo::KivoObjectContainerPtr& container) {
-    GameTime->ease(container, Easers::sine4decay, 0.5)->add("rotation", 0, 30);
+    OwnClock->ease(container, Easers::sine4decay, 0.5)->add("rotation", 0, 30);
     auto coins = coinsOf(*container);
     auto leave = [this, &container] {
         auto it = std::find(CoinContainers.begin(), CoinContainers.end(), container);
@@ -189,7 +189,7 @@ void Gameplay::knockContainer(const kivo::KivoObjectContainerPtr& container) {
     Rand->arrayShuffle(coins);
     auto coin = coins.front();
     adoptChild(coin);
-    GameTime->ease(coin, Easers::linear, 1, qob::EaseAny::REMOVE)
+    OwnClock->ease(coin, Easers::linear, 1, qob::EaseAny::REMOVE)
         ->add("y", coin->y(), coin->y() + 200)
         ->add("rotation", coin->rotation(), 600);
     if (coins.size() == 1) leave();

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "gulpo/play/Gameplay.h"
 #include "gulpo/assets/GameplayAssets.h"
 #include "kivo/display/KivoDynamicText.h"
 #include "kivo/display/KivoEmitter.h"
@@ -10,7 +9,8 @@
 
 namespace gulpo {
 
-Munchie::Munchie(const std::string& word, const kivo::KivoFontPtr& font) : Word(word) {
+Munchie::Munchie(const std::string& word, const kivo::KivoFontPtr& font, qob::Time& clock)
+    : Word(word), Clock(clock) {
     if (font) {
         Text = std::make_shared<kivo::KivoDynamicText>(font, word);
         addChild(Text);
@@ -45,7 +45,7 @@ void Munchie::update(double deltatime) {
 void Munchie::enableBubbles(bool enabled) {
     if (enabled && !Bubbles) {
         if (auto effect = GameplayAssets::effect("Bubbles")) {
-            Bubbles = std::make_shared<kivo::KivoEmitter>(effect, 0, Gameplay::GameTime.get());
+            Bubbles = std::make_shared<kivo::KivoEmitter>(effect, 0, &Clock);
             addChildAt(Bubbles, 0);
         }
     } else if (!enabled && Bubbles) {

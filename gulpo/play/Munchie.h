@@ -9,6 +9,7 @@
 
 #include "kivo/display/KivoObjectContainer.h"
 #include "kivo/text/KivoFont.h"
+#include "qob/Time.h"
 
 namespace kivo {
 class KivoEmitter;
@@ -19,7 +20,8 @@ namespace gulpo {
 class Munchie : public kivo::KivoObjectContainer {
 public:
     // `font` draws the item's text; without one the munchie has no text.
-    Munchie(const std::string& word, const kivo::KivoFontPtr& font);
+    // `clock` is its play field's, which outlives it.
+    Munchie(const std::string& word, const kivo::KivoFontPtr& font, qob::Time& clock);
 
     std::string Word;
     double MoveRate = 80;   // drift to the right, logical pixels per second
@@ -38,6 +40,7 @@ public:
     void setWord(const std::string& word);
 
 private:
+    qob::Time& Clock;
     void centreText();
 
     kivo::KivoObjectPtr Text;

@@ -5,7 +5,7 @@
 
 #include "gulpo/play/Gameplay.h"
 #include "gulpo/assets/GameplayAssets.h"
-#include "gulpo/GulpoGame.h"
+#include "gulpo/ScreenMetrics.h"
 #include "gulpo/assets/Sounds.h"
 #include "kivo/display/KivoEmitter.h"
 #include "qob/QOBUtil.h"
@@ -21,8 +21,8 @@ double roundHalfUp(double v) { return std::floor(v + 0.5); }
 
 }  // namespace
 
-Shark::Shark(Gameplay& game) : Game(game) {
-    qob::Time* clock = Gameplay::GameTime.get();
+Shark::Shark(Gameplay& game) : Game(game), Clock(game.clock()) {
+    qob::Time* clock = &Clock;
     SharkImageHolder = std::make_shared<kivo::KivoObjectContainer>();
     addChild(SharkImageHolder);
     SharkImage = GameplayAssets::makeAnim("Shark", clock);
@@ -54,9 +54,7 @@ Shark::Shark(Gameplay& game) : Game(game) {
 }
 
 Shark::~Shark() {
-    if (auto* clock = Gameplay::GameTime.get()) {
-        for (const auto& call : {RemindCall, FadeCall, SetHungerCall, EatEverythingCall}) clock->cancelCall(call);
-    }
+    for (const auto& call : {RemindCall, FadeCall, SetHungerCall, EatEverythingCall}) Clock.cancelCall(call);
 }
 
 void Shark::setPos(double xpos, double ypos) {
@@ -76,7 +74,7 @@ void Shark::keepBubbleOnScreen() {
     // Its whole size, whatever its pop-in scale now: the place does not jitter while it grows.
     const auto box = ThoughtBubble->getLocalBounds();
     if (!box) return;
-    const double w = GulpoGame::LogicalScreenWidth;
+    const double w = ScreenMetrics::LogicalScreenWidth;
     const double lowest = BubbleMargin - box->left() - x();
     const double highest = w - BubbleMargin - box->right() - x();
     ThoughtBubble->setX(highest < lowest ? lowest : std::clamp(0.0, lowest, highest));
@@ -85,10 +83,10 @@ void Shark::keepBubbleOnScreen() {
 void Shark::patrol(double d) {
     RealX += Speed * d;
     setX(roundHalfUp(RealX));
-    const double w = GulpoGame::LogicalScreenWidth;
+    const double w = ScreenMetrics::LogicalScreenWidth;
     if ((Speed > 0 && RealX >= w - 20) || (Speed < 0 && RealX <= 20)) {
         const double from = SharkImageHolder->scaleX();
-        Gameplay::GameTime->ease(SharkImageHolder, Easers::accelDeccel, 0.3)->add("scaleX", from, -from);
+        Clock.ease(SharkImageHolder, Easers::accelDeccel, 0.3)->add("scaleX", from, -from);
         Speed = -Speed;
     }
 }
@@ -117,22 +115,22 @@ void Shark::setHunger() {
     showThoughtBubble();
     speakHunger();
     Game.hungerChanged();
-    Gameplay::GameTime->callAfter(RemindCall, REMIND_TIME);
+    Clock.callAfter(RemindCall, REMIND_TIME);
 }
 
 void Shark::showThoughtBubble() {
     ThoughtBubbleShowing = true;
     if (ShowThoughtBubble == BUBBLE_NONE) return;
     ThoughtBubble->visible = true;
-    if (ShowThoughtBubble == BUBBLE_SHORT) Gameplay::GameTime->callAfter(FadeCall, BUBBLE_SHOW_TIME);
-    Gameplay::GameTime->ease(ThoughtBubble, Easers::elastic, 0.5)->add("scaleX", 0, 1)->add("scaleY", 0, 1);
+    if (ShowThoughtBubble == BUBBLE_SHORT) Clock.callAfter(FadeCall, BUBBLE_SHOW_TIME);
+    Clock.ease(ThoughtBubble, Easers::elastic, 0.5)->add("scaleX", 0, 1)->add("scaleY", 0, 1);
 }
 
 void Shark::fadeThoughtBubble() {
     // A running fade has lowered the alpha already and is not restarted.
     if (!ThoughtBubble->visible || ThoughtBubble->alpha != 1) return;
-    Gameplay::GameTime
-        ->ease(ThoughtBubble, Easers::linear, 0.2,
+    Clock
+        .ease(ThoughtBubble, Easers::linear, 0.2,
                [](const std::shared_ptr<qob::Tweenable>& t) {
                    auto* bubble = static_cast<kivo::KivoObject*>(t.get());
                    bubble->visible = false;
@@ -143,7 +141,7 @@ void Shark::fadeThoughtBubble() {
 
 void Shark::setShowThoughtBubble(int show) {
     if (show == ShowThoughtBubble) return;
-    Gameplay::GameTime->cancelCall(FadeCall);
+    Clock.cancelCall(FadeCall);
     ShowThoughtBubble = show;
     ThoughtBubble->visible = show == BUBBLE_ALWAYS && ThoughtBubbleShowing;
 }
@@ -161,12 +159,12 @@ void Shark::speakHunger() {
 
 void Shark::remind() {
     if (!HungryFor) return;  // the level has ended; reminders end with it
-    Gameplay::GameTime->callAfter(RemindCall, REMIND_TIME);
+    Clock.callAfter(RemindCall, REMIND_TIME);
     speakHunger();
 }
 
 void Shark::eat(const MunchiePtr& munchie, int lettersLeft) {
-    qob::Time& clock = *Gameplay::GameTime;
+    qob::Time& clock = Clock;
     clock.cancelCall(RemindCall);
     ThoughtBubbleShowing = false;
     ThoughtBubble->visible = false;
@@ -181,7 +179,7 @@ void Shark::eat(const MunchiePtr& munchie, int lettersLeft) {
 }
 
 void Shark::eatWithEffect(int effect, const MunchiePtr& munchie) {
-    qob::Time& clock = *Gameplay::GameTime;
+    qob::Time& clock = Clock;
     if (effect == 4) {
         munchie->setX(0);
         munchie->setY(0);
@@ -222,24 +220,24 @@ void Shark::wrongFood() {
     std::weak_ptr<Shark> weak = weak_from_this();
     if (!container) {
         Sounds::play(Sounds::Yuck, [weak] {
-            if (auto shark = weak.lock()) Gameplay::GameTime->callAfter(shark->RemindCall, 0.3);
+            if (auto shark = weak.lock()) shark->Clock.callAfter(shark->RemindCall, 0.3);
         });
         return;
     }
     Sounds::play(Sounds::Yuck, [weak] {
         Sounds::play(Sounds::Oops);
-        if (auto shark = weak.lock()) Gameplay::GameTime->callAfter(shark->RemindCall, 1);
+        if (auto shark = weak.lock()) shark->Clock.callAfter(shark->RemindCall, 1);
     });
     Moving = false;
     const kivo::Point target = Game.globalToLocal(container->localToGlobal());
-    Gameplay::GameTime
-        ->ease(self(), Easers::accel, 0.3,
+    Clock
+        .ease(self(), Easers::accel, 0.3,
                [weak, container, startX, startY](const std::shared_ptr<qob::Tweenable>&) {
                    auto shark = weak.lock();
                    if (!shark) return;
                    shark->Game.knockContainer(container);
-                   Gameplay::GameTime
-                       ->ease(shark, Easers::accelDeccel, 0.3,
+                   shark->Clock
+                       .ease(shark, Easers::accelDeccel, 0.3,
                               [weak](const std::shared_ptr<qob::Tweenable>&) {
                                   if (auto s = weak.lock()) s->Moving = true;
                               })
@@ -263,7 +261,7 @@ void Shark::eatEverything() {
 }
 
 void Shark::bite() {
-    qob::Time& clock = *Gameplay::GameTime;
+    qob::Time& clock = Clock;
     std::weak_ptr<Shark> weak = weak_from_this();
     MunchiePtr munchie = Game.getRandomMunchie();
     if (!munchie) {
@@ -290,7 +288,7 @@ void Shark::bite() {
                   auto shark = weak.lock();
                   if (!shark) return;
                   if (auto crumbs = GameplayAssets::effect("LetterChunks"); crumbs && shark->parent()) {
-                      auto burst = std::make_shared<kivo::KivoEmitter>(crumbs, 0.5, Gameplay::GameTime.get());
+                      auto burst = std::make_shared<kivo::KivoEmitter>(crumbs, 0.5, &shark->Clock);
                       burst->setX(munchie->x());
                       burst->setY(munchie->y());
                       shark->parent()->addChild(burst);
@@ -309,7 +307,7 @@ void Shark::cleanup() {
     HungryFor.reset();
     // What was queued for the level does not follow the shark behind the
     // title screen: no next wish, no reminder, no frenzy.
-    qob::Time& clock = *Gameplay::GameTime;
+    qob::Time& clock = Clock;
     for (const auto& call : {RemindCall, SetHungerCall, EatEverythingCall}) clock.cancelCall(call);
     if (FinalFrenzy) endFrenzy();
     if (ThoughtBubble->visible) fadeThoughtBubble();

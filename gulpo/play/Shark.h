@@ -87,6 +87,7 @@ private:
     std::shared_ptr<Shark> self() { return shared_from_this(); }
 
     Gameplay& Game;
+    qob::Time& Clock;  // the play field's, which outlives the shark
     kivo::KivoObjectPtr HeadOpen, HeadClosed, Fin, Tail;
     qob::Callback RemindCall, FadeCall, SetHungerCall, EatEverythingCall;
 };

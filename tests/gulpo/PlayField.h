@@ -63,7 +63,6 @@ public:
         gulpo::Gameplay::Screens = {};
         game.reset();
         stage.reset();
-        gulpo::Gameplay::GameTime.reset();
         gulpo::SaveData::StoreFolder.clear();
         runtime::NativeApp::get().setTimeSource(nullptr);
     }

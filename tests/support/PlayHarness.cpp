@@ -139,7 +139,6 @@ PlayHarness::PlayHarness(PlayOptions options) : options_(std::move(options)) {
 PlayHarness::~PlayHarness() {
     auto& app = runtime::NativeApp::get();
     game.reset();
-    gulpo::Gameplay::GameTime.reset();
     gulpo::Resources::reset();
     gulpo::SaveData::StoreFolder.clear();
     gulpo::GulpoGame::StartFailed = false;
