@@ -3,13 +3,15 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 SOAK_BUILD ?= build-soak
+WEB_BUILD  ?= build-web
+WEB_PORT   ?= 8080
 SOAK_FRAMES ?= 216000
 SOAK_SEED  ?= 7
 WERROR     ?= OFF
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build play test test-plain test-asan bench fuzz soak preview-assets clean format
+.PHONY: all deps configure build play test test-plain test-asan bench fuzz soak preview-assets clean format web web-serve test-web
 
 all: build
 
@@ -35,6 +37,23 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
+# The game for web browsers: one static folder, $(WEB_BUILD)/site/. The
+# desktop build makes the asset library; emscripten (Debian's, offline)
+# builds the program.
+web: configure
+	@tools/deps.sh web
+	@cmake --build $(BUILD) -j $(JOBS) --target gulpo_assets swginfo
+	@tools/web/make-icons.sh $(BUILD)/tools/swginfo/swginfo $(BUILD)/gulpo/GulpoAssets.swg $(WEB_BUILD)/icons
+	@NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3 emcmake cmake -S . -B $(WEB_BUILD) \
+		-DCMAKE_BUILD_TYPE=Release -DGULPO_WEB_ASSETS=$(abspath $(BUILD))/gulpo/GulpoAssets.swg \
+		-DGULPO_WEB_ICON_192=$(abspath $(WEB_BUILD))/icons/icon-192.png \
+		-DGULPO_WEB_ICON_512=$(abspath $(WEB_BUILD))/icons/icon-512.png $(CMAKE_ARGS) >/dev/null
+	@NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3 cmake --build $(WEB_BUILD) -j $(JOBS)
+	@echo "The site is in $(WEB_BUILD)/site/"
+
+web-serve: web
+	node tools/web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
+
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
@@ -58,4 +77,4 @@ format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(SOAK_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(SOAK_BUILD) $(WEB_BUILD)

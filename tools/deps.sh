@@ -14,6 +14,11 @@ PACKAGES=(
     flite sox libsox-fmt-mp3 fonts-comic-neue fonts-dejavu-core fonts-liberation2
 )
 
+# `deps.sh web`: also what the browser build and its tests need.
+if [ "${1:-}" = "web" ]; then
+    PACKAGES+=(emscripten libstb-dev nodejs chromium imagemagick)
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -18,6 +18,7 @@
 #include "runtime/Error.h"
 #include "runtime/NativeApp.h"
 #include "runtime/files/Files.h"
+#include "runtime/store/StorePersistence.h"
 
 namespace fs = std::filesystem;
 
@@ -301,6 +302,7 @@ bool LocalStore::flush() {
         DebugOutput::write("Cannot write local store \"" + name_ + "\" to " + path_ + ": " + error);
         return false;
     }
+    StorePersistence::changed(path_);
     return true;
 }
 
@@ -312,6 +314,7 @@ void LocalStore::clear() {
     std::string error;
     const std::string folder = fs::path(path_).parent_path().string();
     if (const int fd = openFolder(folder, error); fd >= 0) syncAndClose(fd, folder);
+    StorePersistence::changed(path_);
 }
 
 }  // namespace runtime
