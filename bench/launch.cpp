@@ -1,12 +1,15 @@
 // From launching the game to its first drawn title-screen frame, wall clock:
 // the game binary is started headless (real time, real GPU context, the real
 // asset library) and timed until it reports the title screen drawn. Ten runs;
-// the median is the figure (aim: below 300 ms).
+// the median is the figure (aim: below 300 ms). GULPO_BENCH_GAME=FILE
+// launches another build of the game (with its asset library beside it), so
+// two builds can be compared in turns.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -30,7 +33,9 @@ double launchToTitle() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     const std::string store = "/tmp/gulpo-bench-launch-store";
-    char binary[] = GULPO_GAME_BINARY;
+    const char* chosen = std::getenv("GULPO_BENCH_GAME");
+    std::string binaryPath = chosen ? chosen : GULPO_GAME_BINARY;
+    char* binary = binaryPath.data();
     std::string storeArg = store;
     char headless[] = "--headless", frames[] = "--frames", count[] = "600", storeDir[] = "--store-dir";
     char* argv[] = {binary, headless, frames, count, storeDir, storeArg.data(), nullptr};

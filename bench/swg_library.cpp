@@ -1,16 +1,22 @@
 // Reading and binding an asset library against plain inflation of the same
-// page streams, side by side in the same run. The library is the built
-// GulpoAssets.swg beside the game when its pages are the game's art, and a synthetic one
-// of four 1024x1024 pages (with 512x512 variants) of picture-like content
-// otherwise. Counters: wall milliseconds of each per pass and their ratio
-// (load + bind) / inflate; the aim is at most 1.25. GULPO_BENCH_LIBRARY=FILE
-// measures another library.
+// page streams, side by side in the same run: each stream read from the file
+// and inflated whole once with zlib and once with libdeflate. The library is
+// the built GulpoAssets.swg beside the game when its pages are the game's
+// art, and a synthetic one of four 1024x1024 pages (with 512x512 variants) of
+// picture-like content otherwise. Counters: wall milliseconds of each per
+// pass (and the CPU milliseconds of every thread while the library is read
+// and bound) and the ratios (load + bind) / inflate; the aim is at most 1.25.
+// GULPO_BENCH_LIBRARY=FILE measures another library.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 
 #include "bench/support/HeadlessStage.h"
 #include "kivo/KivoLibrary.h"
@@ -81,6 +87,38 @@ std::vector<std::pair<uint32_t, uint32_t>> streams(const kivo::KivoLibrary& lib,
     return ranges;
 }
 
+// zlib's streaming inflater run over the whole stream at once.
+std::vector<uint8_t> zlibInflate(const std::vector<uint8_t>& packed, size_t size) {
+    std::vector<uint8_t> out(size);
+    z_stream z{};
+    inflateInit2(&z, -MAX_WBITS);
+    z.next_in = const_cast<Bytef*>(packed.data());
+    z.avail_in = static_cast<uInt>(packed.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    if (status != Z_STREAM_END || z.avail_out != 0) out.clear();
+    return out;
+}
+
+// libdeflate's whole-buffer decompressor, made once as a caller would.
+std::vector<uint8_t> libdeflateInflate(libdeflate_decompressor* d, const std::vector<uint8_t>& packed, size_t size) {
+    std::vector<uint8_t> out(size);
+    if (libdeflate_deflate_decompress(d, packed.data(), packed.size(), out.data(), out.size(), nullptr) !=
+        LIBDEFLATE_SUCCESS) {
+        out.clear();
+    }
+    return out;
+}
+
+// CPU time of every thread of the process: the library reads on the worker pool too.
+double processCpuMillis() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double millisSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -110,34 +148,57 @@ void BM_ReadAndBindAgainstInflate(benchmark::State& state) {
         ranges = streams(*probe, sizes);
         probe->unload();
     }
-    double inflateMs = 0, loadBindMs = 0;
-    size_t inflated = 0;
-    for (auto _ : state) {
-        // Plain inflation: read each stream from the file and inflate it.
-        auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    // Both inflaters and the library's reader must agree on every stream.
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        const auto packed = runtime::Files::readRange(file, ranges[i].first, ranges[i].second);
+        const auto reference = zlibInflate(packed, sizes[i]);
+        if (reference.size() != sizes[i] || libdeflateInflate(decompressor.get(), packed, sizes[i]) != reference ||
+            runtime::Inflate::raw(packed.data(), packed.size(), sizes[i]) != reference) {
+            state.SkipWithError("the inflaters disagree on a stream");
+            return;
+        }
+    }
+    // Reads each stream from the file and inflates it with `inflate`.
+    auto readAndInflate = [&](auto&& inflate) {
+        const auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < ranges.size(); ++i) {
             const std::vector<uint8_t> packed = runtime::Files::readRange(file, ranges[i].first, ranges[i].second);
-            const std::vector<uint8_t> pixels = runtime::Inflate::raw(packed.data(), packed.size(), sizes[i]);
-            inflated += pixels.size();
+            const std::vector<uint8_t> pixels = inflate(packed, sizes[i]);
             benchmark::DoNotOptimize(pixels.data());
         }
-        inflateMs += millisSince(start);
+        return millisSince(start);
+    };
+    double zlibMs = 0, libdeflateMs = 0, loadBindMs = 0, loadBindCpuMs = 0;
+    for (auto _ : state) {
+        zlibMs += readAndInflate(zlibInflate);
+        libdeflateMs += readAndInflate([&](const std::vector<uint8_t>& packed, size_t size) {
+            return libdeflateInflate(decompressor.get(), packed, size);
+        });
 
         // The library: read the file, make every object, bind every page and font.
-        start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
+        const double startCpu = processCpuMillis();
         auto lib = kivo::KivoLibrary::loadSWGFile("Bench", file);
         bool ok = false;
         lib->bind(*stage, [&](bool result) { ok = result; });
         loadBindMs += millisSince(start);
+        loadBindCpuMs += processCpuMillis() - startCpu;
         if (!ok) state.SkipWithError("a page did not bind");
         lib->unload();
     }
     const double n = double(state.iterations());
     state.counters["streams"] = double(ranges.size());
-    state.counters["inflated_MB"] = inflated / n / 1e6;
-    state.counters["inflate_ms"] = inflateMs / n;
+    double inflatedBytes = 0;
+    for (size_t size : sizes) inflatedBytes += double(size);
+    state.counters["inflated_MB"] = inflatedBytes / 1e6;
+    state.counters["zlib_ms"] = zlibMs / n;
+    state.counters["libdeflate_ms"] = libdeflateMs / n;
     state.counters["load_bind_ms"] = loadBindMs / n;
-    state.counters["ratio"] = loadBindMs / inflateMs;
+    state.counters["load_bind_cpu_ms"] = loadBindCpuMs / n;
+    state.counters["ratio_zlib"] = loadBindMs / zlibMs;
+    state.counters["ratio_libdeflate"] = loadBindMs / libdeflateMs;
     state.SetLabel(file.find("bench-swg-library") == std::string::npos ? file : "synthetic library");
 }
 BENCHMARK(BM_ReadAndBindAgainstInflate)->Unit(benchmark::kMillisecond)->MinTime(2);

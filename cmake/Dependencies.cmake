@@ -12,6 +12,7 @@ pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(nlohmann_json 3 REQUIRED)
@@ -23,5 +24,5 @@ find_library(MP3LAME_LIBRARY mp3lame REQUIRED)
 
 # What the runtime is built on; only the runtime (and its own tests) see them.
 set(GULPO_PLATFORM_LIBS PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::EGL PkgConfig::CAIRO PkgConfig::PANGOCAIRO
-    PkgConfig::FONTCONFIG PkgConfig::MPG123 PkgConfig::PNG PkgConfig::JPEG PkgConfig::ZLIB PkgConfig::PUGIXML
-    PkgConfig::LIBZIP nlohmann_json::nlohmann_json)
+    PkgConfig::FONTCONFIG PkgConfig::MPG123 PkgConfig::PNG PkgConfig::JPEG PkgConfig::ZLIB PkgConfig::LIBDEFLATE
+    PkgConfig::PUGIXML PkgConfig::LIBZIP nlohmann_json::nlohmann_json)

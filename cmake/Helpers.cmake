@@ -18,22 +18,48 @@ function(gulpo_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# gulpo_tests(folder LIBS ...): one test executable per *Test.cpp file under
-# tests/<folder>, each registered with CTest test by test. Tests run headless
-# (offscreen video, dummy audio) whether started by CTest or by hand.
+# gulpo_tests(folder LIBS ...): one test program, test_<folder>, of every
+# *Test.cpp file under tests/<folder> (a new file joins it by itself), each
+# test registered with CTest under its own name. One program per layer keeps
+# the links few: a change to one library relinks a handful of programs, not
+# one per test file. CTest still starts every test in a process of its own,
+# so tests do not share state. Tests run headless (offscreen video, dummy
+# audio) whether started by CTest or by hand.
 function(gulpo_tests folder)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*Test.cpp)
-    foreach(file ${files})
-        file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${file})
-        string(REGEX REPLACE "\\.cpp$" "" exe ${rel})
-        string(REPLACE "/" "_" exe "test_${exe}")
-        add_executable(${exe} ${file})
-        # testsupport brings main(), which also sets up the headless environment.
-        target_link_libraries(${exe} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gmock)
-        gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
-            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    endforeach()
+    set(exe test_${folder})
+    add_executable(${exe} ${files})
+    # testsupport brings main(), which also sets up the headless environment.
+    target_link_libraries(${exe} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gmock)
+    # Listing a program's tests starts the whole layer's program: allow for a
+    # loaded machine.
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# gulpo_test_file(folder/File.cpp [DEFINES ...] [LIBS ...] [DEPENDS ...]):
+# what one test file of tests/ needs beyond its layer's libraries: compile
+# definitions of its own (programs it starts, files it reads), libraries for
+# its layer's test program, and targets built before it. Nothing happens when
+# the file does not exist.
+function(gulpo_test_file file)
+    cmake_parse_arguments(ARG "" "" "DEFINES;LIBS;DEPENDS" ${ARGN})
+    set(path ${PROJECT_SOURCE_DIR}/tests/${file})
+    if(NOT EXISTS ${path})
+        return()
+    endif()
+    string(REGEX REPLACE "/.*" "" folder ${file})
+    set(exe test_${folder})
+    if(ARG_DEFINES)
+        set_property(SOURCE ${path} TARGET_DIRECTORY ${exe} APPEND PROPERTY COMPILE_DEFINITIONS ${ARG_DEFINES})
+    endif()
+    if(ARG_LIBS)
+        target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+    endif()
+    if(ARG_DEPENDS)
+        add_dependencies(${exe} ${ARG_DEPENDS})
+    endif()
 endfunction()
 
 # gulpo_subdirectories(): add every direct sub-folder that has a CMakeLists.txt.

@@ -7,7 +7,7 @@ PACKAGES=(
     build-essential cmake pkg-config clang libclang-rt-14-dev
     libsdl2-dev libepoxy-dev libegl-dev libgles-dev libegl1-mesa-dev libgles2-mesa-dev
     libcairo2-dev libpango1.0-dev libfontconfig-dev librsvg2-dev libfreetype-dev libharfbuzz-dev
-    libpng-dev libjpeg62-turbo-dev zlib1g-dev
+    libpng-dev libjpeg62-turbo-dev zlib1g-dev libdeflate-dev
     libmpg123-dev libmp3lame-dev
     nlohmann-json3-dev libpugixml-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev

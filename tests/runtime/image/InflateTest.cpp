@@ -14,14 +14,43 @@ TEST(Inflate, RoundTripsARawStream) {
     EXPECT_EQ(Inflate::raw(packed.data(), packed.size(), pixels.size()), pixels);
 }
 
+// Every way a stream can disagree with its declared size, or not be a
+// stream at all, is an error that says which it was.
 TEST(Inflate, WrongSizeOrCorruptStreamIsAnError) {
     std::vector<uint8_t> pixels(100, 42);
-    auto packed = Inflate::deflateRaw(pixels.data(), pixels.size());
-    EXPECT_THROW(Inflate::raw(packed.data(), packed.size(), 99), runtime::Error);
-    EXPECT_THROW(Inflate::raw(packed.data(), packed.size(), 101), runtime::Error);
-    std::vector<uint8_t> garbage{0xFF, 0xFF, 0xFF, 0xFF};
-    EXPECT_THROW(Inflate::raw(garbage.data(), garbage.size(), 100), runtime::Error);
-    EXPECT_THROW(Inflate::raw(packed.data(), packed.size() / 2, 100), runtime::Error);
+    const auto packed = Inflate::deflateRaw(pixels.data(), pixels.size());
+    // Bytes that compress poorly, so that half of their stream gives part of them.
+    std::vector<uint8_t> noise(4096);
+    uint32_t seed = 1;
+    for (auto& byte : noise) byte = static_cast<uint8_t>((seed = seed * 1664525 + 1013904223) >> 24);
+    const auto packedNoise = Inflate::deflateRaw(noise.data(), noise.size());
+    const std::vector<uint8_t> badBlockType{0xFF, 0xFF, 0xFF, 0xFF};
+    const std::vector<uint8_t> badStoredLength{0x01, 0x05, 0x00, 0x05, 0x00, 1, 2, 3, 4, 5};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> stream;
+        size_t expected;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"over-long", packed, 99, "DEFLATE stream gave more than 99 bytes, expected 99"},
+        {"short", packed, 101, "DEFLATE stream gave 100 bytes, expected 101"},
+        {"truncated", {packed.begin(), packed.begin() + long(packed.size() / 2)}, 100, "bytes, expected 100"},
+        {"truncated in the middle",
+         {packedNoise.begin(), packedNoise.begin() + long(packedNoise.size() / 2)},
+         4096,
+         "bytes, expected 4096"},
+        {"bad block type", badBlockType, 100, "Corrupt DEFLATE stream: invalid block type"},
+        {"bad stored length", badStoredLength, 5, "Corrupt DEFLATE stream: invalid stored block lengths"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Inflate::raw(c.stream.data(), c.stream.size(), c.expected);
+            ADD_FAILURE() << c.name << ": inflated";
+        } catch (const runtime::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+        }
+    }
 }
 
 // The densest stream there is inflates; a size no stream of its length can
