@@ -11,7 +11,7 @@ WERROR     ?= OFF
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build play test test-plain test-asan bench fuzz soak preview-assets clean format web web-serve test-web
+.PHONY: all deps configure build play test test-plain test-asan bench fuzz soak preview-assets clean format web web-serve test-web bench-web
 
 all: build
 
@@ -53,6 +53,18 @@ web: configure
 
 web-serve: web
 	node tools/web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
+
+# The browser tests: headless Chromium plays the test site with real
+# touches (tests/web/). puppeteer-core comes from the npm registry.
+test-web: web
+	@cd tests/web && npm ci --no-audit --no-fund --silent
+	cd tests/web && GULPO_TEST_SITE=$(abspath $(WEB_BUILD))/test-site \
+		GULPO_WEB_SHOTS=$(abspath $(WEB_BUILD))/screenshots node --test --test-concurrency=1 game.test.mjs
+
+# The browser build's figures (docs/web.md).
+bench-web: web
+	@cd tests/web && npm ci --no-audit --no-fund --silent
+	cd tests/web && GULPO_SITE=$(abspath $(WEB_BUILD))/site GULPO_TEST_SITE=$(abspath $(WEB_BUILD))/test-site node measure.mjs
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done

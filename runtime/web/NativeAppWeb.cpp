@@ -4,6 +4,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/DebugOutput.h"
@@ -60,6 +61,11 @@ EM_BOOL onFocus(int type, const EmscriptenFocusEvent*, void*) {
 }
 
 void frameCallback(void* self) { static_cast<NativeApp*>(self)->runWebFrame(); }
+
+// How long the last frames took to run (ms), for the page's measurements.
+constexpr int kFrameTimes = 4096;
+double gFrameTimes[kFrameTimes];
+int gFrameTimesKept = 0;
 
 }  // namespace
 
@@ -161,7 +167,9 @@ void NativeApp::runWebFrame() {
     }
     // While the context is lost nothing can be drawn; the game waits.
     if (gContextLost) return;
+    const double start = emscripten_get_now();
     runFrame();
+    gFrameTimes[gFrameTimesKept++ % kFrameTimes] = emscripten_get_now() - start;
 }
 
 // Hands the loop to the browser: run() does not return, and the program
@@ -173,6 +181,15 @@ int NativeApp::run() {
 }
 
 }  // namespace runtime
+
+// The times of the last frames run (at most `max`, oldest first) into `out`; gives how many.
+extern "C" EMSCRIPTEN_KEEPALIVE int gulpoFrameTimes(double* out, int max) {
+    using runtime::gFrameTimes;
+    const int kept = std::min(runtime::gFrameTimesKept, runtime::kFrameTimes);
+    const int n = std::min(kept, max);
+    for (int i = 0; i < n; ++i) out[i] = gFrameTimes[(runtime::gFrameTimesKept - n + i) % runtime::kFrameTimes];
+    return n;
+}
 
 // Frames shown so far, for the page and its tests.
 extern "C" EMSCRIPTEN_KEEPALIVE double gulpoFrameNumber() {
