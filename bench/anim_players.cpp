@@ -51,7 +51,7 @@ std::shared_ptr<kivo::FrameData> span(uint32_t first, uint32_t count, std::vecto
     return s;
 }
 
-std::shared_ptr<kivo::KivoAnimData> swimmer(kivo::KivoLibrary& library) {
+std::shared_ptr<kivo::KivoAnimData> swimmer(const std::shared_ptr<kivo::KivoLibrary>& library) {
     kivo::KivoAnimData model;
     model.FPS = 24;
     model.FrameLength = 24;
@@ -75,7 +75,7 @@ std::shared_ptr<kivo::KivoAnimData> swimmer(kivo::KivoLibrary& library) {
     model.writeTo(bytes);
     bytes.setPosition(0);
     auto data = std::make_shared<kivo::KivoAnimData>();
-    data->SourceLib = &library;
+    data->SourceLib = library;
     data->readFrom(bytes);
     return data;
 }
@@ -91,7 +91,7 @@ static void BM_Advance200AnimPlayers(benchmark::State& state) {
     page->add("fin", 16, 0, 8, 8, -4, -4);
     page->add("eye", 0, 16, 4, 4, -2, -2);
     library->TexturePages["fish"] = page;
-    auto data = swimmer(*library);
+    auto data = swimmer(library);
 
     qob::Time::FrameTime = 1.0 / 60;
     qob::Time clock(false);

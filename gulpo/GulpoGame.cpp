@@ -197,9 +197,18 @@ void GulpoGame::setupConsole() {
     qob::Console::setTildeTrigger();
     qob::Console::setHotCornerTrigger();
     qob::Console::info("Gulpo Game " + AppVersion + " starting up");
+    // Each command answers with a line, and an open title screen shows the
+    // new statuses at once.
+    const auto changeSave = [](void (*change)(), const char* done) {
+        return [change, done](const std::vector<std::string>&) {
+            change();
+            if (TitleScreen::Singleton) TitleScreen::Singleton->rebuildButtons();
+            qob::Console::info(done);
+        };
+    };
     qob::Console::addCommands({
-        {"wipe", {"", "Wipes savegame", [](const std::vector<std::string>&) { SaveData::wipe(); }}},
-        {"unlockAll", {"", "Unlocks all levels", [](const std::vector<std::string>&) { SaveData::unlockAll(); }}},
+        {"wipe", {"", "Wipes savegame", changeSave(&SaveData::wipe, "Savegame wiped: only the first level is open")}},
+        {"unlockAll", {"", "Unlocks all levels", changeSave(&SaveData::unlockAll, "All levels unlocked")}},
     });
     consoleSetUp_ = true;
 }

@@ -47,6 +47,7 @@ std::string joined(const std::vector<std::string>& parts) {
 std::string SaveData::StoreFolder;
 std::array<int32_t, SaveData::NumLevels> SaveData::Levels{};
 std::shared_ptr<runtime::LocalStore> SaveData::Store;
+std::string SaveData::UnkeptDamage;
 
 void SaveData::init() {
     Store = runtime::LocalStore::open(StoreName, StoreFolder);
@@ -82,12 +83,23 @@ void SaveData::init() {
         }
     }
 
-    if (!damage.empty()) {
-        const std::string copy = Store->copyAside("damaged");
-        qob::Console::warning("Saved progress was damaged (" + joined(damage) + ") and has been mended" +
-                              (copy.empty() ? std::string() : "; the original file was kept as " + copy));
-        save();
+    // The file is rewritten only once its original bytes are safe in a copy.
+    UnkeptDamage = joined(damage);
+    if (!damage.empty() && keepOriginal()) save();
+}
+
+bool SaveData::keepOriginal() {
+    const std::string copy = Store->copyAside("damaged");
+    if (copy.empty()) {
+        qob::Console::warning(
+            "Saved progress was damaged (" + UnkeptDamage +
+            "); it plays mended, but no copy of the file could be kept, so the file is left as it is");
+        return false;
     }
+    qob::Console::warning("Saved progress was damaged (" + UnkeptDamage +
+                          ") and has been mended; the original file was kept as " + copy);
+    UnkeptDamage.clear();
+    return true;
 }
 
 void SaveData::setLevelStatus(int level, int status) {
@@ -117,6 +129,7 @@ void SaveData::unlockAll() {
 
 bool SaveData::save() {
     requireStore();
+    if (!UnkeptDamage.empty() && !keepOriginal()) return false;
     const std::optional<std::string> text = Store->get(LevelsEntry);
     Store->set(LevelsEntry, qob::Json::stringify(levelsList(text ? qob::Json::parse(*text) : qob::Value())));
     return Store->flush();

@@ -49,7 +49,9 @@ public:
     // unlocked and the others locked, and is not written until the next
     // save. A stored entry that is not a list, or holds values that are not
     // statuses, is mended: a copy of the file is kept aside, a warning is
-    // logged and the mended statuses are written at once. A shorter list
+    // logged and the mended statuses are written at once. When no copy can
+    // be kept, the file is left as it is: the game plays mended, and each
+    // save first tries the copy again and writes nothing until one is kept. A shorter list
     // leaves the missing levels locked; a longer one keeps its extra
     // entries. Level 0, and every level after a completed one, is at least
     // unlocked.
@@ -74,7 +76,12 @@ public:
 
 private:
     static std::shared_ptr<runtime::LocalStore> Store;
+    // What was damaged in a file whose original bytes no copy holds yet;
+    // empty when there is none.
+    static std::string UnkeptDamage;
     static void requireStore();
+    // Copies the damaged file aside; false (with a warning) when it could not.
+    static bool keepOriginal();
     // The list save() writes: `stored` (when it is a list) with the first
     // NumLevels entries set to Levels.
     static qob::Value levelsList(const qob::Value& stored);

@@ -20,7 +20,7 @@ constexpr double COIN_TIME_PER_STAR = 0.6;
 
 }  // namespace
 
-TitleScreen::TitleScreen(int32_t width) {
+TitleScreen::TitleScreen(int32_t width) : Width(width) {
     Singleton = this;
     auto& art = *GameArt::Current;
 
@@ -29,16 +29,25 @@ TitleScreen::TitleScreen(int32_t width) {
     Title->setX((width - title.Width) * 0.5);
     Title->setY(TitleY);
     addChild(Title);
+    addButtons();
+}
 
+void TitleScreen::addButtons() {
     const int32_t highlighted = findHighlightedLevel();
     for (int32_t i = 0; i < SaveData::NumLevels; ++i) {
-        auto button = std::make_shared<LevelButton>(i, i == highlighted, art.levelButton());
-        const auto at = buttonPosition(i, width);
+        auto button = std::make_shared<LevelButton>(i, i == highlighted, GameArt::Current->levelButton());
+        const auto at = buttonPosition(i, Width);
         button->setX(at.x);
         button->setY(at.y);
         addChild(button);
         Buttons.push_back(button);
     }
+}
+
+void TitleScreen::rebuildButtons() {
+    for (const LevelButtonPtr& button : Buttons) removeChild(button.get());
+    Buttons.clear();
+    addButtons();
 }
 
 TitleScreen::~TitleScreen() {

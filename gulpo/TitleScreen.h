@@ -37,6 +37,9 @@ public:
     std::shared_ptr<kivo::KivoQuad> DimQuad;
     kivo::KivoObjectPtr Title;
 
+    // Builds the level buttons again from the saved statuses, after the
+    // console's commands changed them.
+    void rebuildButtons();
     // Leaves the title screen and starts the level.
     void startGame(int32_t level);
     // The reward for a finished level: stars, coins, unlocking, highlight.
@@ -47,6 +50,10 @@ public:
     static int32_t findHighlightedLevel();
     // Where button i sits on a screen `width` wide.
     static kivo::Point buttonPosition(int32_t index, int32_t width);
+
+private:
+    void addButtons();
+    int32_t Width = 0;
 };
 
 }  // namespace gulpo

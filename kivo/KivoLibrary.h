@@ -38,7 +38,7 @@ class KivoStage;
 // (library name, resource name).
 using ResourceCouplet = std::array<std::string, 2>;
 
-class KivoLibrary {
+class KivoLibrary : public std::enable_shared_from_this<KivoLibrary> {
 public:
     static constexpr const char* FILETAG = "SWG";
     static constexpr uint16_t VERSION = 1;  // newest readable version
@@ -135,8 +135,7 @@ private:
     void readParticles(runtime::ByteArray& bytes);
     void readData(runtime::ByteArray& bytes);
     void loadStrings(runtime::ByteArray& bytes);
-    void addStrings(runtime::ByteArray& bytes, const LocaleTable& locales, const std::string& name,
-                    std::vector<std::string>& loading);
+    void addStrings(runtime::ByteArray& bytes, const LocaleTable& locales, const std::string& name);
 
     int32_t NumTotalTextures = 0;
 };

@@ -1,5 +1,6 @@
 // KivoLibrary: reading a library file in one pass, section by section.
 #include <algorithm>
+#include <set>
 
 #include "kivo/KivoLibrary.h"
 #include "kivo/data/KivoAnimData.h"
@@ -149,8 +150,9 @@ void KivoLibrary::readAnimations(runtime::ByteArray& bytes) {
     inOrder.reserve(count);
     for (uint16_t i = 0; i < count; ++i) {
         auto anim = std::make_shared<KivoAnimData>();
-        anim->SourceLib = this;
-        AnimData[bytes.readUTF()] = anim;
+        anim->SourceLib = weak_from_this();
+        anim->Name = bytes.readUTF();
+        AnimData[anim->Name] = anim;
         inOrder.push_back(std::move(anim));
     }
     for (const auto& anim : inOrder) anim->readFrom(bytes);
@@ -160,10 +162,19 @@ void KivoLibrary::readSounds(runtime::ByteArray& bytes) {
     const uint16_t count = bytes.readUnsignedShort();
     for (uint16_t i = 0; i < count; ++i) {
         const std::string name = bytes.readUTF();
+        // A sound the platform refuses (bad MP3, a rate outside what real
+        // audio uses) fails the read, naming the sound.
+        const auto make = [&name](auto create) {
+            try {
+                return create();
+            } catch (const runtime::Error& e) {
+                throw runtime::Error("Sound " + name + ": " + e.message());
+            }
+        };
         if (bytes.readBoolean()) {
             const uint32_t length = bytes.readUnsignedInt();
             requireAvailable(bytes, length);
-            Sounds[name] = runtime::Sound::fromMP3(bytes.data() + bytes.position(), length);
+            Sounds[name] = make([&] { return runtime::Sound::fromMP3(bytes.data() + bytes.position(), length); });
             bytes.setPosition(bytes.position() + length);
             continue;
         }
@@ -173,7 +184,8 @@ void KivoLibrary::readSounds(runtime::ByteArray& bytes) {
         const uint64_t length = uint64_t(samples) * (stereo ? 2 : 1) * sizeof(float);
         requireAvailable(bytes, length);
         // The samples go to the platform's loader as they lie in the file.
-        Sounds[name] = runtime::Sound::fromPCMBytes(bytes.data() + bytes.position(), length, stereo, rate);
+        Sounds[name] =
+            make([&] { return runtime::Sound::fromPCMBytes(bytes.data() + bytes.position(), length, stereo, rate); });
         bytes.setPosition(bytes.position() + length);
     }
 }
@@ -184,14 +196,13 @@ void KivoLibrary::readParticles(runtime::ByteArray& bytes) {
         const std::string name = bytes.readUTF();
         const std::string textureName = bytes.readUTF();
         const std::string configuration = bytes.readUTF();
-        KivoTexturePtr texture;
-        try {
-            texture = getTexture(resolveResourceName(textureName));
-            if (!texture)
-                qob::Console::error("Particle effect " + name + ": texture " + textureName +
-                                    " is in a library that is not loaded");
-        } catch (const runtime::Error& e) {
-            qob::Console::error("Particle effect " + name + ": texture " + textureName + " not found: " + e.what());
+        // A bad texture ID raises to the caller like every other look-up; a
+        // texture in a library that is not loaded is no error of this file,
+        // so the effect is made without one (it draws nothing) and logged.
+        KivoTexturePtr texture = getTexture(resolveResourceName(textureName));
+        if (!texture) {
+            qob::Console::error("Particle effect " + name + ": texture " + textureName +
+                                " is in a library that is not loaded");
         }
         Particles[name] = std::make_shared<KivoParticles>(std::move(texture), qob::Json::parse(configuration));
     }
@@ -236,37 +247,42 @@ void KivoLibrary::loadStrings(runtime::ByteArray& bytes) {
     if (preferred) {
         for (const std::string& wanted : *preferred) {
             if (!locales.count(wanted)) continue;
-            std::vector<std::string> loading;
-            addStrings(bytes, locales, wanted, loading);
+            addStrings(bytes, locales, wanted);
             break;
         }
     }
     bytes.setPosition(end);
 }
 
-void KivoLibrary::addStrings(runtime::ByteArray& bytes, const LocaleTable& locales, const std::string& name,
-                             std::vector<std::string>& loading) {
-    const StringsLocale& entry = locales.at(name);
-    // A locale that is its own ancestor would never end: its chain stops there.
-    if (std::find(loading.begin(), loading.end(), name) != loading.end()) {
-        qob::Console::warning("Locale " + name + " is its own parent");
-        return;
-    }
-    loading.push_back(name);
-    if (!entry.Parent.empty()) {
-        if (locales.count(entry.Parent)) {
-            addStrings(bytes, locales, entry.Parent, loading);
-        } else {
-            qob::Console::warning("Locale " + name + " has parent " + entry.Parent + ", which the library lacks");
+void KivoLibrary::addStrings(runtime::ByteArray& bytes, const LocaleTable& locales, const std::string& name) {
+    // The chain is walked, not recursed: a file may hold 65,535 locales, each
+    // the parent of the next. A locale that is its own ancestor ends it.
+    std::vector<const StringsLocale*> chain;
+    std::set<std::string> seen;
+    for (std::string at = name;;) {
+        if (!seen.insert(at).second) {
+            qob::Console::warning("Locale " + at + " is its own parent");
+            break;
         }
+        const StringsLocale& entry = locales.at(at);
+        chain.push_back(&entry);
+        if (entry.Parent.empty()) break;
+        if (!locales.count(entry.Parent)) {
+            qob::Console::warning("Locale " + at + " has parent " + entry.Parent + ", which the library lacks");
+            break;
+        }
+        at = entry.Parent;
     }
-    bytes.setPosition(entry.Pos);
-    for (;;) {
-        std::string key = bytes.readUTF();
-        if (key.empty()) break;
-        std::string value = bytes.readUTF();
-        qob::L::set(key, value);
-        Strings[std::move(key)] = std::move(value);
+    // Ancestors first, so that a locale's own strings override inherited ones.
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        bytes.setPosition((*it)->Pos);
+        for (;;) {
+            std::string key = bytes.readUTF();
+            if (key.empty()) break;
+            std::string value = bytes.readUTF();
+            qob::L::set(key, value);
+            Strings[std::move(key)] = std::move(value);
+        }
     }
 }
 

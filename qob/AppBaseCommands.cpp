@@ -2,6 +2,7 @@
 // start-up whether or not a console is ever created; the console lists and
 // runs them once it exists.
 #include <memory>
+#include <utility>
 
 #include "qob/AppBase.h"
 #include "qob/Console.h"
@@ -18,16 +19,39 @@ namespace {
 // Above every listener the application itself would register.
 constexpr int kProbePriority = 1000000;
 
+// The armed probe. A press on an object reaches the stage's capture
+// listener; a press on the stage itself (nothing of the display list under
+// it) reaches only its target-phase listener, so both listen.
+struct DisplayProbe {
+    runtime::EventListenerPtr capture, target;
+};
+DisplayProbe& displayProbe() {
+    static DisplayProbe probe;
+    return probe;
+}
+
+// Disarms the probe; gives its listeners, which may be running.
+DisplayProbe disarmDisplayProbe() {
+    DisplayProbe armed = std::exchange(displayProbe(), {});
+    runtime::Stage& stage = runtime::NativeApp::get().stage();
+    if (armed.capture) stage.removeEventListener(runtime::MouseEvent::MOUSE_DOWN, armed.capture, true);
+    if (armed.target) stage.removeEventListener(runtime::MouseEvent::MOUSE_DOWN, armed.target, false);
+    return armed;
+}
+
 // Logs the path from the object under the next press to the stage, once.
 void armDisplayProbe() {
-    runtime::Stage& stage = runtime::NativeApp::get().stage();
-    auto probe = std::make_shared<runtime::EventListenerPtr>();
-    *probe = runtime::makeListenerFor<runtime::MouseEvent>([probe](runtime::MouseEvent& e) {
-        runtime::EventListenerPtr self = std::move(*probe);  // breaks the listener's cycle
-        runtime::NativeApp::get().stage().removeEventListener(runtime::MouseEvent::MOUSE_DOWN, self, true);
+    disarmDisplayProbe();
+    const auto onPress = [](runtime::MouseEvent& e) {
+        const DisplayProbe running = disarmDisplayProbe();  // alive until this call returns
         Console::info(GraphicUtil::probeDisplayList(e.stageX, e.stageY));
-    });
-    stage.addEventListener(runtime::MouseEvent::MOUSE_DOWN, *probe, true, kProbePriority);
+    };
+    DisplayProbe& probe = displayProbe();
+    probe.capture = runtime::makeListenerFor<runtime::MouseEvent>(onPress);
+    probe.target = runtime::makeListenerFor<runtime::MouseEvent>(onPress);
+    runtime::Stage& stage = runtime::NativeApp::get().stage();
+    stage.addEventListener(runtime::MouseEvent::MOUSE_DOWN, probe.capture, true, kProbePriority);
+    stage.addEventListener(runtime::MouseEvent::MOUSE_DOWN, probe.target, false, kProbePriority);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "qob/Console.h"
 
+#include <algorithm>
+
 #include "qob/ui/QOBLog.h"
 #include "qob/ui/QOBTextField.h"
 
@@ -41,7 +43,18 @@ uint32_t Console::colorOf(int level) {
     }
 }
 
-void Console::log(int level, const std::string& message) {
+namespace {
+// A message with a cause, up to the end of the cause's first line: the text
+// and the error itself, without the stack trace that follows.
+std::string withoutStack(const std::string& text, const std::string& message) {
+    const size_t end = message.find('\n', std::min(message.size(), text.size() + 1));
+    return message.substr(0, end);
+}
+}  // namespace
+
+void Console::log(int level, const std::string& message) { log(level, message, message); }
+
+void Console::log(int level, const std::string& message, const std::string& shown) {
     runtime::DebugOutput::write(message);
     if (LogHook && !inHook) {
         inHook = true;
@@ -56,7 +69,7 @@ void Console::log(int level, const std::string& message) {
         inHook = false;
     }
     if (LogView) {
-        LogView->appendLog(message, colorOf(level));
+        LogView->appendLog(shown, colorOf(level));
         if (level == ERROR) LogView->showForError();
     }
 }
@@ -91,17 +104,23 @@ bool Console::unheard() { return runtime::DebugOutput::silent() && !LogHook && !
     std::vector<std::string> lines = QOBUtil::split(runtime::StackTrace::current(0), "\n");
     std::string message = text;
     if (lines.size() > 2) message += "\n" + joinLines(lines, 2);
-    log(ERROR, message);
+    log(ERROR, message, text);
 }
 
 void Console::info(const std::string& text, const std::exception& e) {
-    if (!unheard()) log(INFO, withCause(text, e));
+    if (unheard()) return;
+    const std::string message = withCause(text, e);
+    log(INFO, message, withoutStack(text, message));
 }
 void Console::warning(const std::string& text, const std::exception& e) {
-    if (!unheard()) log(WARNING, withCause(text, e));
+    if (unheard()) return;
+    const std::string message = withCause(text, e);
+    log(WARNING, message, withoutStack(text, message));
 }
 void Console::error(const std::string& text, const std::exception& e) {
-    if (!unheard()) log(ERROR, withCause(text, e));
+    if (unheard()) return;
+    const std::string message = withCause(text, e);
+    log(ERROR, message, withoutStack(text, message));
 }
 
 void Console::info(const std::string& text, const runtime::Event& e) {
@@ -115,7 +134,9 @@ void Console::error(const std::string& text, const runtime::Event& e) {
 }
 
 void Console::error(const std::string& text, const std::exception_ptr& e) {
-    if (!unheard()) log(ERROR, withCause(text, e));
+    if (unheard()) return;
+    const std::string message = withCause(text, e);
+    log(ERROR, message, withoutStack(text, message));
 }
 
 [[gnu::noinline]] void Console::stackTrace(int maxLines) {

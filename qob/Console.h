@@ -99,7 +99,11 @@ public:
     static uint32_t colorOf(int level);
 
     // Writes a finished message at a level: debug output, hook, log view.
+    // The view, a few lines tall, may be given `shown` instead: the message
+    // without the call stack, which the debug output (and so the log file)
+    // keeps.
     static void log(int level, const std::string& message);
+    static void log(int level, const std::string& message, const std::string& shown);
 
     // ---- the developer console --------------------------------------------
     static std::shared_ptr<Console> TheConsole;

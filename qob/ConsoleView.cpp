@@ -77,16 +77,21 @@ void Console::build() {
     Input->EventPassthroughCodes = std::vector<uint32_t>{kBacktick};
     addChild(Input);
 
-    auto on = [this](runtime::EventDispatcher& target, const char* type, std::function<void()> fn) {
+    auto on = [this](runtime::EventDispatcher& target, const char* type, std::function<void()> fn,
+                     bool capture = false) {
         auto l = runtime::makeListener([fn = std::move(fn)](runtime::Event&) { fn(); });
-        target.addEventListener(type, l);
+        target.addEventListener(type, l, capture);
         listeners_.push_back(l);
     };
     on(*Input, UIEvent::ENTER, [this] { onEnter(); });
     on(*Input, UIEvent::TAB, [this] { completeCommand(); });
     on(*Input, UIEvent::UP, [this] { historyUp(); });
     on(*Input, UIEvent::DOWN, [this] { historyDown(); });
-    on(*this, runtime::MouseEvent::MOUSE_DOWN, [this] { Input->setFocus(); });
+    // In the capture phase: the log view, a panel, stops the presses on it,
+    // and the press on its text has just given that text the focus.
+    on(
+        *this, runtime::MouseEvent::MOUSE_DOWN, [this] { Input->setFocus(); }, true);
+    on(*this, runtime::MouseEvent::MOUSE_DOWN, [this] { Input->setFocus(); });  // on the console itself
 
     auto& app = runtime::NativeApp::get();
     frame_ = runtime::makeListener([this](runtime::Event&) { onFrame(); });

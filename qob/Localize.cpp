@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "qob/Dict.h"
 #include "qob/Json.h"
@@ -72,20 +73,27 @@ const Value* held(const Locales& locales, const std::string& name) {
 }
 
 // Parents first, so that a locale's own strings override inherited ones.
-// An unknown parent or a cycle ends the chain.
-// A locale that is not an object has no strings.
-void addLocaleStrings(const Locales& locales, const Value& locale, std::set<const Dict*>& visiting) {
-    DictPtr strings = locale.asDict();
-    if (!strings || !visiting.insert(strings.get()).second) return;
-    Value parent = strings->at("_parent");
-    if (parent.isText() && !parent.asText().empty()) {
-        if (const Value* p = held(locales, lower(parent.asText()))) addLocaleStrings(locales, *p, visiting);
+// The chain is walked, not recursed, so that its length is no danger; an
+// unknown parent or a cycle ends it. A locale that is not an object has no
+// strings.
+void addLocaleStrings(const Locales& locales, const Value& locale) {
+    std::vector<const Value*> chain;
+    std::set<const Dict*> visiting;
+    for (const Value* at = &locale; at;) {
+        DictPtr strings = at->asDict();
+        if (!strings || !visiting.insert(strings.get()).second) break;
+        chain.push_back(at);
+        Value parent = strings->at("_parent");
+        at = parent.isText() && !parent.asText().empty() ? held(locales, lower(parent.asText())) : nullptr;
     }
-    for (const Value& key : QOBUtil::getSortedKeys(locale)) {
-        if (!key.isText() || key.asText().starts_with("_")) continue;
-        Value v = strings->at(key);
-        // null, arrays and objects are not texts and are left out
-        if (v.isText() || v.isNumber() || v.isBool()) L::set(key.asText(), v.toString());
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        DictPtr strings = (*it)->asDict();
+        for (const Value& key : QOBUtil::getSortedKeys(**it)) {
+            if (!key.isText() || key.asText().starts_with("_")) continue;
+            Value v = strings->at(key);
+            // null, arrays and objects are not texts and are left out
+            if (v.isText() || v.isNumber() || v.isBool()) L::set(key.asText(), v.toString());
+        }
     }
 }
 
@@ -110,8 +118,7 @@ void Localize::addStringsJSON(std::string_view jsonSource) {
 
     for (const std::string& name : *PreferredLocales) {
         if (const Value* strings = held(locales, name)) {
-            std::set<const Dict*> visiting;
-            addLocaleStrings(locales, *strings, visiting);
+            addLocaleStrings(locales, *strings);
             return;
         }
     }

@@ -5,9 +5,18 @@
 
 #include <cstring>
 
+// GCC says so with __SANITIZE_ADDRESS__, clang only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define GULPO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GULPO_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace runtime {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(GULPO_ADDRESS_SANITIZER)
 
 namespace {
 

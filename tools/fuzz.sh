@@ -26,8 +26,16 @@ run_one() {
         json_text) dict=(-dict=fuzz/dict/json.dict) ;;
         xml_reader | font_descriptor) dict=(-dict=fuzz/dict/xml.dict) ;;
     esac
-    local seeds=()
-    [ -d "fuzz/corpus/$t" ] && seeds=("fuzz/corpus/$t")
+    local seeds=() also=""
+    # A target that uses what another reads starts from that one's corpus too.
+    case $t in
+        swg_played) also=swg_library ;;
+        fvg_shown) also=fvg_reader ;;
+        module_used) also=module_manifest ;;
+    esac
+    for s in "$t" $also; do
+        [ -d "fuzz/corpus/$s" ] && seeds+=("fuzz/corpus/$s")
+    done
     "$BUILD/fuzz/fuzz_$t" "$work/corpus" "${seeds[@]}" "${dict[@]}" -max_total_time="$SECONDS_EACH" \
         -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
         >"$work/log.txt" 2>&1 || true

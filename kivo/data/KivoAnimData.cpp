@@ -114,6 +114,7 @@ void KivoAnimData::readFrom(runtime::ByteArray& bytes) {
 
 void KivoAnimData::readLayer(runtime::ByteArray& bytes, LayerData& layer) const {
     layer.Frames.assign(FrameLength, nullptr);
+    const std::shared_ptr<const KivoLibrary> library = SourceLib.lock();
     const uint32_t spanCount = bytes.readUnsignedShort();
     FrameData* tweening = nullptr;  // the span waiting for its next span
     for (uint32_t s = 0; s < spanCount; ++s) {
@@ -130,7 +131,7 @@ void KivoAnimData::readLayer(runtime::ByteArray& bytes, LayerData& layer) const 
             tween.RotationTarget = bytes.readFloat();
             span->Tween = tween;
         }
-        span->Actions = KivoAnimAction::decode(bytes, SourceLib);
+        span->Actions = KivoAnimAction::decode(bytes, library.get());
 
         if (tweening) linkTween(*tweening, *span);
         tweening = span->Tween ? span.get() : nullptr;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kivo/data/KivoAnimAction.h"
@@ -105,7 +106,11 @@ public:
     uint32_t FrameLength = 0;
     std::vector<RenderObjectData> RenderObjects;
     std::vector<LayerData> Layers;
-    KivoLibrary* SourceLib = nullptr;
+    // Held weakly: data kept after its library is gone resolves nothing
+    // (players then fail with "Unknown texture page ID"), never freed memory.
+    std::weak_ptr<KivoLibrary> SourceLib;
+    // The animation's name in its library, for messages; empty for data made in code.
+    std::string Name;
 
     // Reads one animation record at the buffer's position, replacing what
     // this data held. Short records raise the buffer's EOFError; records the

@@ -5,20 +5,40 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kivo/KivoLibrary.h"
 #include "runtime/Error.h"
 
 namespace kivo {
 
 namespace {
 
-// The animations whose players are being built right now: an animation
-// whose objects reach itself again would nest without end.
+// The animations whose players are being built right now, outermost first:
+// an animation whose objects reach itself again would nest without end.
 std::vector<const KivoAnimData*> UnderConstruction;
+// Objects made since the outermost player began.
+size_t ObjectsBuilt = 0;
+
+// The animation's name for messages: "library:name" when it came from one.
+std::string nameOf(const KivoAnimData* data) {
+    if (data->Name.empty()) return "(unnamed)";
+    const std::shared_ptr<const KivoLibrary> library = data->SourceLib.lock();
+    return library ? library->Name + ":" + data->Name : data->Name;
+}
 
 struct ConstructionMark {
     explicit ConstructionMark(const KivoAnimData* data) {
         if (std::find(UnderConstruction.begin(), UnderConstruction.end(), data) != UnderConstruction.end())
             throw runtime::Error("Animation contains itself");
+        if (UnderConstruction.empty()) ObjectsBuilt = 0;
+        if (UnderConstruction.size() == KivoAnim::MaxNesting) {
+            throw runtime::Error("Animation " + nameOf(UnderConstruction.front()) + " nests animations deeper than " +
+                                 std::to_string(KivoAnim::MaxNesting) + " levels");
+        }
+        ObjectsBuilt += data->RenderObjects.size();
+        if (ObjectsBuilt > KivoAnim::MaxObjectsBuilt) {
+            throw runtime::Error("Animation " + nameOf(UnderConstruction.empty() ? data : UnderConstruction.front()) +
+                                 " builds more than " + std::to_string(KivoAnim::MaxObjectsBuilt) + " objects");
+        }
         UnderConstruction.push_back(data);
     }
     ~ConstructionMark() { UnderConstruction.pop_back(); }
@@ -38,7 +58,8 @@ KivoAnim::KivoAnim(std::shared_ptr<const KivoAnimData> data, qob::Time* clock) :
     // leaves no instance pointing at a player that was never built.
     std::vector<KivoObjectPtr> instances;
     instances.reserve(Data->RenderObjects.size());
-    for (const RenderObjectData& record : Data->RenderObjects) instances.push_back(record.instantiate(Data->SourceLib));
+    const std::shared_ptr<const KivoLibrary> library = Data->SourceLib.lock();
+    for (const RenderObjectData& record : Data->RenderObjects) instances.push_back(record.instantiate(library.get()));
     RenderInstances = std::move(instances);
     for (size_t i = 0; i < RenderInstances.size(); ++i) {
         RenderInstances[i]->_parent = this;

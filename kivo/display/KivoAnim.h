@@ -31,12 +31,19 @@ public:
     // Frames applied by one update at most; whole frame times beyond it are
     // dropped, so a frame rate near the float range cannot hang the clock.
     static constexpr int MaxFramesPerUpdate = 1024;
+    // What one player may build, nested players included: players nested at
+    // most this deep (the outermost is level 1) ...
+    static constexpr size_t MaxNesting = 32;
+    // ... and at most this many objects in all, so that an animation holding
+    // the next twice, thirty times over, cannot make 2^30 of them.
+    static constexpr size_t MaxObjectsBuilt = 65536;
 
     // Creates the instances with the data's source library, then applies
     // frame 0 with force (running its actions). Without a clock the player
     // runs on the framework's main clock (Time::Singleton when it joins a
     // stage). Errors of instance creation reach the caller; an animation
-    // whose objects contain itself raises "Animation contains itself".
+    // whose objects contain itself raises "Animation contains itself", one
+    // that passes MaxNesting or MaxObjectsBuilt raises an error naming it.
     explicit KivoAnim(std::shared_ptr<const KivoAnimData> data, qob::Time* clock = nullptr);
     ~KivoAnim() override;
 

@@ -157,6 +157,11 @@ const KivoTextureBindingPtr& KivoTexturePage::bind(KivoStage& stage, Done onBoun
     buildBuffers(stage, *binding);
     Bindings[id] = binding;
     KivoStage::addTo(stage.AllTextures, shared_from_this());
+    if (Capacity > MAX_BOUND_QUADS) {
+        qob::Console::error("A texture page of " + std::to_string(Capacity) + " quads binds only the first " +
+                            std::to_string(MAX_BOUND_QUADS));
+        if (onBound) onBound = [whole = std::move(onBound)](bool) { whole(false); };
+    }
     loadPixels(stage, binding, std::move(onBound));
     return Bindings[id];
 }
@@ -165,10 +170,12 @@ void KivoTexturePage::buildBuffers(KivoStage& stage, KivoTextureBinding& binding
     binding.Vertexes.reset();
     binding.Indexes.reset();
     binding.BuiltTriangles = 0;
-    if (Capacity <= 0) return;
-    std::vector<float> vertices(static_cast<size_t>(Capacity) * 16, 0.0f);
-    std::vector<uint16_t> indices(static_cast<size_t>(Capacity) * 6, 0);
+    const int32_t quads = std::min(Capacity, MAX_BOUND_QUADS);
+    if (quads <= 0) return;
+    std::vector<float> vertices(static_cast<size_t>(quads) * 16, 0.0f);
+    std::vector<uint16_t> indices(static_cast<size_t>(quads) * 6, 0);
     for (const auto& [name, t] : Textures) {
+        if (t->TriangleIndex >= quads * 6) continue;
         const size_t b = static_cast<size_t>(t->TriangleIndex / 6 * 4);
         const float x0 = float(t->OffsetX), y0 = float(t->OffsetY);
         const float x1 = float(t->OffsetX + double(t->Width)), y1 = float(t->OffsetY + double(t->Height));
@@ -180,13 +187,13 @@ void KivoTexturePage::buildBuffers(KivoStage& stage, KivoTextureBinding& binding
                                  base, uint16_t(base + 2), uint16_t(base + 3)};
         std::copy(six, six + 6, indices.begin() + t->TriangleIndex);
     }
-    GULPO_ASSERT(vertices.size() == static_cast<size_t>(Capacity) * 16 && indices.size() == size_t(Capacity) * 6);
+    GULPO_ASSERT(vertices.size() == static_cast<size_t>(quads) * 16 && indices.size() == size_t(quads) * 6);
     runtime::GpuContext& context = *stage.Context;
-    binding.Vertexes = context.createVertexBuffer(Capacity * 4, 4);
-    binding.Vertexes->uploadFromVector(vertices.data(), 0, Capacity * 4);
-    binding.Indexes = context.createIndexBuffer(Capacity * 6);
-    binding.Indexes->uploadFromVector(indices.data(), 0, Capacity * 6);
-    binding.BuiltTriangles = static_cast<int32_t>(NumTextures * 6);
+    binding.Vertexes = context.createVertexBuffer(quads * 4, 4);
+    binding.Vertexes->uploadFromVector(vertices.data(), 0, quads * 4);
+    binding.Indexes = context.createIndexBuffer(quads * 6);
+    binding.Indexes->uploadFromVector(indices.data(), 0, quads * 6);
+    binding.BuiltTriangles = std::min(static_cast<int32_t>(NumTextures), quads) * 6;
 }
 
 void KivoTexturePage::releaseIfMade(const runtime::BitmapDataPtr& bitmap) const {

@@ -33,6 +33,10 @@ public:
     static constexpr uint32_t SCALE_HALF = 2;
     static constexpr uint32_t SCALE_NONE = 3;
     static constexpr uint32_t SCALE_PRESCALED = 4;
+    // One vertex buffer holds 65,536 vertices, so a binding's buffers hold
+    // this many quads; a page with more binds the first ones and reports
+    // failure (the others draw nothing).
+    static constexpr int32_t MAX_BOUND_QUADS = 65536 / 4;
 
     // name -> (x, y, width, height, offsetX, offsetY), source pixels.
     using SubTextures = std::map<std::string, std::vector<double>>;

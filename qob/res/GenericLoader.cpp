@@ -4,6 +4,7 @@
 #include "qob/res/ResLoader.h"
 #include "runtime/Error.h"
 #include "runtime/files/Files.h"
+#include "runtime/files/IOError.h"
 #include "runtime/loaders/FileLoader.h"
 #include "runtime/loaders/IOErrorEvent.h"
 #include "runtime/loaders/ProgressEvent.h"
@@ -18,6 +19,11 @@ GenericLoader::GenericLoader(std::string base, std::string source, std::string r
 void GenericLoader::startLoad() {
     // Files have no query: a cache-busting suffix only marks the request.
     const std::string name = source_.substr(0, source_.find('?'));
+    // The location is the base plus the source: an absolute path or a file
+    // URL as source would read a file of its own outside the base.
+    if (runtime::Files::isFileURL(name) || (!name.empty() && name[0] == '/')) {
+        throw runtime::IOError("Path leaves its folder: " + name);
+    }
     const std::string base = runtime::Files::isFileURL(base_) ? runtime::Files::pathFromFileURL(base_) : base_;
     const std::string path = runtime::Files::resolve(base, name);  // raises for a location not allowed
 

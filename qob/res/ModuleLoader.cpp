@@ -13,6 +13,6 @@ std::shared_ptr<runtime::FileLoader> ModuleLoader::makeLoader() {
     return archiveLoader_;
 }
 
-Value ModuleLoader::resource() const { return Value(ResModule::fromArchive(archiveLoader_->members())); }
+Value ModuleLoader::resource() const { return Value(ResModule::fromArchive(archiveLoader_->takeMembers())); }
 
 }  // namespace qob

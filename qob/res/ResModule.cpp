@@ -23,7 +23,7 @@ bool endsWithSuffix(const std::string& name, const char* suffix) {
     return true;
 }
 
-ResModule::Member memberFor(const runtime::ModuleArchive::Member& m) {
+ResModule::Member memberFor(runtime::ModuleArchive::Member& m) {
     ResModule::Member out;
     out.Name = m.name;
     switch (m.kind) {
@@ -38,8 +38,7 @@ ResModule::Member memberFor(const runtime::ModuleArchive::Member& m) {
             break;
         }
         case Kind::TEXT_TABLE: {
-            auto texts = m.texts;
-            out.Class = [texts] { return Value(std::make_shared<ResTextTable>(texts)); };
+            out.Class = [texts = std::move(m.texts)] { return Value(std::make_shared<ResTextTable>(texts)); };
             break;
         }
         case Kind::DISPLAYABLE: {
@@ -62,8 +61,8 @@ ResModule::Member memberFor(const runtime::ModuleArchive::Member& m) {
             }
             [[fallthrough]];
         case Kind::BYTES: {
-            auto bytes = m.bytes;
-            out.Class = [bytes] { return BytesValue::of(bytes); };
+            // Each look-up gets a byte array of its own to read and change.
+            out.Class = [bytes = std::move(m.bytes)] { return BytesValue::of(bytes); };
             break;
         }
     }
@@ -72,10 +71,10 @@ ResModule::Member memberFor(const runtime::ModuleArchive::Member& m) {
 
 }  // namespace
 
-std::shared_ptr<ResModule> ResModule::fromArchive(const std::vector<runtime::ModuleArchive::Member>& members) {
+std::shared_ptr<ResModule> ResModule::fromArchive(std::vector<runtime::ModuleArchive::Member> members) {
     auto module = std::make_shared<ResModule>();
     module->Members.reserve(members.size());
-    for (const auto& m : members) module->Members.push_back(memberFor(m));
+    for (auto& m : members) module->Members.push_back(memberFor(m));
     return module;
 }
 

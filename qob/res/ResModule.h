@@ -31,8 +31,9 @@ public:
     // Builds the module from an archive's members. Raises runtime::Error
     // naming the member for a displayable whose vector image does not read,
     // and for a vector image or image library whose name lacks the "_fvg" or
-    // "_fvl" suffix that selects its decoder.
-    static std::shared_ptr<ResModule> fromArchive(const std::vector<runtime::ModuleArchive::Member>& members);
+    // "_fvl" suffix that selects its decoder. The members' contents are
+    // moved in, so that a module's bytes are held once.
+    static std::shared_ptr<ResModule> fromArchive(std::vector<runtime::ModuleArchive::Member> members);
 
     std::string typeName() const override { return "ResModule"; }
 };

@@ -157,15 +157,24 @@ std::shared_ptr<runtime::Sprite> QOBButton::buildContent(const std::string& pref
 
     std::shared_ptr<QOBStaticText> label;
     double textW = 0, textH = 0;
+    // A label sized to its text counts as its text extent, and is moved
+    // back by the field's gutter so that the text itself sits at the place.
+    double inset = 0;
     if (Label && !Label->empty()) {
         // Beside an icon the label is sized to its text, so that every state
-        // measures the same content; alone it gets the button's box and the
-        // sheet's alignment places the text in it.
-        const bool boxed = !IconFactory;
+        // measures the same content; alone in a button of a given width it
+        // gets the button's box and the sheet's alignment places the text.
+        const bool boxed = !IconFactory && Width != 0;
         label = std::make_shared<QOBStaticText>(*Label, boxed ? Width : 0, boxed ? Height : 0,
                                                 getProp(prefix, fallback, "labelstyle", Value("buttontext")));
-        textW = label->boxWidth();
-        textH = label->textHeight() + 4;
+        if (boxed) {
+            textW = label->boxWidth();
+            textH = label->textHeight() + 2 * runtime::TextField::GUTTER;
+        } else {
+            textW = label->textWidth();
+            textH = label->textHeight();
+            inset = runtime::TextField::GUTTER;
+        }
     }
     runtime::DisplayObjectPtr icon = IconFactory ? IconFactory->toDisplayObject() : nullptr;
     if (icon) {
@@ -179,14 +188,14 @@ std::shared_ptr<runtime::Sprite> QOBButton::buildContent(const std::string& pref
         icon->setY(std::trunc((contentHeight - iconH) / 2));
         contentWidth = iconW;
         if (label) {
-            label->setX(iconW + iconPadding + textX);
-            label->setY(std::trunc((contentHeight - textH) / 2) + textY);
+            label->setX(iconW + iconPadding + textX - inset);
+            label->setY(std::trunc((contentHeight - textH) / 2) + textY - inset);
             content->addChild(label);
             contentWidth = iconW + iconPadding + textX + textW;
         }
     } else if (label) {
-        label->setX(textX);
-        label->setY(textY);
+        label->setX(textX - inset);
+        label->setY(textY - inset);
         content->addChild(label);
         contentWidth = textW;
         contentHeight = textH;

@@ -78,34 +78,22 @@ void QOBLog::updateScroll() {
 }
 
 void QOBLog::addItem(const std::string& text, uint32_t color) {
-    pending_.push_back({SafeText::make(text) + "\n", color});
-    // Lines beyond the bound would only be dropped again.
-    if (MaxItems > 0 && pending_.size() > static_cast<size_t>(MaxItems)) {
-        pending_.erase(pending_.begin(), pending_.begin() + (pending_.size() - MaxItems));
-        dropOldest(itemLengths_.size());
-    }
+    if (!added_) Text->holdLayout();  // released by flush, at the end of the frame
+    added_ = true;
+    run_.resize(1);
+    run_[0].utf8 = SafeText::make(text) + "\n";
+    run_[0].format = runtime::TextFormat();
+    if (color != NO_COLOR) run_[0].format.color = color & 0xFFFFFF;
+    Text->appendRuns(run_);
+    itemLengths_.push_back(static_cast<int>(charCount(run_[0].utf8)));
+    const size_t bound = static_cast<size_t>(MaxItems) + static_cast<size_t>(MaxItems) / 10;
+    if (MaxItems > 0 && itemLengths_.size() > bound) dropOldest(itemLengths_.size() - static_cast<size_t>(MaxItems));
 }
 
 void QOBLog::flush() {
-    if (pending_.empty()) return;
-    const size_t total = itemLengths_.size() + pending_.size();
-    if (MaxItems > 0 && total > static_cast<size_t>(MaxItems))
-        dropOldest(std::min(itemLengths_.size(), total - MaxItems + std::max(1, MaxItems / 10)));
-    // One layout for everything the frame brought; runs of one colour are one piece.
-    runs_.clear();
-    runColors_.clear();
-    for (const Pending& p : pending_) {
-        if (runs_.empty() || runColors_.back() != p.color) {
-            runs_.push_back({std::string(), runtime::TextFormat()});
-            if (p.color != NO_COLOR) runs_.back().format.color = p.color & 0xFFFFFF;
-            runColors_.push_back(p.color);
-        }
-        runs_.back().utf8 += p.text;
-    }
-    runColors_.clear();
-    Text->appendRuns(runs_);
-    for (const Pending& p : pending_) itemLengths_.push_back(static_cast<int>(charCount(p.text)));
-    pending_.clear();
+    if (!added_) return;
+    added_ = false;
+    Text->releaseLayout();
     if (!Pinned) Text->setScrollV(Text->maxScrollV());
 }
 
@@ -120,7 +108,6 @@ void QOBLog::dropOldest(size_t count) {
 }
 
 void QOBLog::clear() {
-    pending_.clear();
     Text->setText("");
     itemLengths_.clear();
     Text->setScrollV(1);

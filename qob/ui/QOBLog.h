@@ -4,9 +4,10 @@
 // the bar's thumb (Pinned). Each message is made safe to show first
 // (SafeText), and the view keeps only the newest MaxItems messages.
 //
-// Laying the text out again costs time in proportion to the whole text, so
-// the lines added during a frame are gathered and reach the text together
-// at the end of that frame (flush() brings them in at once).
+// Each line is in the text as soon as it is added. Laying the text out
+// again costs time in proportion to the whole text, so the text's layout is
+// held from the first line of a frame to the end of that frame, when it is
+// laid out once and scrolled to the end (flush() does that at once).
 
 #include <cstdint>
 #include <deque>
@@ -23,8 +24,9 @@ namespace qob {
 class QOBLog : public QOBPanel {
 public:
     static constexpr uint32_t NO_COLOR = 4294967295u;
-    // The newest messages kept; beyond it the oldest are dropped, a tenth of
-    // the bound at a time, so the history holds MaxItems to 1.1 x MaxItems.
+    // The newest messages kept: once the history passes 1.1 x MaxItems, the
+    // oldest are dropped down to MaxItems, so it holds MaxItems to
+    // 1.1 x MaxItems (250 to 275) once it has filled.
     static int32_t MaxItems;  // 250
 
     QOBLog(int32_t bWidth, int32_t bHeight, const Value& style = Value("log"));
@@ -35,13 +37,13 @@ public:
     std::shared_ptr<QOBScrollbar> VScrollBar;
 
     void addItem(const std::string& text, uint32_t color = NO_COLOR);
-    // Puts the lines added since the last flush into the text now.
+    // Lays out the lines added since the last flush and scrolls to them now.
     void flush();
     void clear();
     void resize(int32_t bWidth, int32_t bHeight);
     void redraw() override;
-    // Messages in the history, those waiting for the next flush included.
-    size_t itemCount() const { return itemLengths_.size() + pending_.size(); }
+    // Messages in the history.
+    size_t itemCount() const { return itemLengths_.size(); }
 
 private:
     void updateScroll();
@@ -49,13 +51,8 @@ private:
 
     int32_t VisibleWidth = 0;
     std::deque<int> itemLengths_;  // characters of each message, newline included
-    struct Pending {
-        std::string text;
-        uint32_t color;
-    };
-    std::vector<Pending> pending_;
-    std::vector<runtime::TextField::Run> runs_;
-    std::vector<uint32_t> runColors_;
+    std::vector<runtime::TextField::Run> run_;
+    bool added_ = false;  // lines added since the last flush
     runtime::EventListenerPtr frameEnd_;
     bool updating_ = false;
     runtime::EventListenerPtr textScrolled_, barScrolled_, barScrolling_, barDone_;

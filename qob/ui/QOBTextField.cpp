@@ -64,7 +64,12 @@ void QOBTextField::setFocus() {
 
 void QOBTextField::clear() { Text->setText(""); }
 std::string QOBTextField::getInput() const { return Text->text(); }
-int QOBTextField::getInputLength() const { return Text->length(); }
+int QOBTextField::getInputLength() const {
+    // UTF-16 units: a character beyond U+FFFF (a four-byte UTF-8 sequence) counts twice.
+    int units = 0;
+    for (const unsigned char c : Text->text()) units += (c & 0xC0) == 0x80 ? 0 : c >= 0xF0 ? 2 : 1;
+    return units;
+}
 void QOBTextField::setInput(const std::string& input) {
     Text->setText(Text->multiline() ? input : spacesForBreaks(input));
 }

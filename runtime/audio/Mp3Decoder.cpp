@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/Error.h"
+#include "runtime/audio/Mixer.h"
 
 namespace runtime {
 namespace {
@@ -57,7 +58,7 @@ std::string describe(long rate, int channels) {
 
 }  // namespace
 
-Mp3Decoder::Pcm Mp3Decoder::decode(const uint8_t* bytes, size_t size) {
+Mp3Decoder::Pcm Mp3Decoder::decode(const uint8_t* bytes, size_t size, uint64_t maxFrames) {
     if (size == 0) throw Error("Sound data is empty");
     Handle h = openFeed();
     if (mpg123_feed(h.get(), bytes, size) != MPG123_OK) throw Error("Sound data could not be read");
@@ -87,6 +88,13 @@ Mp3Decoder::Pcm Mp3Decoder::decode(const uint8_t* bytes, size_t size) {
             ++frames;
             const size_t count = audioBytes / sizeof(float);
             const size_t at = pcm.samples.size();
+            if (pcm.channels > 0 && pcm.rate > 0) {
+                const double mixerFrames = static_cast<double>((at + count) / static_cast<size_t>(pcm.channels)) *
+                                           Mixer::RATE / static_cast<double>(pcm.rate);
+                if (mixerFrames > static_cast<double>(maxFrames)) {
+                    throw RangeError("Sound data decodes to more than " + std::to_string(maxFrames) + " frames");
+                }
+            }
             pcm.samples.resize(at + count);
             if (count) std::memcpy(pcm.samples.data() + at, audio, count * sizeof(float));
             continue;

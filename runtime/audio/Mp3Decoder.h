@@ -16,8 +16,10 @@ public:
         long rate = 0;
     };
     // Raises runtime::Error when the bytes hold no MP3 audio, end inside a
-    // frame (truncated) or break off in a way the decoder cannot follow.
-    static Pcm decode(const uint8_t* bytes, size_t size);
+    // frame (truncated) or break off in a way the decoder cannot follow, and
+    // RangeError as soon as the sound passes `maxFrames` frames at the
+    // mixer's rate (what it will be held as), before decoding further.
+    static Pcm decode(const uint8_t* bytes, size_t size, uint64_t maxFrames = UINT64_MAX);
 };
 
 }  // namespace runtime

@@ -15,7 +15,10 @@
 namespace runtime {
 namespace {
 
-constexpr int kMaxRate = 384000;
+// Rates real audio uses. Below the lower bound a short record would turn
+// into a huge one at the mixer's rate (one sample at 1 Hz is 44,100 frames).
+constexpr int kMinRate = 8000;
+constexpr int kMaxRate = 192000;
 
 }  // namespace
 
@@ -56,8 +59,9 @@ std::shared_ptr<Sound> Sound::fromInterleaved(std::vector<float> samples, int ch
 }
 
 std::shared_ptr<Sound> Sound::fromPCM(const float* samples, size_t frames, bool stereo, double sampleRate) {
-    if (!std::isfinite(sampleRate) || sampleRate < 1 || sampleRate > kMaxRate) {
-        throw ArgumentError("Sound sample rate must be between 1 and " + std::to_string(kMaxRate) + " Hz");
+    if (!std::isfinite(sampleRate) || sampleRate < kMinRate || sampleRate > kMaxRate) {
+        throw ArgumentError("Sound sample rate must be between " + std::to_string(kMinRate) + " and " +
+                            std::to_string(kMaxRate) + " Hz");
     }
     const size_t count = frames * (stereo ? 2 : 1);
     // No samples may come as a null pointer, which the copy must not see.

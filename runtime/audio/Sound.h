@@ -22,13 +22,15 @@ class SoundChannel;
 class Sound : public std::enable_shared_from_this<Sound> {
 public:
     // Raises runtime::Error for bytes that are not MP3 or end inside a frame.
-    static std::shared_ptr<Sound> fromMP3(const uint8_t* bytes, size_t size);
+    // Raises RangeError, having decoded no further, when the sound would be
+    // longer than `maxFrames` frames at the mixer's rate.
+    static std::shared_ptr<Sound> fromMP3(const uint8_t* bytes, size_t size, uint64_t maxFrames = UINT64_MAX);
     static std::shared_ptr<Sound> fromMP3(const std::vector<uint8_t>& bytes) {
         return fromMP3(bytes.data(), bytes.size());
     }
     // `frames` frames of 1 (mono) or 2 (stereo, left/right interleaved)
-    // samples at `sampleRate`. Raises ArgumentError for a rate that is not
-    // positive or too high to resample.
+    // samples at `sampleRate`. Raises ArgumentError for a rate outside 8000
+    // to 192000 Hz, the range real audio uses.
     static std::shared_ptr<Sound> fromPCM(const float* samples, size_t frames, bool stereo, double sampleRate);
     // The same from bytes holding host-order 32-bit floats; a trailing
     // partial frame is ignored.

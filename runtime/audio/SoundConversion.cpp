@@ -16,48 +16,55 @@
 namespace runtime {
 
 // SDL's audio stream converts channel count and rate with its band-limited
-// resampler; the whole sound goes through once, at creation.
+// resampler. The sound goes through in pieces and the converted frames are
+// taken out after each, so that neither the stream nor the result ever holds
+// more than the converted length (at most Mixer::RATE / kMinRate times the
+// input's frames) plus one piece.
 std::vector<float> resampleToMixer(const float* samples, size_t frames, int channels, int rate) {
     SDL_AudioStream* stream =
         SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), rate, AUDIO_F32SYS, 2, Mixer::RATE);
     if (!stream) throw Error(std::string("Cannot convert the sound: ") + SDL_GetError());
-    const size_t bytes = frames * channels * sizeof(float);
-    // SDL takes at most INT_MAX bytes per call.
-    constexpr size_t kChunk = size_t{1} << 24;
-    bool ok = true;
-    for (size_t at = 0; at < bytes && ok; at += kChunk) {
-        const size_t n = std::min(kChunk, bytes - at);
-        ok = SDL_AudioStreamPut(stream, reinterpret_cast<const uint8_t*>(samples) + at, static_cast<int>(n)) == 0;
-    }
-    // SDL's resampler keeps back the last few hundred frames even on flush:
-    // feed silence after the sound and cut the result to its true length.
-    const std::vector<float> pad(4096 * static_cast<size_t>(channels), 0.0f);
-    ok = ok && SDL_AudioStreamPut(stream, pad.data(), static_cast<int>(pad.size() * sizeof(float))) == 0;
-    ok = ok && SDL_AudioStreamFlush(stream) == 0;
     const size_t wanted =
         static_cast<size_t>(std::llround(static_cast<double>(frames) * Mixer::RATE / static_cast<double>(rate)));
     std::vector<float> out;
-    out.reserve(static_cast<size_t>(static_cast<double>(frames) * Mixer::RATE / rate + 64) * 2);
-    // The stream hands its converted data out in pieces; take until empty.
-    while (ok) {
-        const int available = SDL_AudioStreamAvailable(stream);
-        if (available <= 0) break;
-        const size_t at = out.size();
-        out.resize(at + static_cast<size_t>(available) / sizeof(float));
-        const int got = SDL_AudioStreamGet(stream, out.data() + at, available);
-        ok = got >= 0;
-        out.resize(at + static_cast<size_t>(std::max(got, 0)) / sizeof(float));
-        if (got == 0) break;
+    out.reserve(wanted * 2);
+    // Moves what the stream has converted into `out`, never past `wanted`.
+    const auto take = [&]() {
+        for (;;) {
+            const int available = SDL_AudioStreamAvailable(stream);
+            const size_t room = wanted * 2 - out.size();
+            const size_t n = std::min(room, static_cast<size_t>(std::max(available, 0)) / (2 * sizeof(float)) * 2);
+            if (n == 0) return true;
+            const size_t at = out.size();
+            out.resize(at + n);
+            const int got = SDL_AudioStreamGet(stream, out.data() + at, static_cast<int>(n * sizeof(float)));
+            out.resize(at + static_cast<size_t>(std::max(got, 0)) / sizeof(float));
+            if (got <= 0) return got == 0;
+        }
+    };
+    const auto full = [&]() { return out.size() == wanted * 2; };
+    constexpr size_t kPiece = size_t{1} << 18;  // bytes of input per call
+    const size_t bytes = frames * channels * sizeof(float);
+    bool ok = true;
+    for (size_t at = 0; at < bytes && ok && !full(); at += kPiece) {
+        const size_t n = std::min(kPiece, bytes - at);
+        ok = SDL_AudioStreamPut(stream, reinterpret_cast<const uint8_t*>(samples) + at, static_cast<int>(n)) == 0 &&
+             take();
     }
-    out.resize(std::min(out.size() / 2, wanted) * 2);  // the caller pads a shortfall
+    // SDL's resampler keeps back the last few hundred frames even on flush:
+    // feed silence after the sound; what it gives beyond the true length is
+    // not taken.
+    const std::vector<float> pad(4096 * static_cast<size_t>(channels), 0.0f);
+    ok = ok && (full() || (SDL_AudioStreamPut(stream, pad.data(), static_cast<int>(pad.size() * sizeof(float))) == 0 &&
+                           SDL_AudioStreamFlush(stream) == 0 && take()));
     const std::string error = ok ? "" : SDL_GetError();
     SDL_FreeAudioStream(stream);
     if (!ok) throw Error("Cannot convert the sound: " + error);
-    return out;
+    return out;  // the caller pads a shortfall
 }
 
-std::shared_ptr<Sound> Sound::fromMP3(const uint8_t* bytes, size_t size) {
-    Mp3Decoder::Pcm pcm = Mp3Decoder::decode(bytes, size);
+std::shared_ptr<Sound> Sound::fromMP3(const uint8_t* bytes, size_t size, uint64_t maxFrames) {
+    Mp3Decoder::Pcm pcm = Mp3Decoder::decode(bytes, size, maxFrames);
     if (pcm.channels != 1 && pcm.channels != 2) {
         throw Error("Sound data has " + std::to_string(pcm.channels) + " channels; MP3 holds one or two");
     }

@@ -17,7 +17,14 @@ namespace runtime {
 
 namespace {
 
-constexpr double GUTTER = 2;
+// Pango keeps sizes and lengths as ints of 1/1024 pixel: what a damaged file
+// gives is brought into range before it is converted.
+double fontSize(double px) { return std::isnan(px) ? 1 : std::clamp(px, 1.0, TextField::MaxFontSize); }
+
+int pangoUnits(double px) {
+    return std::isnan(px) ? 0
+                          : static_cast<int>(std::clamp(px, -TextField::MaxLength, TextField::MaxLength) * PANGO_SCALE);
+}
 
 PangoContext* sharedContext() {
     // One context for measuring and drawing; cairo re-targets it per surface.
@@ -300,7 +307,30 @@ void TextField::setBoxHeight(double h) {
 
 // ---- layout -----------------------------------------------------------------
 
+void TextField::holdLayout() { layoutHeld_ = true; }
+
+void TextField::releaseLayout() {
+    layoutHeld_ = false;
+    layOutIfDue();
+}
+
+void TextField::layOutIfDue() const {
+    // The field is never a const object; only its layout is brought up to date.
+    if (layoutDue_) const_cast<TextField*>(this)->layOut();
+}
+
 void TextField::relayout() {
+    // A held layout waits, unless the field's size follows its text.
+    if (layoutHeld_ && autoSize_ == TextFieldAutoSize::NONE) {
+        layoutDue_ = true;
+        invalidate();
+        return;
+    }
+    layOut();
+}
+
+void TextField::layOut() {
+    layoutDue_ = false;
     utf8_.clear();
     byteOfChar_.clear();
     for (char32_t c : text_) {
@@ -319,7 +349,7 @@ void TextField::relayout() {
         const TextFormat& f = formats_[charFormat_[i]];
         const FontDescriptionPtr fd(pango_font_description_new());
         pango_font_description_set_family(fd.get(), f.font->c_str());
-        pango_font_description_set_absolute_size(fd.get(), std::max(1.0, *f.size) * PANGO_SCALE);
+        pango_font_description_set_absolute_size(fd.get(), fontSize(*f.size) * PANGO_SCALE);
         pango_font_description_set_weight(fd.get(), *f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
         pango_font_description_set_style(fd.get(), *f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
         PangoAttribute* a = pango_attr_font_desc_new(fd.get());  // copies the description
@@ -338,7 +368,7 @@ void TextField::relayout() {
     // The empty text still has a line of the default font's height.
     const FontDescriptionPtr fd(pango_font_description_new());
     pango_font_description_set_family(fd.get(), first.font->c_str());
-    pango_font_description_set_absolute_size(fd.get(), std::max(1.0, *first.size) * PANGO_SCALE);
+    pango_font_description_set_absolute_size(fd.get(), fontSize(*first.size) * PANGO_SCALE);
     pango_layout_set_font_description(layout_.get(), fd.get());
 
     TextFormatAlign align = first.align.value_or(TextFormatAlign::LEFT);
@@ -346,10 +376,10 @@ void TextField::relayout() {
                                               : align == TextFormatAlign::RIGHT ? PANGO_ALIGN_RIGHT
                                                                                 : PANGO_ALIGN_LEFT);
     pango_layout_set_justify(layout_.get(), align == TextFormatAlign::JUSTIFY);
-    pango_layout_set_spacing(layout_.get(), static_cast<int>(first.leading.value_or(0) * PANGO_SCALE));
+    pango_layout_set_spacing(layout_.get(), pangoUnits(first.leading.value_or(0)));
     pango_layout_set_single_paragraph_mode(layout_.get(), !multiline_);
     if (wordWrap_) {
-        pango_layout_set_width(layout_.get(), static_cast<int>(std::max(1.0, width_ - 2 * GUTTER) * PANGO_SCALE));
+        pango_layout_set_width(layout_.get(), std::max(1, pangoUnits(width_ - 2 * GUTTER)));
         pango_layout_set_wrap(layout_.get(), PANGO_WRAP_WORD_CHAR);
     } else {
         pango_layout_set_width(layout_.get(), -1);
@@ -402,6 +432,7 @@ int TextField::byteToChar(int byte) const {
 
 // Horizontal offset of the whole text: unwrapped text is aligned in the box here.
 double TextField::alignShift() const {
+    layOutIfDue();
     if (wordWrap_) return 0;
     const TextFormat& first = text_.empty() ? defaultFormat_ : formats_[charFormat_[0]];
     double room = width_ - 2 * GUTTER - textWidth_;
@@ -413,11 +444,14 @@ double TextField::alignShift() const {
 // ---- scrolling ---------------------------------------------------------------
 
 int TextField::maxScrollH() const {
+    layOutIfDue();
     if (wordWrap_) return 0;
-    return std::max(0, static_cast<int>(std::ceil(textWidth_ - (width_ - 2 * GUTTER))));
+    // A box wider than the text (however wide) does not scroll.
+    return static_cast<int>(std::clamp(std::ceil(textWidth_ - (width_ - 2 * GUTTER)), 0.0, 1e9));
 }
 
 int TextField::maxScrollV() const {
+    layOutIfDue();
     if (lines_.empty()) return 1;
     double visible = height_ - 2 * GUTTER;
     double end = lines_.back().top + lines_.back().height;
@@ -427,6 +461,7 @@ int TextField::maxScrollV() const {
 }
 
 int TextField::bottomScrollV() const {
+    layOutIfDue();
     if (lines_.empty()) return 1;
     double top = lines_[scrollV_ - 1].top, visible = height_ - 2 * GUTTER;
     int last = scrollV_;
@@ -468,6 +503,7 @@ void TextField::setScrollV(int line) {
 // ---- character geometry ------------------------------------------------------
 
 std::optional<Rectangle> TextField::getCharBoundaries(int i) const {
+    layOutIfDue();
     if (i < 0 || i >= length()) return std::nullopt;
     PangoRectangle r;
     pango_layout_index_to_pos(layout_.get(), byteOfChar_[i], &r);
@@ -478,16 +514,16 @@ std::optional<Rectangle> TextField::getCharBoundaries(int i) const {
 }
 
 int TextField::getCharIndexAtPoint(double x, double y) const {
+    layOutIfDue();
     double lx = x - GUTTER - alignShift() + scrollH_, ly = y - GUTTER + lines_[scrollV_ - 1].top;
     int index = 0, trailing = 0;
-    if (!pango_layout_xy_to_index(layout_.get(), static_cast<int>(lx * PANGO_SCALE), static_cast<int>(ly * PANGO_SCALE),
-                                  &index, &trailing))
-        return -1;
+    if (!pango_layout_xy_to_index(layout_.get(), pangoUnits(lx), pangoUnits(ly), &index, &trailing)) return -1;
     int c = byteToChar(index);
     return c < length() ? c : -1;
 }
 
 int TextField::getLineIndexAtPoint(double x, double y) const {
+    layOutIfDue();
     (void)x;
     double ly = y - GUTTER + lines_[scrollV_ - 1].top;
     for (size_t k = 0; k < lines_.size(); ++k)
@@ -496,6 +532,7 @@ int TextField::getLineIndexAtPoint(double x, double y) const {
 }
 
 int TextField::getLineIndexOfChar(int i) const {
+    layOutIfDue();
     if (i < 0 || i >= length()) return -1;
     int line = 0;
     for (size_t k = 0; k < lines_.size(); ++k)
@@ -504,6 +541,7 @@ int TextField::getLineIndexOfChar(int i) const {
 }
 
 int TextField::getLineOffset(int lineIndex) const {
+    layOutIfDue();
     if (lineIndex < 0 || lineIndex >= numLines()) return -1;
     return lines_[lineIndex].start;
 }
@@ -518,15 +556,16 @@ void TextField::setSelection(int begin, int end) {
 }
 
 void TextField::placeCaretAt(double x, double y) {
+    layOutIfDue();
     double lx = x - GUTTER - alignShift() + scrollH_, ly = y - GUTTER + lines_[scrollV_ - 1].top;
     int index = 0, trailing = 0;
-    pango_layout_xy_to_index(layout_.get(), static_cast<int>(lx * PANGO_SCALE), static_cast<int>(ly * PANGO_SCALE),
-                             &index, &trailing);
+    pango_layout_xy_to_index(layout_.get(), pangoUnits(lx), pangoUnits(ly), &index, &trailing);
     int c = std::min(byteToChar(index) + (trailing > 0 ? 1 : 0), length());
     setSelection(c, c);
 }
 
 void TextField::keepCaretVisible() {
+    layOutIfDue();
     PangoRectangle r;
     pango_layout_index_to_pos(layout_.get(), byteOfChar_[std::clamp(caret_, 0, length())], &r);
     double cx = pango_units_to_double(r.x) + alignShift();
@@ -623,6 +662,7 @@ Rectangle TextField::localBounds(bool) const { return {0, 0, width_, height_}; }
 bool TextField::hitTestLocal(double x, double y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
 void TextField::renderContent(DrawContext& context, const RenderOptions&) {
+    layOutIfDue();
     cairo_t* cr = context.cairo;
     cairo_save(cr);
     if (background_) {

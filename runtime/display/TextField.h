@@ -29,6 +29,12 @@ class TextField : public DisplayObject {
 public:
     static constexpr const char* CHANGE = "change";  // the user edited the text
     static constexpr const char* SCROLL = "scroll";  // scrollH, scrollV or their maxima moved
+    static constexpr double GUTTER = 2;              // the text's inset from the box on every side
+    // Sizes from a file can be anything; the layout uses font sizes within
+    // 1..MaxFontSize pixels and lengths (leading, box width) within
+    // +-MaxLength, so they fit the text engine's integer units.
+    static constexpr double MaxFontSize = 4096;
+    static constexpr double MaxLength = 1e6;
 
     TextField();
     ~TextField() override;
@@ -47,6 +53,11 @@ public:
         TextFormat format;
     };
     void appendRuns(const std::vector<Run>& runs);
+    // Edits while the layout is held change the text at once and lay it out
+    // once, when it is released or first measured (a field that sizes
+    // itself to its text lays out at once).
+    void holdLayout();
+    void releaseLayout();
     // Replaces characters [begin, end) with new text in the format of the character at begin.
     void replaceText(int beginIndex, int endIndex, const std::string& utf8);
     void replaceSelectedText(const std::string& utf8);
@@ -95,9 +106,9 @@ public:
     void setBoxWidth(double w);
     void setBoxHeight(double h);
 
-    double textWidth() const { return textWidth_; }
-    double textHeight() const { return textHeight_; }
-    int numLines() const { return static_cast<int>(lines_.size()); }
+    double textWidth() const { return layOutIfDue(), textWidth_; }
+    double textHeight() const { return layOutIfDue(), textHeight_; }
+    int numLines() const { return layOutIfDue(), static_cast<int>(lines_.size()); }
     int scrollH() const { return scrollH_; }
     void setScrollH(int px);
     int maxScrollH() const;
@@ -137,7 +148,9 @@ private:
         double height = 0;
     };
     uint32_t formatIndex(const TextFormat& full);
-    void relayout();
+    void relayout();  // now, or once the held layout is released
+    void layOut();
+    void layOutIfDue() const;
     void clampScroll();
     void insertText(int at, const std::u32string& s, uint32_t fmt);
     void eraseText(int begin, int end);
@@ -174,6 +187,7 @@ private:
     std::vector<int> byteOfChar_;  // utf8 offset of each character, plus the end
     std::vector<Line> lines_;
     double textWidth_ = 0, textHeight_ = 0;
+    bool layoutHeld_ = false, layoutDue_ = false;
 };
 
 }  // namespace runtime

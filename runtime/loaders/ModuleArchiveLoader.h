@@ -4,6 +4,7 @@
 // does not read fails the load through IO_ERROR with the member at fault.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "runtime/loaders/FileLoader.h"
@@ -18,6 +19,8 @@ public:
     }
     // After COMPLETE: the members in the order of the manifest.
     const std::vector<ModuleArchive::Member>& members() const { return *members_; }
+    // The same, handed over: the loader keeps none of it.
+    std::vector<ModuleArchive::Member> takeMembers() { return std::exchange(*members_, {}); }
 
 protected:
     std::shared_ptr<void> decode(std::vector<uint8_t> bytes) const override {

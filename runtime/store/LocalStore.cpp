@@ -1,6 +1,7 @@
 #include "runtime/store/LocalStore.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,6 +12,9 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -30,10 +34,9 @@ std::map<std::string, std::shared_ptr<LocalStore>>& openStores() {
     return stores;
 }
 
-// Writes all of `text` to a new file and syncs it. Returns an error text, empty on success.
-std::string writeSynced(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return std::strerror(errno);
+// Writes all of `text` to an open file, syncs and closes it. Returns an
+// error text, empty on success.
+std::string writeAndClose(int fd, const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -51,6 +54,31 @@ std::string writeSynced(const std::string& path, const std::string& text) {
         return err;
     }
     return ::close(fd) == 0 ? "" : std::strerror(errno);
+}
+
+// Writes all of `text` to a new temporary file beside `path` and syncs it.
+// The file is made under an unpredictable name that must not exist yet
+// (mkostemp: O_CREAT | O_EXCL, which never follows a link), so that nothing
+// planted in the folder can redirect the write; it is private (0600), as a
+// save is the user's own. Sets `temp` to its name once it exists. Returns an
+// error text, empty on success.
+std::string writeSynced(const std::string& path, const std::string& text, std::string& temp) {
+    std::string name = path + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    temp = name;
+    return writeAndClose(fd, text);
+}
+
+// Writes `text` to a file that must not exist yet (never through a link) and
+// syncs it; a file it made but could not fill is removed again. Returns an
+// error text, empty on success.
+std::string writeNew(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return std::strerror(errno);
+    std::string error = writeAndClose(fd, text);
+    if (!error.empty()) ::unlink(path.c_str());
+    return error;
 }
 
 // Puts the synced temporary file in place of the store's file (after the
@@ -105,6 +133,35 @@ size_t nestingDepth(const std::string& text, size_t limit) {
     return deepest;
 }
 
+// $HOME, else the user's home from the password database (a start with
+// HOME unset must still find the same saves), else the current folder.
+std::string homeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        *found->pw_dir) {
+        return found->pw_dir;
+    }
+    return ".";
+}
+
+// The time stamp and counter of a kept copy's name "<prefix><time>[-n]";
+// none for a name of another form.
+std::optional<std::pair<long long, long long>> asideStamp(const std::string& name, const std::string& prefix) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    const std::string rest = name.substr(prefix.size());
+    const size_t dash = rest.find('-');
+    const std::string time = rest.substr(0, dash), count = dash == std::string::npos ? "0" : rest.substr(dash + 1);
+    const auto digits = [](const std::string& t) {
+        return !t.empty() && t.size() <= 18 && t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!digits(time) || !digits(count)) return std::nullopt;
+    return std::make_pair(std::stoll(time), std::stoll(count));
+}
+
 }  // namespace
 
 struct LocalStore::Values {
@@ -118,8 +175,7 @@ std::string LocalStore::defaultFolder() {
     if (!option.empty()) return option;
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && *xdg && fs::path(xdg).is_absolute()) return (fs::path(xdg) / "gulpo").string();
-    const char* home = std::getenv("HOME");
-    return (fs::path(home && *home ? home : ".") / ".local" / "share" / "gulpo").string();
+    return (fs::path(homeFolder()) / ".local" / "share" / "gulpo").string();
 }
 
 std::string LocalStore::fileNameFor(const std::string& name) {
@@ -210,9 +266,12 @@ void LocalStore::load() {
     }
 }
 
-// A flush interrupted by a crash leaves "<file>.tmp-<pid>" behind; the old
-// file is still whole, so the leftover is only removed. A temporary of a
-// process that is still running may be a flush in progress and stays.
+// A flush interrupted by a crash leaves "<file>.tmp-<pid>-<random>" behind
+// (older versions wrote "<file>.tmp-<pid>"); the old file is still whole, so
+// the leftover is only removed (a link is removed, never followed). A
+// temporary of another process that is still running may be a flush in
+// progress and stays; none of this process is, since flushes are
+// synchronous.
 void LocalStore::removeStaleTemporaries() const {
     const fs::path file(path_);
     const std::string prefix = file.filename().string() + ".tmp-";
@@ -220,10 +279,15 @@ void LocalStore::removeStaleTemporaries() const {
     for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string entry = it->path().filename().string();
         if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string digits = entry.substr(prefix.size());
-        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string digits = entry.substr(prefix.size());
+        if (const size_t dash = digits.find('-'); dash != std::string::npos) {
+            if (digits.size() - dash - 1 != 6) continue;
+            digits.resize(dash);
+        }
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
         const pid_t pid = static_cast<pid_t>(std::stol(digits));
-        const bool running = pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
+        const bool running = pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM);
         if (running) continue;
         std::error_code removeError;
         if (fs::remove(it->path(), removeError)) {
@@ -236,11 +300,39 @@ void LocalStore::removeStaleTemporaries() const {
 std::string LocalStore::asidePath(const std::string& tag) const {
     const auto stamp =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    const std::string base = path_ + "." + tag + "-" + std::to_string(stamp);
-    std::string aside = base;
+    // Past every name of this second already in the folder, so that names
+    // sort by age: whatever is there counts (a link too, even one that leads
+    // nowhere), and a name freed by pruning is not taken again.
+    const fs::path file(path_);
+    const std::string prefix = file.filename().string() + "." + tag + "-";
+    long long next = 0;
     std::error_code ec;
-    for (int n = 1; fs::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
-    return aside;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const auto taken = asideStamp(it->path().filename().string(), prefix);
+        if (taken && taken->first == stamp) next = std::max(next, taken->second + 1);
+    }
+    const std::string base = path_ + "." + tag + "-" + std::to_string(stamp);
+    return next == 0 ? base : base + "-" + std::to_string(next);
+}
+
+void LocalStore::pruneAside(const std::string& tag) const {
+    const fs::path file(path_);
+    const std::string prefix = file.filename().string() + "." + tag + "-";
+    std::vector<std::pair<std::pair<long long, long long>, fs::path>> kept;
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        // Only copies count: links and anything else of that name stay as they are.
+        if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        if (auto stamp = asideStamp(it->path().filename().string(), prefix)) kept.emplace_back(*stamp, it->path());
+    }
+    if (kept.size() <= MaxKeptAside) return;
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = MaxKeptAside; i < kept.size(); ++i) {
+        std::error_code removeError;
+        if (fs::remove(kept[i].second, removeError)) {
+            DebugOutput::write("Removed the old copy " + kept[i].second.string() + " of local store \"" + name_ + "\"");
+        }
+    }
 }
 
 void LocalStore::moveAside(const std::string& reason) {
@@ -253,6 +345,7 @@ void LocalStore::moveAside(const std::string& reason) {
         return;
     }
     keptAside_ = aside;
+    pruneAside("corrupt");
     DebugOutput::write("Warning: local store \"" + name_ + "\" could not be read (" + reason +
                        "); the file was kept as " + aside + " and the store starts empty");
 }
@@ -261,11 +354,19 @@ std::string LocalStore::copyAside(const std::string& tag) const {
     std::error_code ec;
     if (!fs::is_regular_file(path_, ec)) return "";
     const std::string aside = asidePath(tag);
-    fs::copy_file(path_, aside, fs::copy_options::none, ec);
-    if (ec) {
-        DebugOutput::write("Cannot copy local store \"" + name_ + "\" to " + aside + ": " + ec.message());
+    // A store file the reader took is at most MaxFileSize; a half-made copy
+    // is never left behind to be taken for the original.
+    std::string error;
+    try {
+        error = writeNew(aside, Files::readSmallFile(path_, MaxFileSize));
+    } catch (const Error& e) {
+        error = e.message();
+    }
+    if (!error.empty()) {
+        DebugOutput::write("Cannot copy local store \"" + name_ + "\" to " + aside + ": " + error);
         return "";
     }
+    pruneAside(tag);
     return aside;
 }
 
@@ -280,13 +381,21 @@ bool LocalStore::flush() {
     }
     std::string text;
     try {
-        text = values_->object.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+        // Compact: a save takes the room its values need, no more.
+        text = values_->object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     } catch (const nlohmann::json::exception& e) {
         DebugOutput::write("Cannot write local store \"" + name_ + "\": " + e.what());
         return false;
     }
-    const std::string temp = path_ + ".tmp-" + std::to_string(::getpid());
-    std::string error = writeSynced(temp, text + "\n");
+    // A file the next open would refuse is never written: the previous one stays.
+    if (text.size() > MaxFileSize) {
+        DebugOutput::write("Cannot write local store \"" + name_ + "\": it would take " + std::to_string(text.size()) +
+                           " bytes, more than the " + std::to_string(MaxFileSize) +
+                           " a store file may hold; the previous file is kept");
+        return false;
+    }
+    std::string temp;
+    std::string error = writeSynced(path_, text, temp);
     // The folder is opened before the rename, so that a folder that cannot
     // be synced fails the flush while the previous save is still in place.
     const int folderFd = error.empty() ? openFolder(folder, error) : -1;
@@ -298,7 +407,7 @@ bool LocalStore::flush() {
         if (error.empty()) error = synced;
     }
     if (!error.empty()) {
-        fs::remove(temp, ec);
+        if (!temp.empty()) fs::remove(temp, ec);
         DebugOutput::write("Cannot write local store \"" + name_ + "\" to " + path_ + ": " + error);
         return false;
     }

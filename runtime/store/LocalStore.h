@@ -9,14 +9,17 @@
 // at any point leaves either the old or the new content.
 //
 // Files live in --store-dir, else $XDG_DATA_HOME/gulpo, else
-// ~/.local/share/gulpo, one "<name>.json" per store. Names are encoded so
+// ~/.local/share/gulpo (the home from $HOME, else from the password
+// database), one "<name>.json" per store, written as compact JSON. Names are encoded so
 // that no name can reach outside that folder. A file that cannot be read or
 // parsed is moved aside (renamed with ".corrupt-<time>"), a warning goes to
 // the debug output, and the store starts empty. So is a file nested
 // deeper than MaxDepth (a later flush would recurse through every level),
-// anything that is not a regular file, and a file above MaxFileSize.
-// Temporary files left by a flush that a crash interrupted are removed when
-// the store opens.
+// anything that is not a regular file, and a file above MaxFileSize (which
+// flush() therefore never writes). Of the copies kept aside, the newest
+// MaxKeptAside of each kind stay. A flush writes its temporary file under
+// a fresh unpredictable name, never through a link; temporary files left by
+// a flush that a crash interrupted are removed when the store opens.
 
 #include <cstdint>
 #include <functional>
@@ -34,7 +37,11 @@ public:
     static constexpr size_t MaxDepth = 512;
     // A store file larger than this is refused (and kept aside): saves are a
     // few kilobytes, and reading a huge file would stall or exhaust memory.
+    // flush() never writes a file larger than this either.
     static constexpr uint64_t MaxFileSize = 4 * 1024 * 1024;
+    // Copies kept aside ("<file>.<tag>-<time>") of one tag beyond the newest
+    // this many are removed when a new one is made.
+    static constexpr size_t MaxKeptAside = 3;
 
     // The one store of that name in that folder (the default folder when
     // `folder` is empty). Raises ArgumentError for an empty name.
@@ -60,9 +67,9 @@ public:
     // The entries' names in order.
     std::vector<std::string> keys() const;
     // Writes the data now. Returns false, with the reason in the debug
-    // output, when it could not; the data in memory and the old file are
-    // kept. The one exception is a folder that fails its sync after the
-    // rename: the file then holds the new content, which a crash may undo.
+    // output, when it could not (also when the file would pass
+    // MaxFileSize); the data in memory and the old file are kept. The one exception is a folder that fails its sync
+    // after the rename: the file then holds the new content, which a crash may undo.
     bool flush();
     // Empties the store and removes its file.
     void clear();
@@ -89,6 +96,8 @@ private:
     void moveAside(const std::string& reason);
     // A free "<file>.<tag>-<unix time>[-n]" path.
     std::string asidePath(const std::string& tag) const;
+    // Removes the copies of that tag beyond the newest MaxKeptAside.
+    void pruneAside(const std::string& tag) const;
 
     std::string name_;
     std::string path_;

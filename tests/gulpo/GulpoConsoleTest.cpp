@@ -9,11 +9,14 @@
 
 #include "gulpo/GulpoGame.h"
 #include "gulpo/SaveData.h"
+#include "gulpo/TitleScreen.h"
+#include "gulpo/LevelButton.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "qob/Console.h"
 #include "runtime/NativeApp.h"
 #include "runtime/WorkerPool.h"
 #include "tests/runtime/gpu/HeadlessGpu.h"
+#include "tests/support/PlayHarness.h"
 #include "tests/support/TestSupport.h"
 
 using gulpo::GulpoGame;
@@ -98,4 +101,42 @@ TEST_F(GulpoConsoleTest, DebugParameterSetsUpTheConsoleWhoseCommandsChangeTheSav
     EXPECT_TRUE(
         std::all_of(SaveData::Levels.begin() + 1, SaveData::Levels.end(), [](int s) { return s == SaveData::LOCKED; }));
     EXPECT_FALSE(capture.contains("Unknown command"));
+}
+
+TEST(GulpoConsolePlay, SaveCommandsAnswerAndTheOpenTitleScreenShowsTheirResult) {
+    // The real library, and local parameters asking for the console.
+    const fs::path dir = fs::temp_directory_path() / ("gulpo-console-play-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "store");
+    fs::create_symlink(gulpotest::PlayHarness::libraryFolder() / "GulpoAssets.swg", dir / "GulpoAssets.swg");
+    std::ofstream(dir / "localParams.cfg") << "debug=1";
+    testsupport::DebugCapture capture;
+    {
+        gulpotest::PlayOptions options;
+        options.storeDir = dir / "store";
+        options.installDir = dir;
+        gulpotest::PlayHarness play(options);
+        ASSERT_NE(qob::Console::TheConsole, nullptr);
+        ASSERT_NE(play.titleScreen(), nullptr);
+        EXPECT_TRUE(play.lockedShown(17));
+        struct Case {
+            const char* command;
+            const char* answer;
+            bool lastLocked;
+            int firstStars;
+        } cases[] = {
+            {"unlockall", "All levels unlocked", false, 1},
+            {"wipe", "Savegame wiped: only the first level is open", true, 0},
+        };
+        for (const Case& c : cases) {
+            qob::Console::TheConsole->handleInput(c.command);
+            play.frame();
+            EXPECT_TRUE(capture.contains(c.answer)) << c.command;
+            EXPECT_EQ(play.lockedShown(17), c.lastLocked) << c.command;
+            EXPECT_FALSE(play.lockedShown(0)) << c.command;
+            EXPECT_EQ(play.starsShown(0), c.firstStars) << c.command;
+            EXPECT_EQ(play.titleScreen()->Buttons.size(), size_t(SaveData::NumLevels)) << c.command;
+        }
+    }
+    fs::remove_all(dir);
 }

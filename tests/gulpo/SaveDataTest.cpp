@@ -216,6 +216,38 @@ TEST_F(SaveDataTest, DamagedEntriesAreMendedWrittenAndTheOriginalKept) {
     }
 }
 
+// A damaged save whose copy cannot be kept (a file-size limit stands in for
+// a full disk) is never rewritten: the game plays mended, every save first
+// tries the copy again, and the file is written only once a copy holds it.
+TEST_F(SaveDataTest, ADamagedSaveIsNotMendedOnDiskUntilACopyIsKept) {
+    const std::string damaged = R"({"levels": [4, "four", 2, 0, 0, 0, 0, 0]})";
+    writeFile(damaged);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlim_t before = limit.rlim_cur;
+    signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    SaveData::init();
+    EXPECT_EQ(SaveData::Levels, statuses({4, 1, 2, 1}));
+    EXPECT_TRUE(logged(qob::Console::WARNING,
+                       "Saved progress was damaged (level 1 held \"four\"); it plays mended, "
+                       "but no copy of the file could be kept, so the file is left as it is"));
+    SaveData::setLevelStatus(3, SaveData::ONE_STAR);
+    EXPECT_FALSE(SaveData::save());
+    limit.rlim_cur = before;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_EQ(writes_, 0);
+    EXPECT_EQ(runtime::Files::readText(file().string()), damaged);
+    EXPECT_TRUE(filesBeside(".damaged-").empty());
+    // Room again: the next save keeps the copy first, then writes.
+    EXPECT_TRUE(SaveData::save());
+    const auto kept = filesBeside(".damaged-");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(runtime::Files::readText(kept[0].string()), damaged);
+    EXPECT_EQ(onDisk()["levels"], json(statuses({4, 1, 2, 2, 1})));
+}
+
 TEST_F(SaveDataTest, SavesOfOtherLengthsAreReadAsFarAsTheyGo) {
     // Shorter: the missing levels start locked, and the level after the last
     // completed one opens, so the player is never stuck.

@@ -22,6 +22,7 @@
 #include "runtime/files/IOError.h"
 #include "tests/kivo/StageFixture.h"
 #include "tests/support/SwgSamples.h"
+#include "tests/support/TestSupport.h"
 #include "tools/swg/SwgWriter.h"
 
 using namespace kivo;
@@ -90,7 +91,7 @@ TEST_F(LibraryReadTest, EverySectionReadsBackFieldForField) {
     EXPECT_EQ(a->Kernings->at(u'V'), -2);
 
     const auto& swim = lib->AnimData.at("swim");
-    EXPECT_EQ(swim->SourceLib, lib.get());
+    EXPECT_EQ(swim->SourceLib.lock(), lib);
     EXPECT_EQ(swim->FrameLength, 2u);
     ASSERT_EQ(swim->RenderObjects.size(), 1u);
     EXPECT_EQ(swim->RenderObjects[0].Name, "mouth");
@@ -172,6 +173,16 @@ TEST_F(LibraryReadTest, ErrorsOfTheReader) {
 
     // A failed read leaves the partly read library registered.
     EXPECT_TRUE(KivoLibrary::find("b"));
+
+    // A raw sound at a rate real audio does not use (one flipped bit in
+    // 44100 gives 2.69 Hz) is refused before anything is converted.
+    for (float rate : {1.0f, 2.69f, 384000.0f}) {
+        swg::LibraryRecord slow;
+        slow.Sounds = {{"hum", false, {}, false, rate, std::vector<float>(2835, 0.25f)}};
+        EXPECT_EQ(message([&] { readBytes("Slow", swg::SwgWriter::write(slow)); }),
+                  "Sound hum: Sound sample rate must be between 8000 and 192000 Hz")
+            << rate;
+    }
 }
 
 TEST_F(LibraryReadTest, EveryTruncationRaisesAndNamesTheSection) {
@@ -248,12 +259,27 @@ TEST_F(LibraryReadTest, DuplicatePageOrFontNamesAreRefused) {
 }
 
 TEST_F(LibraryReadTest, ParticleTextureThatCannotBeResolved) {
+    // A texture in a library that is not loaded: the effect has none, a line says why.
     swg::LibraryRecord record = testsupport::gameLibrary();
-    record.Particles = {{"Lost", "nolib:fx.dot", "{}"}, {"Typo", "fx.nothing", "{}"}, {"NoDot", "fxdot", "{}"}};
+    record.Particles = {{"Lost", "nolib:fx.dot", "{}"}};
+    testsupport::DebugCapture debug;
     const KivoLibraryPtr lib = readBytes("Particles", swg::SwgWriter::write(record));
-    for (const char* name : {"Lost", "Typo", "NoDot"}) {
-        ASSERT_TRUE(lib->Particles.count(name)) << name;
-        EXPECT_EQ(lib->Particles.at(name)->Texture, nullptr) << name;
+    ASSERT_TRUE(lib->Particles.count("Lost"));
+    EXPECT_EQ(lib->Particles.at("Lost")->Texture, nullptr);
+    EXPECT_TRUE(debug.contains("Particle effect Lost: texture nolib:fx.dot is in a library that is not loaded"));
+
+    // A bad texture ID is raised to the caller, as every texture look-up does.
+    const std::pair<const char*, const char*> bad[] = {{"fxdot", "Invalid texture ID"},
+                                                       {"nopage.dot", "Unknown texture page ID"},
+                                                       {"fx.nothing", "Unknown texture ID"}};
+    for (const auto& [texture, error] : bad) {
+        record.Particles = {{"Bad", texture, "{}"}};
+        try {
+            readBytes("BadParticles", swg::SwgWriter::write(record));
+            ADD_FAILURE() << texture << " was accepted";
+        } catch (const runtime::Error& e) {
+            EXPECT_EQ(e.message(), error) << texture;
+        }
     }
 }
 
@@ -308,6 +334,23 @@ TEST_F(LibraryReadTest, StringsPreferenceWalk) {
     EXPECT_FALSE(qob::L::exists());
 }
 
+// As many locales as the format counts, each the parent of the one before:
+// the walk is no danger to the stack, and the nearest locale wins.
+TEST_F(LibraryReadTest, LongestParentChainLoadsEveryLink) {
+    swg::LibraryRecord record;
+    const int links = 65535;
+    for (int i = 0; i < links; ++i) {
+        const std::string parent = i + 1 < links ? "l" + std::to_string(i + 1) : "";
+        record.Locales.push_back(
+            {"l" + std::to_string(i), parent, {{"k" + std::to_string(i), "v"}, {"who", std::to_string(i)}}});
+    }
+    useLocales({"l0"});
+    const KivoLibraryPtr lib = readBytes("Chain", swg::SwgWriter::write(record));
+    EXPECT_EQ(lib->Strings.size(), size_t(links) + 1);
+    EXPECT_EQ(qob::L::get("who"), "0");
+    EXPECT_EQ(qob::L::get("k65534"), "v");
+}
+
 TEST_F(LibraryReadTest, UnloadTakesEverythingOut) {
     const KivoLibraryPtr lib = readBytes("Gone", swg::SwgWriter::write(testsupport::sampleLibrary()));
     qob::L::set("Other", "stays");
@@ -360,6 +403,30 @@ TEST_F(LibraryBindTest, AFailingPageMakesTheResultFalse) {
     const KivoLibraryPtr lib = readBytes("Broken", swg::SwgWriter::write(record));
     EXPECT_EQ(bindResults(*lib), std::vector<bool>{false});
     EXPECT_TRUE(lib->TexturePages.at("ui")->Bindings[stage->StageID]->MyTexture);  // the others stay bound
+}
+
+TEST_F(LibraryBindTest, APageOfMoreQuadsThanOneBufferHoldsFailsAndTheRestBind) {
+    swg::LibraryRecord record = testsupport::sampleLibrary();
+    auto& crowded = record.TexturePages[0].SubTextures;
+    const std::string first = crowded[0].Name;
+    while (crowded.size() <= size_t(KivoTexturePage::MAX_BOUND_QUADS)) {
+        swg::SubTexture extra = crowded[0];
+        extra.Name = "extra" + std::to_string(crowded.size());
+        crowded.push_back(extra);
+    }
+    const KivoLibraryPtr lib = readBytes("Crowded", swg::SwgWriter::write(record));
+    testsupport::DebugCapture debug;
+    EXPECT_EQ(bindResults(*lib), std::vector<bool>{false});
+    EXPECT_TRUE(debug.contains("binds only the first 16384"));
+    for (const auto& [name, page] : lib->TexturePages) {
+        ASSERT_TRUE(page->Bindings[stage->StageID]) << name;
+        EXPECT_TRUE(page->Bindings[stage->StageID]->MyTexture) << name;
+    }
+    const KivoTextureBindingPtr& crowdedBinding =
+        lib->TexturePages.at(record.TexturePages[0].Name)->Bindings[stage->StageID];
+    const std::string last = "extra" + std::to_string(KivoTexturePage::MAX_BOUND_QUADS);
+    EXPECT_TRUE(crowdedBinding->holds(lib->getTexture(record.TexturePages[0].Name + "." + first)->TriangleIndex));
+    EXPECT_FALSE(crowdedBinding->holds(lib->getTexture(record.TexturePages[0].Name + "." + last)->TriangleIndex));
 }
 
 TEST_F(LibraryBindTest, NothingToBindCompletesAtOnce) {

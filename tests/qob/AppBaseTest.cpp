@@ -9,6 +9,7 @@
 #include "qob/Error.h"
 #include "qob/SoundManager.h"
 #include "qob/Time.h"
+#include "qob/graphic/GraphicUtil.h"
 #include "runtime/NativeApp.h"
 #include "runtime/WorkerPool.h"
 #include "runtime/audio/GlobalSound.h"
@@ -394,5 +395,15 @@ TEST_F(AppBaseTest, StartUpBuildsTheApplicationsCommands) {
     runtime::Input::get().mouseDown(15, 15);
     runtime::Input::get().mouseUp(15, 15);
     EXPECT_EQ(capture.lines().size(), lines);
+
+    // A press where no object lies lands on the stage itself, and is probed
+    // too (nothing of the display list is under it, so the path is empty).
+    commands.at("probedisplay").handler({});
+    runtime::Input::get().mouseDown(200, 150);
+    runtime::Input::get().mouseUp(200, 150);
+    ASSERT_EQ(capture.lines().size(), lines + 1);
+    EXPECT_EQ(capture.lines().back(), qob::GraphicUtil::probeDisplayList(200, 150));
+    runtime::Input::get().mouseDown(200, 150);
+    EXPECT_EQ(capture.lines().size(), lines + 1);
     stage.removeChild(*outer);
 }

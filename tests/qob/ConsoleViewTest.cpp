@@ -73,6 +73,25 @@ TEST_F(ConsoleViewTest, CreatedHiddenWithItsPartsInPlace) {
     EXPECT_FALSE(stage.contains(console));
 }
 
+TEST_F(ConsoleViewTest, APressAnywhereOnTheConsoleGivesTheCommandLineTheKeys) {
+    Console::show();
+    console->Log->addItem("some text to click on");
+    console->Log->flush();
+    // The log's text (which takes the focus on a press, and whose panel stops
+    // the press), the console's own background, the command line.
+    const runtime::Point places[] = {console->Log->Text->localToGlobal({10, 8}),
+                                     console->localToGlobal({console->Width - 4, console->Height - 22}),
+                                     console->Input->localToGlobal({10, 10})};
+    for (const runtime::Point& at : places) {
+        stage.setFocus(nullptr);
+        press(at.x, at.y);
+        release(at.x, at.y);
+        EXPECT_EQ(stage.focus(), console->Input->Text.get()) << at.x << "," << at.y;
+    }
+    enter("help");
+    EXPECT_NE(logText().find("All console commands:"), std::string::npos);
+}
+
 TEST_F(ConsoleViewTest, ArgumentCountsFollowTheParameterText) {
     struct Case {
         const char* params;
@@ -115,10 +134,22 @@ TEST_F(ConsoleViewTest, RunsCommandLinesAndReportsMistakes) {
     console->handleInput("nosuch thing");
     EXPECT_TRUE(capture.contains("Unknown command: nosuch"));
     EXPECT_TRUE(console->Shown);  // errors open the console
+    // The view shows the message; its call stack goes to the debug output alone.
+    const auto viewEndsWith = [&](const std::string& end) {
+        const std::string text = logText();
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    };
+    EXPECT_TRUE(viewEndsWith("\nUnknown command: nosuch\n")) << logText();
+    const auto& lines = capture.lines();
+    const auto unknown = std::find_if(
+        lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Unknown command: nosuch\n", 0) == 0; });
+    ASSERT_NE(unknown, lines.end());
+    EXPECT_GT(std::count(unknown->begin(), unknown->end(), '\n'), 2);
 
     console->handleInput("boom");
     EXPECT_TRUE(capture.contains("Exception in console command: "));
     EXPECT_TRUE(capture.contains("bang"));
+    EXPECT_TRUE(viewEndsWith("\nException in console command: \nCaused by: bang\n")) << logText();
     console->handleInput("HELP");  // still working
     EXPECT_NE(logText().find("All console commands:\nboom clearconsole collectgarbage echo help memoryusage "
                              "systemcapabilities\n"),

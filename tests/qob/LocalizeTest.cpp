@@ -107,6 +107,23 @@ TEST_F(LocalizeStrings, UnknownParentOrCycleEndsTheChain) {
     EXPECT_EQ(L::get("b"), "B");
 }
 
+// Each locale the parent of the one before: the chain's length is no danger
+// to the stack, and the nearest locale still wins.
+TEST_F(LocalizeStrings, LongParentChainLoadsEveryLink) {
+    const int links = 200000;
+    std::string json = "{";
+    for (int i = 0; i < links; ++i) {
+        json += "\"l" + std::to_string(i) + "\": {\"_parent\": \"l" + std::to_string(i + 1) + "\", \"k" +
+                std::to_string(i) + "\": \"v\", \"who\": \"" + std::to_string(i) + "\"},";
+    }
+    json.back() = '}';
+    use({"l0"});
+    Localize::addStringsJSON(json);
+    EXPECT_EQ(L::size(), size_t(links) + 1);
+    EXPECT_EQ(L::get("who"), "0");
+    EXPECT_EQ(L::get("k" + std::to_string(links - 1)), "v");
+}
+
 TEST_F(LocalizeStrings, LaterWritesReplaceAndNonTextsAreHandled) {
     L::set("a", "old");
     Localize::addStringsJSON(R"({"en": {"a": "new", "n": 3, "t": true, "z": null, "o": {}}})");

@@ -71,10 +71,14 @@ std::vector<float> resampleToMixer(const float* samples, size_t frames, int chan
     return out;
 }
 
-std::shared_ptr<Sound> Sound::fromMP3(const uint8_t* bytes, size_t size) {
+std::shared_ptr<Sound> Sound::fromMP3(const uint8_t* bytes, size_t size, uint64_t maxFrames) {
     const Mp3Frames::Summary stream = Mp3Frames::scan(bytes, size);
     const auto frames = static_cast<uint64_t>(
         std::llround(static_cast<double>(stream.samples) * Mixer::RATE / static_cast<double>(stream.rate)));
+    if (frames > maxFrames) {
+        throw RangeError("Sound of " + std::to_string(frames) + " frames is longer than the " +
+                         std::to_string(maxFrames) + " allowed");
+    }
     std::promise<Converted> silent;
     Converted ready;
     ready.samples.assign(frames * 2, 0.0f);

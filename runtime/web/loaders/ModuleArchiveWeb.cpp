@@ -6,7 +6,7 @@
 
 namespace runtime {
 
-std::vector<ModuleArchive::Member> ModuleArchive::read(const uint8_t*, size_t size) {
+std::vector<ModuleArchive::Member> ModuleArchive::read(const uint8_t*, size_t size, uint64_t) {
     throw Error("Module archives (" + std::to_string(size) + " bytes) cannot be read in the browser build");
 }
 

@@ -42,7 +42,7 @@ const Bytes SMALL = {
     0x00, 0x03, 0x00, 0x02, 0x00, 0x0A, 0x00, 0x01,  // actions
 };
 
-KivoAnimData readBytes(const Bytes& bytes, KivoLibrary* library = nullptr) {
+KivoAnimData readBytes(const Bytes& bytes, const std::shared_ptr<KivoLibrary>& library = nullptr) {
     runtime::ByteArray buffer(bytes);
     KivoAnimData data;
     data.SourceLib = library;
@@ -90,7 +90,7 @@ RenderObjectData object(uint32_t type, std::string name = "") {
 // Builds a model through the writer and reads it back, so that the spans are
 // entered and linked exactly as a stored record would be.
 KivoAnimData build(uint32_t frames, size_t objects, std::vector<std::vector<std::shared_ptr<FrameData>>> layers,
-                   KivoLibrary* library = nullptr) {
+                   const std::shared_ptr<KivoLibrary>& library = nullptr) {
     KivoAnimData data;
     data.FPS = 10;
     data.FrameLength = frames;
@@ -156,7 +156,7 @@ TEST(KivoAnimData, ReadsHandLaidRecordAndWritesTheSameBytes) {
 }
 
 TEST(KivoAnimData, RoundTripKeepsEveryKindColourTweenAndAction) {
-    KivoLibrary library("Base");
+    const auto library = std::make_shared<KivoLibrary>("Base");
     KivoAnimData data;
     data.FPS = 24;
     data.FrameLength = 8;
@@ -202,7 +202,7 @@ TEST(KivoAnimData, RoundTripKeepsEveryKindColourTweenAndAction) {
     data.Layers = {back, front};
     const Bytes bytes = writeBytes(data);
 
-    KivoAnimData read = readBytes(bytes, &library);
+    KivoAnimData read = readBytes(bytes, library);
     EXPECT_EQ(read.FPS, 24);
     EXPECT_EQ(read.RenderObjects, data.RenderObjects);
     EXPECT_FALSE(read.RenderObjects[2].Name);

@@ -57,7 +57,7 @@ std::shared_ptr<FrameData> span(uint32_t first, uint32_t count, std::vector<Obje
 // Written and read back, so spans are entered exactly as a stored record's.
 std::shared_ptr<KivoAnimData> build(double fps, uint32_t frames, std::vector<RenderObjectData> objects,
                                     std::vector<std::vector<std::shared_ptr<FrameData>>> layers,
-                                    KivoLibrary* library = nullptr) {
+                                    const std::shared_ptr<KivoLibrary>& library = nullptr) {
     KivoAnimData model;
     model.FPS = fps;
     model.FrameLength = frames;
@@ -313,7 +313,7 @@ protected:
     void TearDown() override { KivoLibrary::LoadedLibaries.clear(); }
 
     std::shared_ptr<KivoAnimData> single(const RenderObjectData& record) {
-        return build(10, 1, {record}, {{span(0, 1, {key(0, 0)})}}, lib.get());
+        return build(10, 1, {record}, {{span(0, 1, {key(0, 0)})}}, lib);
     }
 
     KivoLibraryPtr lib;
@@ -323,8 +323,7 @@ protected:
 };
 
 TEST_F(KivoAnimRecords, EveryKindMakesItsObject) {
-    lib->AnimData["inner"] =
-        build(10, 2, {object(RenderObjectData::SOCKET, "deep")}, {{span(0, 2, {key(0, 7)})}}, lib.get());
+    lib->AnimData["inner"] = build(10, 2, {object(RenderObjectData::SOCKET, "deep")}, {{span(0, 2, {key(0, 7)})}}, lib);
     RenderObjectData text = object(RenderObjectData::TEXT_NATIVE, "label");
     TextStyleData style;
     style.Font = "DejaVu Sans";
@@ -335,7 +334,7 @@ TEST_F(KivoAnimRecords, EveryKindMakesItsObject) {
         {object(RenderObjectData::IMAGE, "body", "fish.fin"), text, object(RenderObjectData::ANIM, "inner", "inner"),
          object(RenderObjectData::SOCKET, "slot"), object(RenderObjectData::PARTICLES, "fx", "Bubbles"),
          object(RenderObjectData::PARTICLES, "fx2", "sea:Bubbles")},
-        {{span(0, 1, {key(0, 0)})}}, lib.get());
+        {{span(0, 1, {key(0, 0)})}}, lib);
     KivoAnim player(data);
     auto image = std::dynamic_pointer_cast<KivoImage>(player.Insts.at("body"));
     ASSERT_TRUE(image);
@@ -370,6 +369,17 @@ TEST_F(KivoAnimRecords, MissingParticlesLeaveAnEmptyContainerAndALine) {
     debug.clear();
     KivoAnim other(single(object(RenderObjectData::PARTICLES, "fx", "nolib:Bubbles")));
     EXPECT_TRUE(debug.contains("Couldn't find particles! nolib:Bubbles"));
+}
+
+TEST_F(KivoAnimRecords, DataThatOutlivesItsLibraryNamesNothing) {
+    // Game code keeps the data and drops the library after unloading it: a
+    // player made later fails with the written error, reading no freed memory.
+    const auto data = single(object(RenderObjectData::IMAGE, "body", "fish.fin"));
+    EXPECT_NO_THROW(KivoAnim{data});
+    lib->unload();
+    KivoLibrary::LoadedLibaries.clear();
+    lib.reset();
+    EXPECT_EQ(errorOf([&] { KivoAnim player(data); }), "Unknown texture page ID");
 }
 
 TEST_F(KivoAnimRecords, CreationErrorsReachTheCaller) {
@@ -409,9 +419,48 @@ TEST_F(KivoAnimRecords, AnAnimationThatContainsItselfIsRefused) {
         EXPECT_EQ(errorOf([&] { KivoAnim player(lib->AnimData[name]); }), "Animation contains itself") << name;
     // The same animation twice side by side is fine.
     lib->AnimData["leaf"] = single(object(RenderObjectData::SOCKET));
-    auto twice = build(10, 1, {object(RenderObjectData::ANIM, "", "leaf"), object(RenderObjectData::ANIM, "", "leaf")},
-                       {}, lib.get());
+    auto twice =
+        build(10, 1, {object(RenderObjectData::ANIM, "", "leaf"), object(RenderObjectData::ANIM, "", "leaf")}, {}, lib);
     EXPECT_NO_THROW(KivoAnim player(twice));
+}
+
+// What one player builds is bounded: a long chain of animations each holding
+// the next, and a short one whose animations each hold the next twice (2^29
+// players unbounded), are refused with the name of the animation asked for;
+// nesting and counts inside the bounds build.
+TEST_F(KivoAnimRecords, NestingAndObjectCountAreBounded) {
+    const auto chain = [&](const std::string& prefix, size_t length, size_t fanOut) {
+        for (size_t i = 0; i < length; ++i) {
+            std::vector<RenderObjectData> objects;
+            for (size_t k = 0; k < fanOut; ++k) {
+                objects.push_back(i + 1 < length ? object(RenderObjectData::ANIM, "", prefix + std::to_string(i + 1))
+                                                 : object(RenderObjectData::SOCKET));
+            }
+            auto data = build(10, 1, objects, {}, lib);
+            data->Name = prefix + std::to_string(i);
+            lib->AnimData[data->Name] = data;
+        }
+        return lib->AnimData[prefix + "0"];
+    };
+    struct Case {
+        const char* what;
+        std::string prefix;
+        size_t length, fanOut;
+        std::string error;  // empty: it builds
+    } cases[] = {
+        {"deepest chain allowed", "fit", KivoAnim::MaxNesting, 1, ""},
+        {"one level deeper", "deep", KivoAnim::MaxNesting + 1, 1,
+         "Animation sea:deep0 nests animations deeper than 32 levels"},
+        {"chain of 20,000", "long", 20000, 1, "Animation sea:long0 nests animations deeper than 32 levels"},
+        {"fan-out inside the count", "wide", 15, 2, ""},
+        {"fan-out past the count", "bomb", 30, 2, "Animation sea:bomb0 builds more than 65536 objects"},
+    };
+    for (const Case& c : cases) {
+        auto top = chain(c.prefix, c.length, c.fanOut);
+        EXPECT_EQ(errorOf([&] { KivoAnim player(top); }), c.error) << c.what;
+    }
+    // A refused build leaves nothing behind: the next player builds.
+    EXPECT_EQ(errorOf([&] { KivoAnim player(lib->AnimData["fit0"]); }), "");
 }
 
 // ---- on a stage --------------------------------------------------------------------
@@ -470,9 +519,8 @@ TEST_F(KivoAnimStage, NestedPlayersRunOnTheMainClockAndStopAllReachesThem) {
     KivoLibrary::LoadedLibaries[lib->Name] = lib;
     lib->AnimData["inner"] = marks(10, 10);
     lib->AnimData["middle"] =
-        build(10, 10, {object(RenderObjectData::ANIM, "inner", "inner")}, {{span(0, 10, {key(0, 0)})}}, lib.get());
-    auto data =
-        build(10, 10, {object(RenderObjectData::ANIM, "middle", "middle")}, {{span(0, 10, {key(0, 0)})}}, lib.get());
+        build(10, 10, {object(RenderObjectData::ANIM, "inner", "inner")}, {{span(0, 10, {key(0, 0)})}}, lib);
+    auto data = build(10, 10, {object(RenderObjectData::ANIM, "middle", "middle")}, {{span(0, 10, {key(0, 0)})}}, lib);
     auto outer = std::make_shared<KivoAnim>(data, clock.get());
     auto middle = std::dynamic_pointer_cast<KivoAnim>(outer->Insts.at("middle"));
     auto inner = std::dynamic_pointer_cast<KivoAnim>(middle->Insts.at("inner"));

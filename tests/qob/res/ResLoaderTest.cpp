@@ -116,6 +116,15 @@ TEST_F(ResLoaderTest, ALoadThatCannotStartFailsDuringTheCall) {
     Heard heard;
     loader.loadText("../outside.txt");
     EXPECT_TRUE(logged("Error loading ../outside.txt from " + base() + "/../outside.txt: IOError : "));
+    // Absolute sources leave the base too, though the file exists.
+    const std::string outside = base() + "/a.txt";
+    write("a.txt", "alpha");
+    for (const std::string& source : {outside, "file://" + outside, "file:" + outside}) {
+        loader.loadText(source);
+        EXPECT_TRUE(logged("Error loading " + source + " from " + base() + "/" + source +
+                           ": IOError : Path leaves its folder: " + source))
+            << source;
+    }
     EXPECT_EQ(loader.currentDownloads(), 0);
     // The group emptied before it was named: naming it reports the failure.
     loader.setNotifyGroup("g", heard.done(), heard.loaded(), heard.failed());

@@ -116,6 +116,11 @@ TEST_F(PanelTextTest, TextFieldTurnsKeysIntoEventsOnlyWhileActiveAndFocused) {
 
 TEST_F(PanelTextTest, TextFieldEditingAndColour) {
     auto field = std::make_shared<QOBTextField>(200, 24);
+    // The length counts UTF-16 units: a character beyond U+FFFF is two.
+    for (const auto& [input, units] : {std::pair<const char*, int>{"\xF0\x9F\x98\x80", 2}, {"h\xC3\xA9!", 3}}) {
+        field->setInput(input);
+        EXPECT_EQ(field->getInputLength(), units) << input;
+    }
     field->setInput("hello");
     EXPECT_EQ(field->getInputLength(), 5);
     field->setCaretIndex(2);

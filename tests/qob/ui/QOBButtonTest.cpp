@@ -115,8 +115,14 @@ TEST_F(QOBButtonTest, ClickListenerGetsItsDataOnlyWhenTruthy) {
 TEST_F(QOBButtonTest, SizesItselfFromItsLabel) {
     auto b = std::make_shared<QOBButton>(0, 0, std::string("Label"));
     QOBStaticText probe("Label", 0, 0, "buttontext");
-    EXPECT_EQ(b->Width, static_cast<int>(probe.boxWidth()) + 20);
-    EXPECT_EQ(b->Height, static_cast<int>(probe.textHeight() + 4) + 8);
+    // The text extent (not the label's box with its gutters) + 20 by + 8.
+    EXPECT_EQ(b->Width, static_cast<int>(probe.textWidth()) + 20);
+    EXPECT_EQ(b->Height, static_cast<int>(probe.textHeight()) + 8);
+    // The text itself is centred: its label is moved back by the gutter.
+    const auto* normal = dynamic_cast<runtime::DisplayObjectContainer*>(b->upState().get());
+    ASSERT_TRUE(normal && normal->numChildren() > 0);
+    const runtime::Rectangle content = normal->getChildAt(0).getBounds(normal);
+    EXPECT_NEAR(content.x + runtime::TextField::GUTTER, (b->Width - probe.textWidth()) / 2, 0.5);
     auto hit = b->hitTestState()->getBounds(b->hitTestState().get());
     EXPECT_DOUBLE_EQ(hit.width, b->Width);
     EXPECT_DOUBLE_EQ(hit.height, b->Height);

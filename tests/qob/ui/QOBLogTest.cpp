@@ -85,21 +85,46 @@ TEST_F(QOBLogTest, ColoursLinesAndKeepsTextAcrossResizes) {
 }
 
 TEST_F(QOBLogTest, KeepsABoundedHistory) {
+    // Past 1.1 x MaxItems the oldest go, down to MaxItems: lines added and
+    // the messages then held, the default bound of 250 included.
+    struct Case {
+        int32_t maxItems;
+        int lines;
+        size_t held;
+    };
+    const Case cases[] = {{20, 22, 22}, {20, 23, 20},    {20, 25, 22},   {20, 26, 20},
+                          {20, 66, 21}, {250, 275, 275}, {250, 276, 250}};
     const int32_t saved = QOBLog::MaxItems;
-    QOBLog::MaxItems = 20;
-    addLines(65);
-    EXPECT_GE(log->itemCount(), 20u);
-    EXPECT_LE(log->itemCount(), 22u);
-    // Many lines within one frame: only the newest are kept.
-    for (int i = 0; i < 65; ++i) log->addItem("line " + std::to_string(i));
-    log->flush();
-    EXPECT_GE(log->itemCount(), 20u);
-    EXPECT_LE(log->itemCount(), 22u);
-    const std::string text = shown();
-    EXPECT_EQ(text.rfind("line 64\n"), text.size() - 8);
-    const std::string first = "line " + std::to_string(65 - log->itemCount()) + "\n";
-    EXPECT_EQ(text.find(first), 0u) << text;
+    ASSERT_EQ(saved, 250);
+    for (const Case& c : cases) {
+        for (bool oneFrame : {true, false}) {
+            log->clear();
+            QOBLog::MaxItems = c.maxItems;
+            for (int i = 0; i < c.lines; ++i) {
+                log->addItem("line " + std::to_string(i));
+                if (!oneFrame) log->flush();
+            }
+            EXPECT_EQ(log->itemCount(), c.held) << c.maxItems << " " << c.lines << (oneFrame ? " in one frame" : "");
+            const std::string text = shown();
+            const std::string last = "line " + std::to_string(c.lines - 1) + "\n";
+            EXPECT_EQ(text.rfind(last), text.size() - last.size());
+            const std::string first = "line " + std::to_string(c.lines - int(c.held)) + "\n";
+            EXPECT_EQ(text.find(first), 0u) << c.lines;
+        }
+    }
     QOBLog::MaxItems = saved;
+}
+
+TEST_F(QOBLogTest, ALineIsInTheTextAtOnceAndLaidOutOncePerFrame) {
+    addLines(40);
+    const int bottom = log->Text->maxScrollV();
+    log->addItem("now");
+    std::string text = log->Text->text();
+    EXPECT_EQ(text.substr(text.size() - 4), "now\r");
+    EXPECT_EQ(log->Text->scrollV(), bottom);  // scrolled at the frame's end
+    frame();
+    EXPECT_EQ(log->Text->maxScrollV(), bottom + 1);
+    EXPECT_EQ(log->Text->scrollV(), bottom + 1);
 }
 
 TEST_F(QOBLogTest, ShowsBadTextSafely) {

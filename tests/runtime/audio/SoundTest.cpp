@@ -176,9 +176,31 @@ TEST(SoundTest, ResampledSoundsKeepTheirAnnouncedLengthAndMayGoBeforeTheyAreRead
     runtime::WorkerPool::drain();
 }
 
-TEST(SoundTest, RejectsRatesThatCannotBeResampled) {
+TEST(SoundTest, AcceptsOnlyTheRatesRealAudioUses) {
     const float x = 0;
-    for (double rate : {0.0, -44100.0, double(NAN), double(INFINITY), 1e7}) {
-        EXPECT_THROW(Sound::fromPCM(&x, 1, false, rate), runtime::ArgumentError) << rate;
+    for (double rate : {0.0, 1.0, 2.69, 7999.0, 192001.0, -44100.0, double(NAN), double(INFINITY), 1e7}) {
+        try {
+            Sound::fromPCM(&x, 1, false, rate);
+            ADD_FAILURE() << rate << " was accepted";
+        } catch (const runtime::ArgumentError& e) {
+            EXPECT_EQ(e.message(), "Sound sample rate must be between 8000 and 192000 Hz") << rate;
+        }
+    }
+    const std::vector<float> second(192000, 0.5f);
+    for (double rate : {8000.0, 192000.0}) {
+        EXPECT_EQ(Sound::fromPCM(second.data(), size_t(rate), false, rate)->frames(), size_t(Mixer::RATE)) << rate;
+    }
+}
+
+TEST(SoundTest, AConversionHoldsNoMoreThanTheConvertedLength) {
+    // The slowest rate grows the most (5.5 times); the result is allocated
+    // once at its final length, with nothing kept beyond it.
+    for (double rate : {8000.0, 22050.0, 192000.0}) {
+        const auto mono = testsupport::sine(0.2, 300, 0.5, 1, static_cast<int>(rate));
+        const auto sound = Sound::fromPCM(mono.data(), mono.size(), false, rate);
+        const auto& samples = sound->samples();
+        EXPECT_EQ(samples.size(), sound->frames() * 2) << rate;
+        EXPECT_EQ(samples.capacity(), samples.size()) << rate;
+        EXPECT_NEAR(crossings(samples, 0), 60, 2) << rate;
     }
 }

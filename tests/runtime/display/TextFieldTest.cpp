@@ -209,3 +209,43 @@ TEST(TextField, KeyboardEditing) {
     key('q', 0);
     EXPECT_EQ(t.text(), "xZ");
 }
+
+// Sizes from a damaged file: each lays out as the nearest size in range
+// (a huge font as MaxFontSize, a huge leading or box as MaxLength), with
+// finite metrics and points that still map to characters.
+TEST(TextField, SizesOutOfRangeLayOutAsTheNearestInRange) {
+    const auto laidOut = [](double size, double leading, double boxWidth, bool wrap) {
+        TextField t;
+        TextFormat f = arial(size);
+        f.leading = leading;
+        t.setDefaultTextFormat(f);
+        t.setMultiline(true);
+        t.setWordWrap(wrap);
+        t.setBoxWidth(boxWidth);
+        t.setText("ab\ncd");
+        EXPECT_TRUE(std::isfinite(t.textWidth()) && std::isfinite(t.textHeight())) << size << " " << leading;
+        EXPECT_GE(t.getCharIndexAtPoint(1e37, -1e37), -1);
+        EXPECT_GE(t.maxScrollH(), 0);
+        return std::make_pair(t.textWidth(), t.textHeight());
+    };
+    const double huge = 1.024e37, max = TextField::MaxFontSize, far = TextField::MaxLength;
+    struct Case {
+        const char* what;
+        double size, leading, box;
+        bool wrap;
+        double sameAsSize, sameAsLeading, sameAsBox;
+    } cases[] = {
+        {"huge font", huge, 0, 100, false, max, 0, 100},
+        {"negative font", -huge, 0, 100, false, 1, 0, 100},
+        {"font that is no number", std::nan(""), 0, 100, false, 1, 0, 100},
+        {"huge leading", 12, huge, 100, false, 12, far, 100},
+        {"huge negative leading", 12, -huge, 100, false, 12, -far, 100},
+        {"leading that is no number", 12, std::nan(""), 100, false, 12, 0, 100},
+        {"huge wrapped box", 12, 0, huge, true, 12, 0, far + 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(laidOut(c.size, c.leading, c.box, c.wrap),
+                  laidOut(c.sameAsSize, c.sameAsLeading, c.sameAsBox, c.wrap))
+            << c.what;
+    }
+}

@@ -5,10 +5,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <pwd.h>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <cstdlib>
 #include <filesystem>
@@ -394,4 +396,110 @@ TEST_F(LocalStoreTest, DefaultFolderFollowsXdgDataHome) {
     EXPECT_EQ(LocalStore::defaultFolder(), std::string(std::getenv("HOME")) + "/.local/share/gulpo");
     if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
     else unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(LocalStoreTest, WithoutHomeTheFolderIsInTheUsersHomeFromThePasswordDatabase) {
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("HOME");
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(LocalStore::defaultFolder(), std::string(user->pw_dir) + "/.local/share/gulpo");
+    setenv("HOME", "", 1);
+    EXPECT_EQ(LocalStore::defaultFolder(), std::string(user->pw_dir) + "/.local/share/gulpo");
+    if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+    if (oldXdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+}
+
+// Links planted where a flush writes its temporary file, under the names it
+// used to take (the running process id among them): the flush writes none
+// of their targets, the save stays a regular file, and the next open removes
+// the links, never what they lead to.
+TEST_F(LocalStoreTest, LinksPlantedAtTemporaryNamesAreNeitherFollowedNorKept) {
+    fs::create_directories(dir_);
+    const fs::path victim = dir_ / "victim.txt";
+    std::ofstream(victim) << "precious";
+    const std::string file = (dir_ / LocalStore::fileNameFor("gvlgj19549j")).string();
+    const std::vector<std::string> planted = {file + ".tmp-" + std::to_string(::getpid()), file + ".tmp-999999999",
+                                              file + ".tmp-" + std::to_string(::getpid()) + "-AAAAAA"};
+    for (const std::string& link : planted) fs::create_symlink(victim, link);
+    {
+        auto store = open();
+        for (const std::string& link : planted) EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << link;
+        for (const std::string& link : planted) fs::create_symlink(victim, link);
+        put(*store, "levels", {4, 4});
+        ASSERT_TRUE(store->flush());
+    }
+    EXPECT_EQ(runtime::Files::readText(victim.string()), "precious");
+    EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular);
+    EXPECT_EQ(reopen()["levels"], json({4, 4}));
+    EXPECT_EQ(runtime::Files::readText(victim.string()), "precious");
+    EXPECT_TRUE(fs::exists(victim));
+}
+
+// The file is the compact JSON text of the values, and a flush that would
+// make a file larger than the next open reads fails with one line, keeping
+// the previous file and the values in memory.
+TEST_F(LocalStoreTest, FlushWritesCompactJsonAndNeverAFileTheReaderRefuses) {
+    auto store = open();
+    put(*store, "levels", {4, 3, 1});
+    put(*store, "notes", {{"a", {1, 2}}, {"b", "x"}});
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(runtime::Files::readText(store->path()), R"({"levels":[4,3,1],"notes":{"a":[1,2],"b":"x"}})"
+                                                       "\n");
+    // Exactly at the cap (the text, its quotes and the line end) it is written and read.
+    const std::string frame = R"({"levels":[4,3,1],"notes":{"a":[1,2],"b":"x"},"z":""})"
+                              "\n";
+    put(*store, "z", std::string(LocalStore::MaxFileSize - frame.size(), 'y'));
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(fs::file_size(store->path()), LocalStore::MaxFileSize);
+    EXPECT_EQ(reopen()["z"].get<std::string>().size(), LocalStore::MaxFileSize - frame.size());
+    store = open();
+    const std::string before = runtime::Files::readText(store->path());
+    put(*store, "z", std::string(5 * 1024 * 1024, 'y'));
+    const FlushOutcome outcome = flushLogged(*store);
+    EXPECT_TRUE(outcome.failed);
+    ASSERT_EQ(outcome.log.size(), 1u);
+    EXPECT_NE(outcome.log[0].find("more than the 4194304 a store file may hold; the previous file is kept"),
+              std::string::npos)
+        << outcome.log[0];
+    EXPECT_EQ(json::parse(*store->get("z")).get<std::string>().size(), 5u * 1024 * 1024);
+    EXPECT_EQ(runtime::Files::readText(store->path()), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// A dangling link at the name a copy would take is passed over, and of the
+// copies of one kind only the newest MaxKeptAside stay.
+TEST_F(LocalStoreTest, CopiesAsideSkipPlantedLinksAndOnlyTheNewestStay) {
+    auto store = open();
+    put(*store, "levels", {1});
+    ASSERT_TRUE(store->flush());
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    for (auto t = now; t <= now + 2; ++t)
+        fs::create_symlink(dir_ / "nowhere", store->path() + ".damaged-" + std::to_string(t));
+    const std::string copy = store->copyAside("damaged");
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(fs::symlink_status(copy).type(), fs::file_type::regular);
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+    std::vector<std::string> made;
+    for (int i = 0; i < 5; ++i) made.push_back(store->copyAside("damaged"));
+    const auto copiesLeft = [&] {
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            const std::string name = entry.path().string();
+            if (name.find(".damaged-") != std::string::npos && !entry.is_symlink()) left.push_back(name);
+        }
+        std::sort(left.begin(), left.end());
+        return left;
+    };
+    std::vector<std::string> newest(made.end() - LocalStore::MaxKeptAside, made.end());
+    std::sort(newest.begin(), newest.end());
+    EXPECT_EQ(copiesLeft(), newest);
+    // Other kinds are counted apart, and the planted links stay as they are.
+    EXPECT_FALSE(store->copyAside("old").empty());
+    EXPECT_EQ(copiesLeft(), newest);
+    EXPECT_EQ(fs::symlink_status(store->path() + ".damaged-" + std::to_string(now)).type(), fs::file_type::symlink);
 }
