@@ -43,12 +43,7 @@ test-asan: deps
 web: configure
 	@tools/deps.sh web
 	@cmake --build $(BUILD) -j $(JOBS) --target gulpo_assets swginfo
-	@tools/web/make-icons.sh $(BUILD)/tools/swginfo/swginfo $(BUILD)/gulpo/GulpoAssets.swg $(WEB_BUILD)/icons
-	@NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3 emcmake cmake -S . -B $(WEB_BUILD) \
-		-DCMAKE_BUILD_TYPE=Release -DGULPO_WEB_ASSETS=$(abspath $(BUILD))/gulpo/GulpoAssets.swg \
-		-DGULPO_WEB_ICON_192=$(abspath $(WEB_BUILD))/icons/icon-192.png \
-		-DGULPO_WEB_ICON_512=$(abspath $(WEB_BUILD))/icons/icon-512.png $(CMAKE_ARGS) >/dev/null
-	@NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3 cmake --build $(WEB_BUILD) -j $(JOBS)
+	@GULPO_WEB_CMAKE_ARGS="$(CMAKE_ARGS)" tools/web/build-site.sh $(BUILD) $(WEB_BUILD) $(JOBS)
 	@echo "The site is in $(WEB_BUILD)/site/"
 
 web-serve: web

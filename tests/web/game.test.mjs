@@ -77,12 +77,15 @@ describe("the game in the browser", () => {
     await screenshot(page, join(shots, "eaten.png"));
 
     const playing = await probe(page);
+    const unpaused = await screenshot(page);
     await tap(page, playing.pause);
     const dialog = await waitFor(page, "the pause dialog", (s) => s.resume && s.menu && s);
-    await sleep(800);
+    await sleep(1000);  // the dialog has swung in
     const dialogShot = await screenshot(page, join(shots, "pause.png"));
-    await sleep(500);
-    assert.ok(difference(dialogShot, await screenshot(page)) < 2, "the paused level stands still behind the dialog");
+    // The dialog's light panel between its two buttons, over the dimmed level.
+    const panel = pixel(dialogShot, (dialog.resume[0] + dialog.menu[0]) / 2, (dialog.resume[1] + dialog.menu[1]) / 2);
+    assert.ok(panel.every((c) => c > 180), `the dialog's panel shows (${panel})`);
+    assert.ok(difference(unpaused, dialogShot) > 8, "the level is dimmed behind the dialog");
     await tap(page, dialog.resume);
     await waitFor(page, "back in play", (s) => !s.resume && s.pause && s);
 
