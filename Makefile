@@ -41,7 +41,6 @@ test-asan: deps
 # desktop build makes the asset library; emscripten (Debian's, offline)
 # builds the program.
 web: configure
-	@tools/deps.sh web
 	@cmake --build $(BUILD) -j $(JOBS) --target gulpo_assets swginfo
 	@GULPO_WEB_CMAKE_ARGS="$(CMAKE_ARGS)" tools/web/build-site.sh $(BUILD) $(WEB_BUILD) $(JOBS)
 	@echo "The site is in $(WEB_BUILD)/site/"

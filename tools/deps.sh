@@ -12,12 +12,8 @@ PACKAGES=(
     nlohmann-json3-dev libpugixml-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     flite sox libsox-fmt-mp3 fonts-comic-neue fonts-dejavu-core fonts-liberation2
+    emscripten libstb-dev nodejs chromium imagemagick
 )
-
-# `deps.sh web`: also what the browser build and its tests need.
-if [ "${1:-}" = "web" ]; then
-    PACKAGES+=(emscripten libstb-dev nodejs chromium imagemagick)
-fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

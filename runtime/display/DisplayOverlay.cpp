@@ -110,6 +110,8 @@ bool DisplayOverlay::upload(const BitmapData& frame) {
     return true;
 }
 
+bool DisplayOverlay::holdsPicture() const { return program_ && glIsProgram(program_); }
+
 void DisplayOverlay::draw(int width, int height) {
     if (!program_ || !texture_ || !glIsProgram(program_)) return;  // none yet, or lost with a context
     GLboolean blend = glIsEnabled(GL_BLEND);

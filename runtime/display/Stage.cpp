@@ -215,7 +215,7 @@ bool Stage::renderIfDirty() {
 void Stage::composite() {
     if (numChildren() == 0) return;  // an empty display list adds nothing to the frame
     renderIfDirty();
-    if (!uploaded_) uploaded_ = overlay_.upload(*frame_);
+    if (!uploaded_ || !overlay_.holdsPicture()) uploaded_ = overlay_.upload(*frame_);
     overlay_.draw(app_ ? app_->stageWidth() : width_, app_ ? app_->stageHeight() : height_);
 }
 
