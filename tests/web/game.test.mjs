@@ -1,7 +1,8 @@
 // The browser build played in headless Chromium with real touches: the
 // title screen, a level started with a tap, the wanted munchie dragged into
 // the shark, the pause dialog, stars kept across a reload, a lost WebGL
-// context, and the pages for a browser without WebGL 2 or without storage.
+// context, play with no network after a first visit, and the pages for a
+// browser without WebGL 2 or without storage.
 // Run by `ctest -R browser` (or `make test-web`); screenshots land in
 // GULPO_WEB_SHOTS (default: screenshots/ beside the site).
 import {after, before, describe, test} from "node:test";
@@ -128,6 +129,22 @@ describe("the game in the browser", () => {
     // The title, its buttons and the sea; the shark below them swims on meanwhile.
     const change = difference(beforeLoss, afterLoss, 0, 620);
     assert.ok(change <= drift * 1.5 + 1, `the picture after the loss is the one before it (${change} against ${drift})`);
+    await page.close();
+  });
+
+  test("after the first visit the site plays with no network", async () => {
+    const {page} = await openPage(browser, site.url);
+    await settledTitle(page);
+    // The service worker has cached the site once it is active.
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await sleep(1000);
+    await page.setOfflineMode(true);
+    await page.reload();
+    const title = await settledTitle(page);
+    await tap(page, title.levels[0].at);
+    await waitFor(page, "level 1 in play with no network", inPlay, 20);
+    await screenshot(page, join(shots, "offline.png"));
+    await page.setOfflineMode(false);
     await page.close();
   });
 
