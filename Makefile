@@ -9,9 +9,10 @@ SOAK_FRAMES ?= 216000
 SOAK_SEED  ?= 7
 WERROR     ?= OFF
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build play test test-plain test-asan bench fuzz soak preview-assets clean format web web-serve test-web bench-web
+.PHONY: all deps configure build play install package test test-plain test-asan bench fuzz soak preview-assets clean format web web-serve test-web bench-web
 
 all: build
 
@@ -26,6 +27,14 @@ build: configure
 
 play: build
 	$(BUILD)/gulpo/gulpo
+
+# The game, and the libraries as CMake packages, under PREFIX.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The game's Debian package: $(BUILD)/packages/gulpo_<version>_<arch>.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 test: test-plain test-asan
 

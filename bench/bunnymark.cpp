@@ -3,15 +3,24 @@
 // stays under 16.7 ms, first through the engine, then through SDL_Renderer
 // on its own window in the same run, with the same picture and motion.
 // Prints, for each, the count reached and the main thread's CPU time per
-// sprite at that count.
+// sprite at that count, then the cost of frames of fixed sprite counts
+// (0 = an empty frame, 1,000, 5,000, 20,000): wall time, main-thread CPU
+// and process CPU (the driver's threads included).
 //
 //   bunnymark --headless                  (the usual run; or in a window)
 //   bunnymark --headless --max-sprites 2000 --verbose
+//   bunnymark --headless --framebuffer    (the engine through its layer's
+//                                          framebuffer and a compositing pass,
+//                                          the path of placed layers)
 //
+// Like for like: SDL_Renderer runs on its OpenGL ES 2 back end (the same
+// driver family as the engine's OpenGL ES 3) and samples linearly, as the
+// engine's images do; a second SDL run with nearest sampling is reported
+// beside it, since sampling alone moves the count by about a quarter.
 // Frame time is wall time per frame, the GPU work finished (glFinish) so a
 // queued frame is not counted as done. Both renderers draw on the same GL
 // driver; under --headless that is Mesa's software rasteriser, whose own
-// threads are not main-thread CPU.
+// threads are not main-thread CPU but are process CPU.
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -25,6 +34,7 @@
 #include <vector>
 
 #include "bench/support/ThreadClock.h"
+#include <time.h>
 #include "kivo/display/KivoImage.h"
 #include "kivo/display/KivoStage.h"
 #include "kivo/texture/KivoTexture.h"
@@ -42,7 +52,27 @@ namespace {
 
 constexpr double kBudgetMs = 1000.0 / 60;
 constexpr int kWindowFrames = 20;  // frames averaged per measurement
-bool Verbose = false;              // --verbose: every measurement
+constexpr int kFixedCounts[] = {0, 1000, 5000, 20000};
+bool Verbose = false;  // --verbose: every measurement
+
+double processCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e9 + t.tv_nsec;
+}
+
+// One measured window of frames at a fixed sprite count, as means per frame.
+struct Cost {
+    int sprites = 0;
+    double frameMs = 0, mainCpuMs = 0, processCpuMs = 0;
+};
+
+// What one renderer reached: the ramp's count and the fixed-count costs.
+struct Figures {
+    size_t reached = 0;
+    double cpuNsAtReached = 0;
+    std::vector<Cost> fixed;
+};
 
 // One sprite's motion: falls, bounces off the floor and the walls.
 struct Motion {
@@ -69,6 +99,10 @@ public:
             }
             if (m.y < 0) m.vy = 0, m.y = 0;
         }
+    }
+    void resize(size_t n) {
+        if (n < motions_.size()) motions_.resize(n);
+        else add(static_cast<int>(n - motions_.size()));
     }
     const std::vector<Motion>& motions() const { return motions_; }
     size_t size() const { return motions_.size(); }
@@ -133,8 +167,10 @@ public:
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
     }
-    bool open(int width, int height, const runtime::BitmapData& picture) {
+    bool open(int width, int height, const runtime::BitmapData& picture, const char* driver, bool linear) {
         SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver);
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, linear ? "linear" : "nearest");
         window_ = SDL_CreateWindow("bunnymark sdl", 0, 0, width, height, SDL_WINDOW_HIDDEN);
         if (!window_) return false;
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
@@ -146,7 +182,7 @@ public:
         SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer_, &info);
-        name_ = info.name ? info.name : "?";
+        name_ = std::string(info.name ? info.name : "?") + ", " + (linear ? "linear" : "nearest") + " sampling";
         return true;
     }
     void frame(const Swarm& swarm) {
@@ -172,6 +208,76 @@ double nowMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Sums the frames of one window.
+struct Window {
+    int frames = 0;
+    double frameMs = 0, mainCpuMs = 0, processCpuMs = 0;
+    void add(double frame, double mainCpu, double processCpu) {
+        ++frames;
+        frameMs += frame;
+        mainCpuMs += mainCpu;
+        processCpuMs += processCpu;
+    }
+    Cost mean(int sprites) const {
+        const double n = std::max(frames, 1);
+        return {sprites, frameMs / n, mainCpuMs / n, processCpuMs / n};
+    }
+};
+
+// The order of measurements both renderers go through: the ramp, then the
+// fixed counts (those above --max-sprites left out).
+class Schedule {
+public:
+    explicit Schedule(size_t maxSprites) {
+        for (int n : kFixedCounts) {
+            if (static_cast<size_t>(n) <= maxSprites) fixed_.push_back(n);
+        }
+    }
+    // Sprite count to measure next after a window at `count` (-1: finished).
+    long next(size_t count, const Cost& cost, size_t maxSprites) {
+        if (ramping_) {
+            int add = ramp_.next(count, cost.frameMs, cost.mainCpuMs);
+            if (count >= maxSprites) add = 0;
+            if (add > 0) return static_cast<long>(std::min(count + add, maxSprites));
+            ramping_ = false;
+            figures_.reached = ramp_.reached();
+            figures_.cpuNsAtReached = ramp_.cpuNsPerSprite();
+        } else {
+            figures_.fixed.push_back(cost);
+        }
+        if (fixedAt_ >= fixed_.size()) return -1;
+        return fixed_[fixedAt_++];
+    }
+    bool ramping() const { return ramping_; }
+    int windowFrames() const { return ramping_ ? kWindowFrames : 3 * kWindowFrames; }
+    // Frames after a change of count that are not measured: the driver
+    // still frees or grows its own memory then.
+    int warmUpFrames() const { return ramping_ ? 1 : 10; }
+    const Figures& figures() const { return figures_; }
+
+private:
+    Ramp ramp_;
+    bool ramping_ = true;
+    std::vector<int> fixed_;
+    size_t fixedAt_ = 0;
+    Figures figures_;
+};
+
+void report(const std::string& name, const Figures& f) {
+    std::printf("%s: %zu sprites within %.1f ms, %.1f ns main-thread CPU per sprite\n", name.c_str(), f.reached,
+                kBudgetMs, f.cpuNsAtReached);
+    for (const Cost& c : f.fixed) {
+        if (c.sprites == 0) {
+            std::printf("  empty frame: %.2f ms, %.3f ms main-thread CPU, %.3f ms process CPU\n", c.frameMs,
+                        c.mainCpuMs, c.processCpuMs);
+        } else {
+            std::printf("  %d sprites: %.2f ms a frame, %.1f ns main-thread CPU and %.1f ns process CPU per sprite\n",
+                        c.sprites, c.frameMs, c.mainCpuMs * 1e6 / c.sprites, c.processCpuMs * 1e6 / c.sprites);
+        }
+    }
+    std::fflush(stdout);
+}
+
 class Bunnymark : public qob::AppBase {
 public:
     void appInitialized(const std::vector<std::string>& args) override {
@@ -179,6 +285,8 @@ public:
             if (args[i] == "--max-sprites") maxSprites_ = std::strtoul(args[i + 1].c_str(), nullptr, 10);
         }
         Verbose = std::find(args.begin(), args.end(), "--verbose") != args.end();
+        framebuffer_ = std::find(args.begin(), args.end(), "--framebuffer") != args.end();
+        schedule_ = std::make_unique<Schedule>(maxSprites_);
         runtime::NativeApp& app = runtime::NativeApp::get();
         app.setFrameRate(1000);  // never wait for the next frame: the frame time is the work
         picture_ = spritePicture();
@@ -190,10 +298,11 @@ public:
                 return;
             }
             stage_->setBackgroundColor(0x306090);
+            if (framebuffer_) context->setPresentsEveryFrame(false);
             page_ = std::make_shared<kivo::KivoTexturePage>(picture_, kivo::Rectangle{0, 0, Swarm::kSize, Swarm::kSize},
                                                             true, 1);
             texture_ = page_->add("sprite", 0, 0, Swarm::kSize, Swarm::kSize, 0, 0);
-            addSprites(100);
+            setSprites(100);
         });
     }
     ~Bunnymark() override {
@@ -205,7 +314,7 @@ public:
 
     void frameLoop() override {
         if (!stage_ || !stage_->Context || done_) return;
-        const double start = nowMs(), cpu = benchsupport::threadCpuNs();
+        const double start = nowMs(), cpu = benchsupport::threadCpuNs(), process = processCpuNs();
         swarm_->step();
         const auto& motions = swarm_->motions();
         for (size_t i = 0; i < sprites_.size(); ++i) {
@@ -215,82 +324,79 @@ public:
         stage_->draw();
         glFinish();
         // The previous frame's compositing and present belong to the frame too.
-        if (lastStart_ > 0) measure(start - lastStart_, (cpu - lastCpu_) / 1e6);
+        if (lastStart_ > 0) measure(start - lastStart_, (cpu - lastCpu_) / 1e6, (process - lastProcess_) / 1e6);
         lastStart_ = start;
         lastCpu_ = cpu;
+        lastProcess_ = process;
     }
 
 private:
-    void addSprites(int n) {
-        n = static_cast<int>(std::min<size_t>(n, maxSprites_ - std::min(maxSprites_, sprites_.size())));
-        swarm_->add(n);
-        for (int i = 0; i < n; ++i) {
+    void setSprites(size_t n) {
+        n = std::min(n, maxSprites_);
+        swarm_->resize(n);
+        while (sprites_.size() > n) {
+            stage_->removeChild(sprites_.back().get());
+            sprites_.pop_back();
+        }
+        while (sprites_.size() < n) {
             auto sprite = std::make_shared<kivo::KivoImage>(texture_);
             stage_->addChild(sprite);
             sprites_.push_back(std::move(sprite));
         }
     }
 
-    void measure(double frameMs, double cpuMs) {
-        frameSum_ += frameMs;
-        cpuSum_ += cpuMs;
-        if (++frames_ < kWindowFrames) return;
-        int add = engine_.next(sprites_.size(), frameSum_ / frames_, cpuSum_ / frames_);
-        if (sprites_.size() >= maxSprites_) add = 0;
-        frames_ = 0;
-        frameSum_ = cpuSum_ = 0;
-        lastStart_ = 0;  // adding sprites is not part of a frame
-        if (add > 0) {
-            addSprites(add);
+    void measure(double frameMs, double cpuMs, double processMs) {
+        if (++warmedUp_ < schedule_->warmUpFrames()) return;
+        window_.add(frameMs, cpuMs, processMs);
+        if (window_.frames < schedule_->windowFrames()) return;
+        const Cost cost = window_.mean(static_cast<int>(sprites_.size()));
+        window_ = Window{};
+        warmedUp_ = 0;
+        lastStart_ = 0;  // changing the sprites is not part of a frame
+        const long next = schedule_->next(sprites_.size(), cost, maxSprites_);
+        if (next >= 0) {
+            setSprites(static_cast<size_t>(next));
             return;
         }
         done_ = true;
-        report("engine", engine_);
-        runSdlRenderer();
+        report(framebuffer_ ? "engine (through a framebuffer)" : "engine", schedule_->figures());
+        runSdlRenderer("opengles2", true);
+        runSdlRenderer("opengles2", false);
         exit(0);
     }
 
-    // The same ramp through SDL_Renderer: its own loop, its own window.
-    void runSdlRenderer() {
+    // The same schedule through SDL_Renderer: its own loop, its own window.
+    void runSdlRenderer(const char* driver, bool linear) {
         SDL_Window* savedWindow = SDL_GL_GetCurrentWindow();
         SDL_GLContext savedContext = SDL_GL_GetCurrentContext();
         {
             SdlRendererBunnies sdl;
             runtime::NativeApp& app = runtime::NativeApp::get();
-            if (!sdl.open(app.stageWidth(), app.stageHeight(), *picture_)) {
-                std::printf("SDL_Renderer: not available (%s)\n", SDL_GetError());
+            if (!sdl.open(app.stageWidth(), app.stageHeight(), *picture_, driver, linear)) {
+                std::printf("SDL_Renderer (%s): not available (%s)\n", driver, SDL_GetError());
             } else {
                 Swarm swarm(app.stageWidth(), app.stageHeight());
-                Ramp ramp;
+                Schedule schedule(maxSprites_);
                 swarm.add(100);
-                for (int add = 1; add > 0;) {
-                    double frameSum = 0, cpuSum = 0;
-                    for (int f = 0; f <= kWindowFrames; ++f) {
-                        const double start = nowMs(), cpu = benchsupport::threadCpuNs();
+                for (long next = 0; next >= 0;) {
+                    Window window;
+                    const int warmUp = schedule.warmUpFrames();
+                    for (int f = 0; f < warmUp + schedule.windowFrames(); ++f) {
+                        const double start = nowMs(), cpu = benchsupport::threadCpuNs(), process = processCpuNs();
                         swarm.step();
                         sdl.frame(swarm);
-                        if (f == 0) continue;  // the first frame after adding warms up
-                        frameSum += nowMs() - start;
-                        cpuSum += (benchsupport::threadCpuNs() - cpu) / 1e6;
+                        if (f < warmUp) continue;
+                        window.add(nowMs() - start, (benchsupport::threadCpuNs() - cpu) / 1e6,
+                                   (processCpuNs() - process) / 1e6);
                     }
-                    add = ramp.next(swarm.size(), frameSum / kWindowFrames, cpuSum / kWindowFrames);
-                    if (swarm.size() >= maxSprites_) {
-                        add = 0;
-                    } else if (add > 0) {
-                        swarm.add(static_cast<int>(std::min<size_t>(add, maxSprites_ - swarm.size())));
-                    }
+                    next = schedule.next(swarm.size(), window.mean(static_cast<int>(swarm.size())), maxSprites_);
+                    if (next >= 0) swarm.resize(static_cast<size_t>(next));
                 }
-                report(("SDL_Renderer (" + sdl.name() + ")").c_str(), ramp);
+                report("SDL_Renderer (" + sdl.name() + ")", schedule.figures());
             }
         }
         SDL_GL_MakeCurrent(savedWindow, savedContext);
         runtime::GpuContext::invalidateStateCache();
-    }
-
-    static void report(const char* name, const Ramp& ramp) {
-        std::printf("%s: %zu sprites within %.1f ms, %.1f ns main-thread CPU per sprite\n", name, ramp.reached(),
-                    kBudgetMs, ramp.cpuNsPerSprite());
-        std::fflush(stdout);
     }
 
     std::shared_ptr<kivo::KivoStage> stage_;
@@ -299,11 +405,13 @@ private:
     kivo::KivoTexturePtr texture_;
     std::vector<kivo::KivoImagePtr> sprites_;
     std::unique_ptr<Swarm> swarm_;
-    Ramp engine_;
+    std::unique_ptr<Schedule> schedule_;
+    Window window_;
     size_t maxSprites_ = 1000000;
-    double lastStart_ = 0, lastCpu_ = 0, frameSum_ = 0, cpuSum_ = 0;
-    int frames_ = 0;
+    double lastStart_ = 0, lastCpu_ = 0, lastProcess_ = 0;
     bool done_ = false;
+    bool framebuffer_ = false;
+    int warmedUp_ = 0;
 };
 
 }  // namespace

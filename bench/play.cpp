@@ -15,6 +15,13 @@
 //                                   was spawned, eaten or removed (must be 0)
 //   allocs_per_reward_frame         heap allocations per frame of the reward (stars
 //                                   popping in, coins flying to the button)
+//   draws_median / _max             GPU draws per frame of the level
+//   state_calls_median              GPU calls that change bound state, per frame
+//   uploads_median                  buffer and texture uploads per frame
+//   process_cpu_ms_median           CPU per frame of the whole process (the
+//                                   driver's threads included)
+// The argument is the number of texture pages a batch binds at once (1: a
+// new page ends the run, as before pages were shared).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -31,6 +38,9 @@
 #include "bench/support/AllocationCounter.h"
 #include "bench/support/ThreadClock.h"
 #include "gulpo/Gameplay.h"
+#include "kivo/display/KivoBatch.h"
+#include "runtime/gpu/GpuContext.h"
+#include <time.h>
 #include "gulpo/SaveData.h"
 #include "gulpo/Shark.h"
 #include "gulpo/Sounds.h"
@@ -44,7 +54,14 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
+double processCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e9 + t.tv_nsec;
+}
+
 void BM_PlayLastLevel(benchmark::State& state) {
+    kivo::KivoBatch::MaxPages = static_cast<int>(state.range(0));
     const auto dir = std::filesystem::temp_directory_path() / ("gulpo-bench-" + std::to_string(::getpid()));
     for (auto _ : state) {
         // Every level open, as after a run through them all.
@@ -57,6 +74,8 @@ void BM_PlayLastLevel(benchmark::State& state) {
             return;
         }
         std::vector<double> frameMs, firstMs, firstTitleMs, firstRewardMs;
+        std::vector<double> draws, stateCalls, uploads, processMs;
+        double lastProcess = processCpuNs();
         std::vector<std::pair<size_t, double>> cpuByCrowd;
         long steadyAllocs = 0, steadyFrames = 0, rewardAllocs = 0, rewardFrames = 0;
         bool played = false, inReward = false;
@@ -84,6 +103,13 @@ void BM_PlayLastLevel(benchmark::State& state) {
             const double ms = std::chrono::duration<double, std::milli>(now - last).count();
             auto& game = *field;
             frameMs.push_back(ms);
+            const runtime::GpuContext::Counters gpu = runtime::GpuContext::counters();
+            if (game.Running) {
+                draws.push_back(static_cast<double>(gpu.draws));
+                stateCalls.push_back(static_cast<double>(gpu.stateCalls));
+                uploads.push_back(static_cast<double>(gpu.uploads));
+                processMs.push_back((processCpuNs() - lastProcess) / 1e6);
+            }
             // The reward starts a second after the title screen has opened.
             if (game.Running) played = true;
             titleFrames = played && h.titleScreen() ? titleFrames + 1 : 0;
@@ -129,6 +155,8 @@ void BM_PlayLastLevel(benchmark::State& state) {
             last = std::chrono::steady_clock::now();
             lastCpu = benchsupport::threadCpuNs();
             lastAllocs = benchsupport::allocationCount();
+            lastProcess = processCpuNs();
+            runtime::GpuContext::counters() = {};
             benchsupport::recordAllocations(traceAllocations);
         };
         if (!h.finishLevel(17)) {
@@ -155,10 +183,15 @@ void BM_PlayLastLevel(benchmark::State& state) {
         state.counters["allocs_per_reward_frame"] =
             rewardFrames ? static_cast<double>(rewardAllocs) / static_cast<double>(rewardFrames) : 0;
         state.counters["frames"] = static_cast<double>(frameMs.size());
+        state.counters["draws_median"] = percentile(draws, 0.5);
+        state.counters["draws_max"] = percentile(draws, 1.0);
+        state.counters["state_calls_median"] = percentile(stateCalls, 0.5);
+        state.counters["uploads_median"] = percentile(uploads, 0.5);
+        state.counters["process_cpu_ms_median"] = percentile(processMs, 0.5);
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_PlayLastLevel)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_PlayLastLevel)->Arg(1)->Arg(kivo::KivoBatch::PAGE_SLOTS)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include "kivo/KivoUtils.h"
 #include "kivo/text/KivoFont.h"
 #include "kivo/texture/FileTextureLoader.h"
+#include "runtime/WorkerPool.h"
 #include "runtime/files/Files.h"
 #include "runtime/image/Inflate.h"
 #include "tools/swg/SwgWriter.h"
@@ -187,6 +188,9 @@ void BM_ReadAndBindAgainstInflate(benchmark::State& state) {
         loadBindCpuMs += processCpuMillis() - startCpu;
         if (!ok) state.SkipWithError("a page did not bind");
         lib->unload();
+        // Sounds decode on the workers after the read has returned; let them
+        // end before the next pass, so that no pass runs beside another's.
+        runtime::WorkerPool::drain();
     }
     const double n = double(state.iterations());
     state.counters["streams"] = double(ranges.size());

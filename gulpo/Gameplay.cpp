@@ -35,6 +35,7 @@ Gameplay::Gameplay() {
     GrabListener = runtime::makeListener([this](runtime::Event& e) { onGrab(e); });
     DragListener = runtime::makeListener([this](runtime::Event& e) { onDrag(e); });
     ReleaseListener = runtime::makeListener([this](runtime::Event& e) { onRelease(e); });
+    LeaveListener = runtime::makeListener([this](runtime::Event&) { letGo(); });
 }
 
 Gameplay::~Gameplay() {
@@ -121,11 +122,14 @@ void Gameplay::realStart() {
     const int limit = CurrLevel <= 2 ? 10 : CurrLevel <= 5 ? 15 : CurrLevel <= 8 ? 20 : setSize;
     LettersLeft = std::min(setSize, limit);
     StarsEarned = 1;
+    LevelEaten = false;
     if (auto* s = stage()) {
         TouchStage = s;
         s->addEventListener(kivo::TouchEvent::DOWN, GrabListener);
         s->addEventListener(kivo::TouchEvent::DRAG, DragListener);
         s->addEventListener(kivo::TouchEvent::UP, ReleaseListener);
+        // The pointer left the stage (or something in front took it): nothing is held any more.
+        s->addEventListener(kivo::TouchEvent::OUT, LeaveListener);
     }
     PauseButton->visible = true;
     TheShark->setHunger();
@@ -137,6 +141,7 @@ void Gameplay::stop() {
         TouchStage->removeEventListener(kivo::TouchEvent::DOWN, GrabListener);
         TouchStage->removeEventListener(kivo::TouchEvent::DRAG, DragListener);
         TouchStage->removeEventListener(kivo::TouchEvent::UP, ReleaseListener);
+        TouchStage->removeEventListener(kivo::TouchEvent::OUT, LeaveListener);
         TouchStage = nullptr;
     }
     Running = false;
@@ -149,10 +154,17 @@ void Gameplay::cleanup() {
     for (const auto& munchie : ActiveMunchies) munchie->removeFromParent();
     ActiveMunchies.clear();
     DragMunchie.reset();
+    // Behind the title screen there is nothing to pause.
+    PauseButton->visible = false;
 }
 
 void Gameplay::gameOver() {
     cleanup();
+    finishLevel();
+}
+
+void Gameplay::finishLevel() {
+    LevelEaten = false;
     StarsEarned = CoinsRemaining >= ThreeStarCoins ? 3 : CoinsRemaining >= TwoStarCoins ? 2 : 1;
     const int status = StarsEarned + 1;
     call(Screens.showTitleScreen);
@@ -165,6 +177,7 @@ void Gameplay::gameOver() {
 }
 
 void Gameplay::pause() {
+    letGo();  // the release may come while paused, where no one hears it
     PauseButton->visible = false;
     Paused = true;
     call(Screens.dim);
@@ -178,9 +191,13 @@ void Gameplay::resume() {
 }
 
 void Gameplay::backToMenu() {
+    // Left during the final frenzy (or the second before it): the level was
+    // won, and its result counts; the frenzy itself is cut short.
+    const bool won = LevelEaten;
     cleanup();
     call(Screens.undim);
-    call(Screens.showTitleScreen);
+    if (won) finishLevel();
+    else call(Screens.showTitleScreen);
 }
 
 void Gameplay::setDifficulty(int difficulty) {
@@ -286,9 +303,12 @@ void Gameplay::onGrab(runtime::Event& event) {
     const kivo::Point p = touchPoint(event);
     for (const auto& munchie : ActiveMunchies) {
         if (std::abs(munchie->x() - p.x) <= TouchDistance && std::abs(munchie->y() - p.y) <= TouchDistance) {
+            letGo();
             DragMunchie = munchie;
             DragMunchieOffset = {munchie->x() - p.x, munchie->y() - p.y};
             munchie->BeingDragged = true;
+            setChildIndex(munchie.get(), numChildren() - 1);
+            growHeld(munchie, HeldScale, HoldTime);
             return;
         }
     }
@@ -301,10 +321,20 @@ void Gameplay::onDrag(runtime::Event& event) {
     DragMunchie->setY(p.y + DragMunchieOffset.y);
 }
 
-void Gameplay::onRelease(runtime::Event&) {
+void Gameplay::onRelease(runtime::Event&) { letGo(); }
+
+void Gameplay::letGo() {
     if (!DragMunchie) return;
     DragMunchie->BeingDragged = false;
+    growHeld(DragMunchie, 1, LetGoTime);
     DragMunchie.reset();
+}
+
+void Gameplay::growHeld(const MunchiePtr& munchie, double to, double time) {
+    munchie->clearEasers();
+    GameTime->ease(munchie, Easers::deccel, time)
+        ->add("scaleX", munchie->scaleX(), to)
+        ->add("scaleY", munchie->scaleY(), to);
 }
 
 // ---- the game clock's update -----------------------------------------------------------
@@ -336,13 +366,18 @@ void Gameplay::eatTest() {
     MunchiePtr munchie = DragMunchie;
     if (std::abs(munchie->x() - TheShark->x()) > EatDistance || std::abs(munchie->y() - TheShark->y()) > EatDistance)
         return;
-    DragMunchie.reset();
     if (TheShark->HungryFor && munchie->Word == *TheShark->HungryFor) {
+        DragMunchie.reset();
+        // The eating effects start from the munchie's own size.
+        munchie->clearEasers();
+        munchie->setScaleX(1);
+        munchie->setScaleY(1);
         deactivateMunchie(munchie);
         --LettersLeft;
+        if (LettersLeft <= 0) LevelEaten = true;
         TheShark->eat(munchie, LettersLeft);
     } else {
-        munchie->BeingDragged = false;
+        letGo();
         TheShark->wrongFood();
     }
 }

@@ -59,6 +59,12 @@ public:
     static constexpr double SunbeamAngle = 10;
     static constexpr int StartingCoins = 30;
 
+    // A held munchie grows a little and comes in front, so the player sees
+    // they have it; let go, it shrinks back.
+    static constexpr double HeldScale = 1.2;
+    static constexpr double HoldTime = 0.1;
+    static constexpr double LetGoTime = 0.15;
+
     // What the play field opens on the screens around it. The game's
     // start-up connects them; unset ones do nothing.
     struct ScreenHooks {
@@ -136,6 +142,11 @@ private:
     void onGrab(runtime::Event& event);
     void onDrag(runtime::Event& event);
     void onRelease(runtime::Event& event);
+    // The held munchie, if any, is let go where it is and drifts on.
+    void letGo();
+    void growHeld(const MunchiePtr& munchie, double to, double time);
+    // The level's result: stars, the title screen, the reward, the save.
+    void finishLevel();
     kivo::Point touchPoint(runtime::Event& event);
     void removeMunchie(const MunchiePtr& munchie);
 
@@ -148,7 +159,8 @@ private:
     void transitionDone();
 
     qob::FrameListener UpdateListener;
-    runtime::EventListenerPtr GrabListener, DragListener, ReleaseListener;
+    runtime::EventListenerPtr GrabListener, DragListener, ReleaseListener, LeaveListener;
+    bool LevelEaten = false;  // every item of the level eaten: the level is won, frenzy or not
     kivo::KivoStage* TouchStage = nullptr;
     int Generation = 0;  // counts level starts, so a late callback of an old level does nothing
 };

@@ -78,10 +78,43 @@ void reportMissing(const std::string& kind, const std::string& name, const std::
 
 }  // namespace
 
+std::string GameplayAssets::unbuildableParts(const std::string& name) {
+    auto library = kivo::KivoLibrary::find(LibraryName);
+    std::string found;
+    std::set<std::string> seen;
+    std::vector<std::string> pending{name};
+    // The animation and those nested in it, each once, so a loop ends.
+    while (!pending.empty() && library) {
+        const std::string at = pending.back();
+        pending.pop_back();
+        auto data = library->getAnimData(at);
+        if (!data || !seen.insert(at).second) continue;
+        for (const kivo::RenderObjectData& record : data->RenderObjects) {
+            if (record.Type == kivo::RenderObjectData::ANIM) pending.push_back(record.dataString());
+            if (record.Type != kivo::RenderObjectData::IMAGE) continue;
+            try {
+                library->getTexture(record.dataString());
+            } catch (const runtime::Error& e) {
+                found +=
+                    (found.empty() ? "" : ", ") + std::string("texture ") + record.dataString() + ": " + e.message();
+            }
+        }
+    }
+    return found;
+}
+
 kivo::KivoObjectContainerPtr GameplayAssets::makeAnim(const std::string& name, qob::Time* clock) {
-    if (auto data = kivo::KivoLibrary::getAnimData({LibraryName, name}))
-        return std::make_shared<kivo::KivoAnim>(data, clock);
-    reportMissing("animation", name);
+    if (auto data = kivo::KivoLibrary::getAnimData({LibraryName, name})) {
+        try {
+            return std::make_shared<kivo::KivoAnim>(data, clock);
+        } catch (const runtime::Error& e) {
+            // A picture it needs is damaged or gone: the stand-in takes its place.
+            const std::string parts = unbuildableParts(name);
+            reportMissing("animation", name, parts.empty() ? e.message() : parts);
+        }
+    } else {
+        reportMissing("animation", name);
+    }
     auto anim = std::make_shared<kivo::KivoObjectContainer>();
     const auto& shapes = standInShapes();
     auto it = shapes.find(name);

@@ -22,8 +22,14 @@ class GameplayAssets {
 public:
     static constexpr const char* LibraryName = "gulpoassets";
 
-    // The animation `name`, its frames on `clock`.
+    // The animation `name`, its frames on `clock`. One that is missing, or
+    // that cannot be built (a picture it shows is damaged or gone), is
+    // replaced by its stand-in, with one warning naming what is missing.
     static kivo::KivoObjectContainerPtr makeAnim(const std::string& name, qob::Time* clock);
+    // The pictures of the animation (and of those nested in it) that the
+    // library cannot give, as "texture page.name: reason, ..."; empty when
+    // there are none.
+    static std::string unbuildableParts(const std::string& name);
     // A named part of an animation made by makeAnim, or none.
     static kivo::KivoObjectPtr part(kivo::KivoObjectContainer& anim, const std::string& name);
     // An image of the library's texture "page.name"; when the library lacks

@@ -21,6 +21,7 @@
 #include "qob/Time.h"
 #include "qob/easing/EaseAny.h"
 #include "qob/easing/Easers.h"
+#include "runtime/Error.h"
 #include "runtime/NativeApp.h"
 #include "runtime/display/Sprite.h"
 #include "runtime/display/Stage.h"
@@ -187,7 +188,7 @@ void GulpoGame::finishStartup(int w, int h) {
     app.addEventListener(runtime::KeyboardEvent::KEY_DOWN, onKey_);
 
     if (debugRequested()) setupConsole();
-    if (!Resources::init([this] { postResourceLoad(); })) showStartupError(*Resources::LoadError);
+    if (!Resources::init([this] { startPlay(); })) showStartupError(*Resources::LoadError);
 }
 
 bool GulpoGame::debugRequested() { return Args && Args->get("debug").toString() == "1"; }
@@ -228,6 +229,20 @@ void GulpoGame::showStartupError(const std::string& message) {
     app.stage().addChild(text);
     errorText_ = std::move(text);
     StartFailed = true;
+}
+
+// Pictures the game can do without are handled where they are made; what
+// still fails here leaves no game to show, so it gets the error screen and
+// exit code 1, never a silent dark window.
+void GulpoGame::startPlay() {
+    try {
+        postResourceLoad();
+    } catch (const std::exception& e) {
+        qob::Console::error("The game could not be set up after loading its assets", e);
+        const auto* error = dynamic_cast<const runtime::Error*>(&e);
+        showStartupError("The game could not be set up after loading its assets: " +
+                         (error ? error->message() : std::string(e.what())));
+    }
 }
 
 void GulpoGame::postResourceLoad() {

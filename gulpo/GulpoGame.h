@@ -66,6 +66,8 @@ public:
     void frameLoop() override;
     // The library is bound: the sea colour, the play field dropping in, the title screen.
     void postResourceLoad();
+    // postResourceLoad, with the start-up error screen when it fails.
+    void startPlay();
     // Whether the start-up failed (the asset library could not be read): the
     // program then exits with 1 however its run ends.
     static bool StartFailed;

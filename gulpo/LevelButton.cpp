@@ -119,10 +119,31 @@ void LevelButton::setHighlight(bool highlight) {
 }
 
 void LevelButton::onTouched() {
-    if (State == SaveData::LOCKED || !TitleScreen::Singleton) return;
-    // Starting the level takes the title screen and its buttons off the stage.
-    auto keep = shared_from_this();
-    TitleScreen::Singleton->startGame(Level);
+    auto* title = TitleScreen::Singleton;
+    if (!title || title->LevelChosen) return;
+    if (State == SaveData::LOCKED) shakeLock();
+    else pressAndStart();
+}
+
+void LevelButton::shakeLock() {
+    Sounds::play(Sounds::Locked);
+    if (!Parts.Chains) return;
+    Parts.Chains->clearEasers();  // a shake already going starts over
+    qob::EaseAny::start(Parts.Chains, qob::Easers::sine4decay, ShakeTime)->add("rotation", 0, ShakeAngle);
+}
+
+// The button dips and comes back; once back, the title screen gives way to the level.
+void LevelButton::pressAndStart() {
+    TitleScreen::Singleton->LevelChosen = true;
+    const double scale = scaleX();
+    auto start = [self = weak_from_this()](const std::shared_ptr<qob::Tweenable>&) {
+        auto button = self.lock();
+        // Starting the level takes the title screen and its buttons off the stage.
+        if (button && TitleScreen::Singleton) TitleScreen::Singleton->startGame(button->Level);
+    };
+    qob::EaseAny::start(shared_from_this(), qob::Easers::sine, PressTime, start)
+        ->add("scaleX", scale, scale * PressedScale)
+        ->add("scaleY", scale, scale * PressedScale);
 }
 
 }  // namespace gulpo

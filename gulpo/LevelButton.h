@@ -29,6 +29,12 @@ class LevelButton : public kivo::KivoObjectContainer, public std::enable_shared_
 public:
     static constexpr uint32_t LockedTint = 0xAA99AA;
     static constexpr double HighlightScale = 1.1;
+    // A press answers at once: an open button dips this much before its
+    // level starts; a locked one shakes its chains and knocks softly.
+    static constexpr double PressedScale = 0.9;
+    static constexpr double PressTime = 0.15;
+    static constexpr double ShakeAngle = 12;
+    static constexpr double ShakeTime = 0.4;
 
     // State starts from the level's saved status.
     LevelButton(int32_t level, bool highlighted, LevelButtonParts parts);
@@ -51,6 +57,8 @@ public:
 
 private:
     void revealNext(std::shared_ptr<std::vector<int>> stars, std::function<void()> onDone);
+    void shakeLock();
+    void pressAndStart();
 
     LevelButtonParts Parts;
     runtime::EventListenerPtr PressListener;

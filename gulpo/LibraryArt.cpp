@@ -2,12 +2,14 @@
 
 #include <array>
 
+#include "gulpo/GameplayAssets.h"
 #include "kivo/KivoLibrary.h"
 #include "kivo/display/KivoAnim.h"
 #include "kivo/display/KivoEmitter.h"
 #include "kivo/display/KivoStaticText.h"
 #include "kivo/text/KivoFont.h"
 #include "qob/Console.h"
+#include "runtime/Error.h"
 
 namespace gulpo {
 
@@ -25,8 +27,10 @@ kivo::KivoObjectPtr LibraryArt::makeAnim(const std::string& name) {
     }
     try {
         return std::make_shared<kivo::KivoAnim>(data);
-    } catch (const std::exception& e) {
-        qob::Console::error("Cannot build animation " + name, e);
+    } catch (const runtime::Error& e) {
+        const std::string parts = GameplayAssets::unbuildableParts(name);
+        qob::Console::warning("Missing animation: " + name + " (" + (parts.empty() ? e.message() : parts) +
+                              "; the game goes on without it)");
         return std::make_shared<kivo::KivoObjectContainer>();
     }
 }

@@ -1,5 +1,6 @@
 #include "gulpo/Shark.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gulpo/Gameplay.h"
@@ -25,6 +26,7 @@ Shark::Shark(Gameplay& game) : Game(game) {
     SharkImageHolder = std::make_shared<kivo::KivoObjectContainer>();
     addChild(SharkImageHolder);
     SharkImage = GameplayAssets::makeAnim("Shark", clock);
+    SharkImage->setX(-PictureBehind);
     SharkImageHolder->addChild(SharkImage);
 
     ThoughtBubble = GameplayAssets::makeAnim("ThoughtBubble", clock);
@@ -66,6 +68,18 @@ void Shark::setPos(double xpos, double ypos) {
 void Shark::update(double deltaTime) {
     if (!FinalFrenzy && Moving) patrol(deltaTime);
     if (BitingTimer > 0) animateMouth(deltaTime);
+    keepBubbleOnScreen();
+}
+
+void Shark::keepBubbleOnScreen() {
+    if (!ThoughtBubble->visible) return;
+    // Its whole size, whatever its pop-in scale now: the place does not jitter while it grows.
+    const auto box = ThoughtBubble->getLocalBounds();
+    if (!box) return;
+    const double w = GulpoGame::LogicalScreenWidth;
+    const double lowest = BubbleMargin - box->left() - x();
+    const double highest = w - BubbleMargin - box->right() - x();
+    ThoughtBubble->setX(highest < lowest ? lowest : std::clamp(0.0, lowest, highest));
 }
 
 void Shark::patrol(double d) {

@@ -31,6 +31,12 @@ public:
     static constexpr int BUBBLE_ALWAYS = 0;
     static constexpr int BUBBLE_SHORT = 1;
     static constexpr int BUBBLE_NONE = 2;
+    // The picture sits this far behind the shark's origin, so that its head
+    // and mouth are where the play field's eat test looks (60 either way
+    // around the origin): a letter let go on the mouth is eaten.
+    static constexpr double PictureBehind = 80;
+    // The thought bubble keeps this far inside the screen's edges.
+    static constexpr double BubbleMargin = 8;
 
     // The shark lives in `game` and asks it for wishes, containers and munchies.
     explicit Shark(Gameplay& game);
@@ -68,6 +74,8 @@ private:
     void patrol(double d);
     void animateMouth(double d);
     void showThoughtBubble();
+    // Near an edge the bubble slides along the shark so that it stays whole.
+    void keepBubbleOnScreen();
     void fadeThoughtBubble();
     void speakHunger();
     void eatWithEffect(int effect, const MunchiePtr& munchie);

@@ -13,7 +13,8 @@
 namespace gulpo {
 
 SoundPtr Sounds::HungryFor, Sounds::SoHungry, Sounds::NomNom, Sounds::BiteBiteBite, Sounds::EatEatEat, Sounds::Bite,
-    Sounds::Yuck, Sounds::Oops, Sounds::Everything, Sounds::SynthHit, Sounds::Chain, Sounds::Coin, Sounds::Drag;
+    Sounds::Yuck, Sounds::Oops, Sounds::Everything, Sounds::SynthHit, Sounds::Chain, Sounds::Coin, Sounds::Drag,
+    Sounds::Locked;
 std::vector<SoundPtr> Sounds::EatNoises;
 std::map<std::string, SoundPtr> Sounds::MunchieNames;
 bool Sounds::Mute = false;
@@ -55,6 +56,7 @@ void Sounds::init(const kivo::KivoLibrary& library) {
     Chain = lookUp(library, "sounds.Chain");
     Coin = lookUp(library, "sounds.CoinClink");
     Drag = lookUp(library, "sounds.Drag");
+    Locked = lookUp(library, "sounds.Locked");
     EatNoises = {NomNom, BiteBiteBite, EatEatEat};
 
     MunchieNames.clear();

@@ -37,6 +37,8 @@ class Sounds {
 public:
     static SoundPtr HungryFor, SoHungry, NomNom, BiteBiteBite, EatEatEat, Bite, Yuck, Oops, Everything, SynthHit, Chain,
         Coin, Drag;
+    // A soft knock: a locked level was pressed.
+    static SoundPtr Locked;
     static std::vector<SoundPtr> EatNoises;
     // Item text to its spoken name ("A" to "sounds.A" and so on).
     static std::map<std::string, SoundPtr> MunchieNames;

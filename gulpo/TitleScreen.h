@@ -35,6 +35,8 @@ public:
     std::vector<LevelButtonPtr> Buttons;
     // The black quad behind the title screen, given by the code that opens it.
     std::shared_ptr<kivo::KivoQuad> DimQuad;
+    // A level's button was pressed and shows it; the level starts right after.
+    bool LevelChosen = false;
     kivo::KivoObjectPtr Title;
 
     // Builds the level buttons again from the saved statuses, after the

@@ -162,8 +162,8 @@ void KivoLibrary::readSounds(runtime::ByteArray& bytes) {
     const uint16_t count = bytes.readUnsignedShort();
     for (uint16_t i = 0; i < count; ++i) {
         const std::string name = bytes.readUTF();
-        // A sound the platform refuses (bad MP3, a rate outside what real
-        // audio uses) fails the read, naming the sound.
+        // A raw sound the platform refuses (a rate outside what real audio
+        // uses) fails the read, naming the sound.
         const auto make = [&name](auto create) {
             try {
                 return create();
@@ -174,7 +174,11 @@ void KivoLibrary::readSounds(runtime::ByteArray& bytes) {
         if (bytes.readBoolean()) {
             const uint32_t length = bytes.readUnsignedInt();
             requireAvailable(bytes, length);
-            Sounds[name] = make([&] { return runtime::Sound::fromMP3(bytes.data() + bytes.position(), length); });
+            // Decoded on a worker: the read does not wait, and playing waits
+            // only for a sound whose decoding has not ended yet. Damaged MP3
+            // data gives a silent sound and a log line naming it.
+            const uint8_t* data = bytes.data() + bytes.position();
+            Sounds[name] = runtime::Sound::fromMP3Later(std::vector<uint8_t>(data, data + length), name);
             bytes.setPosition(bytes.position() + length);
             continue;
         }

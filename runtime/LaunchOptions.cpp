@@ -67,10 +67,14 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
         std::string v;
         if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--virtual-time") {
             o.virtualTime = true;
+        } else if (a == "--touch") {
+            o.touch = true;
         } else if (a == "--frames") {
             if (!value(v)) return std::nullopt;
             if (!parseNumber(v, o.frames) || o.frames < 0) {
@@ -124,6 +128,7 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
 const char* LaunchOptions::usage() {
     return "Options:\n"
            "  --help, -h             print these options and exit\n"
+           "  --version              print the version and exit\n"
            "  --headless             no visible window (offscreen GL) and no audio device\n"
            "  --frames N             exit after N frames\n"
            "  --virtual-time         the clock advances exactly one frame per frame\n"
@@ -131,6 +136,7 @@ const char* LaunchOptions::usage() {
            "  --window WxH           window size in pixels, at most 8192 a side (default 1024x768)\n"
            "  --log FILE             also write the log to FILE\n"
            "  --input FILE           play pointer and key events from a script\n"
+           "  --touch                report a touch device, so that touches are followed\n"
            "  --record FILE          write every input event, with its frame, as an --input script\n"
            "  --screenshot N:FILE    write frame N (from 1) as PNG (repeatable)\n"
            "  --store-dir DIR        keep the local store in DIR\n"

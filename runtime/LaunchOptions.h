@@ -26,10 +26,12 @@ struct LaunchOptions {
     std::string recordFile;  // every input event of the session is written here as a script
     std::vector<Screenshot> screenshots;
     std::string storeDir;
+    bool touch = false;  // report a touch device (scripts' touch lines reach programs that follow touches)
     // Debugging: every GPU context is lost right after each of these frames
     // (from 1) is shown, so the next frame is drawn after recovery.
     std::vector<uint64_t> loseContextFrames;
     bool help = false;                      // --help or -h: print the usage and start nothing
+    bool version = false;                   // --version: print the program's version and start nothing
     std::vector<std::string> appArguments;  // everything that is not a runtime option
 
     // Parses argv[1..]. On a malformed runtime option returns nullopt and sets `error`.

@@ -1,7 +1,5 @@
 #include "runtime/NativeApp.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -16,6 +14,7 @@
 #include "runtime/input/Input.h"
 #include "runtime/WorkerPool.h"
 #include "runtime/gpu/GpuLayer.h"
+#include "runtime/gpu/GpuWindow.h"
 #include "runtime/input/InputRecorder.h"
 #include "runtime/input/InputScript.h"
 #include "runtime/system/UncaughtErrors.h"
@@ -51,6 +50,7 @@ bool NativeApp::start(const LaunchOptions& options, const std::string& title) {
     const bool opened = openWindow(title);
     // Input, the --input script, the --record file and the --screenshot frames ride on the hooks.
     Input::get().install();
+    if (options.touch) Input::get().setMaxTouchPoints(Input::TOUCH_POINTS_OF_A_TOUCH_DEVICE);
     if (!options.inputFile.empty()) InputScript::load(options.inputFile).installOnApp();
     if (!options.recordFile.empty()) InputRecorder::installOnApp(options.recordFile);
     ScreenCapture::install(options.screenshots);
@@ -80,7 +80,9 @@ const std::string& NativeApp::installDirectory() const {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     std::filesystem::path dir = ec ? std::filesystem::current_path() : exe.parent_path();
-    if (dir.filename() == "bin") {
+    // Installed, the game's files are in share/gulpo beside bin/ (or games/,
+    // where Debian keeps games).
+    if (dir.filename() == "bin" || dir.filename() == "games") {
         auto shared = dir.parent_path() / "share" / "gulpo";
         if (std::filesystem::is_directory(shared, ec)) dir = shared;
     }
@@ -168,9 +170,7 @@ void NativeApp::runFrame() {
     if (window_) {
         // The GPU layers (orders below 100) clear the frame themselves; without them it starts black.
         if (renderPasses_.empty() || renderPasses_.front().first >= 100) {
-            glViewport(0, 0, stageWidth_, stageHeight_);
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
+            GpuWindow::clear(stageWidth_, stageHeight_);
         }
         for (auto& pass : renderPasses_) UncaughtErrors::guard(pass.second);
     }

@@ -77,6 +77,8 @@ public:
     // Asks the window for a new size (window pixels), as a user dragging its
     // border would; the RESIZE follows at once. Nothing without a window.
     void setWindowSize(int width, int height);
+    // The window's size in the window system's units (what a user drags); 0 without a window.
+    void windowSize(int& width, int& height) const;
     double frameRate() const { return frameRate_; }
     void setFrameRate(double fps);
     double screenDPI() const { return screenDPI_; }

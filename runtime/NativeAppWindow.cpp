@@ -5,6 +5,7 @@
 #include "runtime/DebugOutput.h"
 #include "runtime/NativeApp.h"
 #include "runtime/SanitizerSupport.h"
+#include "runtime/gpu/GpuWindow.h"
 #include "runtime/system/UncaughtErrors.h"
 
 namespace runtime {
@@ -69,6 +70,11 @@ void NativeApp::setWindowSize(int width, int height) {
     setStageSize(w, h);
 }
 
+void NativeApp::windowSize(int& width, int& height) const {
+    width = height = 0;
+    if (window_) SDL_GetWindowSize(window_, &width, &height);
+}
+
 void NativeApp::toggleFullscreen() {
     if (!window_) return;
     const bool leaving = fullscreen();
@@ -123,7 +129,10 @@ void NativeApp::pollWindowEvents() {
     while (SDL_PollEvent(&e)) handleWindowEvent(e);
 }
 
-void NativeApp::presentFrame() { SDL_GL_SwapWindow(window_); }
+void NativeApp::presentFrame() {
+    SDL_GL_SwapWindow(window_);
+    GpuWindow::frameSubmitted();
+}
 
 int NativeApp::run() {
     nextFrameDue_ = static_cast<double>(steadyMillis());
@@ -132,6 +141,7 @@ int NativeApp::run() {
         if (!exitRequested_) pace();
     }
     if (window_) {
+        GpuWindow::forgetFrames();
         SDL_GL_DeleteContext(glContext_);
         SDL_DestroyWindow(window_);
         window_ = nullptr;

@@ -29,6 +29,10 @@ int runProgram(int argc, const char* const* argv, const std::string& title,
         std::printf("%s [options]\n%s", title.c_str(), LaunchOptions::usage());
         return 0;
     }
+    if (options->version) {
+        std::printf("%s %s\n", title.c_str(), NativeApp::version().c_str());
+        return 0;
+    }
     return runProgram(*options, title, make);
 }
 

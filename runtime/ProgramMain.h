@@ -5,7 +5,8 @@
 //   int main(int argc, char** argv) { return runtime::runProgram<MyApp>(argc, argv, "my app"); }
 //
 // --help prints the usage text to stdout and gives 0 without opening a
-// window. A malformed option prints the reason and the usage text to stderr
+// window; --version prints the title and the version (the CMake project's)
+// the same way. A malformed option prints the reason and the usage text to stderr
 // and gives exit code 2; a window that cannot be opened gives 1. The application
 // object is made after the window is open and destroyed after the last frame.
 

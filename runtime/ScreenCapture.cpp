@@ -1,34 +1,16 @@
 #include "runtime/ScreenCapture.h"
 
-#include <epoxy/gl.h>
-
 #include "runtime/DebugOutput.h"
 #include "runtime/NativeApp.h"
-#include "runtime/gpu/GpuContext.h"
+#include "runtime/gpu/GpuWindow.h"
 #include "runtime/image/PngWriter.h"
 
 namespace runtime {
 
 BitmapDataPtr ScreenCapture::captureWindow() {
     NativeApp& app = NativeApp::get();
-    if (!app.hasWindow() || !GpuContext::glAvailable()) return nullptr;
-    const int w = app.stageWidth();
-    const int h = app.stageHeight();
-    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    GpuContext::invalidateStateCache();
-    auto bitmap = std::make_shared<BitmapData>(w, h, false, 0xFF000000u);
-    uint32_t* out = bitmap->pixels();
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = rgba.data() + static_cast<size_t>(h - 1 - y) * w * 4;
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* p = row + x * 4;
-            out[static_cast<size_t>(y) * w + x] = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-        }
-    }
-    return bitmap;
+    if (!app.hasWindow()) return nullptr;
+    return GpuWindow::read(app.stageWidth(), app.stageHeight());
 }
 
 void ScreenCapture::install(const std::vector<Screenshot>& shots) {

@@ -195,7 +195,9 @@ private:
         h->setPos(50);
         bars_.push_back(h);
         barLabel_ = place(std::make_shared<QOBStaticText>("position 50", 0, 0, "text"), 140, 516);
-        listen(*h, UIEvent::SCROLLED, [this, h] { barLabel_->setText("position " + numberToString(h->getPos())); });
+        // The bar holds its listener: the listener must not hold the bar (bars_ does).
+        listen(*h, UIEvent::SCROLLED,
+               [this, bar = h.get()] { barLabel_->setText("position " + numberToString(bar->getPos())); });
     }
 
     void logView() {

@@ -63,6 +63,19 @@ swg::LibraryRecord animationChain(int length, int fanOut) {
     return lib;
 }
 
+// A raw sound of `frames` samples at `rate`: at a tiny rate, converting it
+// to the mixer's rate would make millions of frames of each sample.
+swg::LibraryRecord slowSound(float rate, size_t frames) {
+    swg::LibraryRecord lib;
+    swg::SoundRecord sound;
+    sound.Name = "slow";
+    sound.Compressed = false;
+    sound.SampleRate = rate;
+    sound.Samples.assign(frames, 0.5f);
+    lib.Sounds.push_back(sound);
+    return lib;
+}
+
 // Images each nesting the next.
 qob::ImageDataPtr nestedImages(int depth) {
     auto image = std::make_shared<qob::ImageData>(std::string("leaf"));
@@ -119,6 +132,8 @@ int main(int argc, char** argv) {
     put(played, "bomb-animation-chain.swg", swg::SwgWriter::write(animationChain(20000, 1)));
     put(played, "bomb-animation-fan-out.swg", swg::SwgWriter::write(animationChain(30, 2)));
     put(played, "bomb-animation-wide.swg", swg::SwgWriter::write(animationChain(1, 65535)));
+    put(played, "bomb-sound-1hz.swg", swg::SwgWriter::write(slowSound(1, 1)));
+    put(played, "bomb-sound-2.69hz.swg", swg::SwgWriter::write(slowSound(2.69f, 2835)));
     put(shown, "bomb-nested-images.fvg", fvg(*nestedImages(1000)));
     put(shown, "bomb-nested-images-allowed.fvg", fvg(*nestedImages(200)));
     const double huge = 1.024e37, nan = std::numeric_limits<double>::quiet_NaN();

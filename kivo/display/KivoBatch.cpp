@@ -1,5 +1,7 @@
 #include "kivo/display/KivoBatch.h"
 
+#include <algorithm>
+
 #include "kivo/display/KivoStage.h"
 #include "runtime/Assert.h"
 #include "runtime/gpu/GpuContext.h"
@@ -11,6 +13,7 @@
 namespace kivo {
 
 bool KivoBatch::Enabled = true;
+int KivoBatch::MaxPages = KivoBatch::PAGE_SLOTS;
 
 namespace {
 const char* kVertex =
@@ -22,6 +25,24 @@ const char* kFragment =
     "#version 300 es\nprecision highp float;\n"
     "uniform sampler2D fs0;\nin vec2 uv;\nin vec4 mult;\nin vec4 add;\nout vec4 color;\n"
     "void main() { vec4 m = texture(fs0, uv) * mult; color = m + add * m.a; }\n";
+// The same, with the texture chosen per vertex from four pages.
+const char* kPagesVertex =
+    "#version 300 es\nprecision highp float;\n"
+    "in vec4 va0;\nin vec4 va1;\nin vec4 va2;\nin vec4 va3;\nin vec4 va4;\n"
+    "out vec2 uv;\nout vec4 mult;\nout vec4 add;\nflat out int page;\n"
+    "void main() { uv = va1.xy; mult = va2; add = va3; page = int(va4.x);\n"
+    "  gl_Position = vec4(va0.xy, 0.0, 1.0); }\n";
+const char* kPagesFragment =
+    "#version 300 es\nprecision highp float;\n"
+    "uniform sampler2D fs0;\nuniform sampler2D fs1;\nuniform sampler2D fs2;\nuniform sampler2D fs3;\n"
+    "in vec2 uv;\nin vec4 mult;\nin vec4 add;\nflat in int page;\nout vec4 color;\n"
+    "void main() {\n"
+    "  vec4 t;\n"
+    "  if (page == 0) t = texture(fs0, uv);\n"
+    "  else if (page == 1) t = texture(fs1, uv);\n"
+    "  else if (page == 2) t = texture(fs2, uv);\n"
+    "  else t = texture(fs3, uv);\n"
+    "  vec4 m = t * mult; color = m + add * m.a; }\n";
 }  // namespace
 
 KivoBatch::KivoBatch(KivoStage& stage) : stage_(stage) {
@@ -38,9 +59,13 @@ KivoBatch& KivoBatch::of(KivoStage& stage) {
 bool KivoBatch::ensureResources() {
     runtime::GpuContext* context = stage_.Context.get();
     if (!context || context->disposed()) return false;
-    if (program_ && program_->valid() && vertexBuffer_->valid() && indexBuffer_->valid()) return true;
+    if (program_ && program_->valid() && pagesProgram_->valid() && vertexBuffer_->valid() && indexBuffer_->valid()) {
+        return true;
+    }
     program_ = context->createProgram();
     program_->upload(kVertex, kFragment);
+    pagesProgram_ = context->createProgram();
+    pagesProgram_->upload(kPagesVertex, kPagesFragment);
     vertexBuffer_ = context->createVertexBuffer(MAX_QUADS * 4, FLOATS_PER_VERTEX);
     indexBuffer_ = context->createIndexBuffer(MAX_QUADS * 6);
     std::vector<uint16_t> indices(static_cast<size_t>(MAX_QUADS) * 6);
@@ -54,9 +79,24 @@ bool KivoBatch::ensureResources() {
     return true;
 }
 
+int KivoBatch::pageSlot(runtime::GpuTexture* texture) {
+    for (int i = 0; i < pageCount_; ++i) {
+        if (pages_[static_cast<size_t>(i)] == texture) return i;
+    }
+    if (pageCount_ >= std::clamp(MaxPages, 1, PAGE_SLOTS)) return -1;
+    pages_[static_cast<size_t>(pageCount_)] = texture;
+    return pageCount_++;
+}
+
 void KivoBatch::addQuad(const State& state, const Matrix3D& matrix, const float corners[4], const float uv[4],
                         const float mult[4], const float add[4]) {
-    if (queued_ > 0 && (!(state == state_) || queued_ == MAX_QUADS)) flush();
+    if (queued_ > 0 && (!state.sharesRunWith(state_) || queued_ == MAX_QUADS)) flush();
+    int page = pageSlot(state.texture);
+    if (page < 0) {
+        flush();
+        page = pageSlot(state.texture);
+    }
+    GULPO_ASSERT(page >= 0 && page < PAGE_SLOTS);
     GULPO_ASSERT(queued_ < MAX_QUADS);
     GULPO_ASSERT(vertices_.size() >= static_cast<size_t>(queued_ + 1) * 4 * FLOATS_PER_VERTEX);
     state_ = state;
@@ -76,6 +116,7 @@ void KivoBatch::addQuad(const State& state, const Matrix3D& matrix, const float 
             out[4 + k] = mult[k];
             out[8 + k] = add[k];
         }
+        out[12] = static_cast<float>(page);
         out += FLOATS_PER_VERTEX;
     }
     ++queued_;
@@ -84,26 +125,37 @@ void KivoBatch::addQuad(const State& state, const Matrix3D& matrix, const float 
 void KivoBatch::flush() {
     if (queued_ == 0) return;
     const int count = queued_;
+    const int pages = pageCount_;
     queued_ = 0;
-    if (!ensureResources() || !state_.texture || !state_.texture->valid()) return;
+    pageCount_ = 0;
+    if (!ensureResources()) return;
+    for (int i = 0; i < pages; ++i) {
+        runtime::GpuTexture* page = pages_[static_cast<size_t>(i)];
+        if (!page || !page->valid()) return;
+    }
     runtime::GpuContext& context = *stage_.Context;
     if (ring_ + count > MAX_QUADS) ring_ = 0;
     GULPO_ASSERT(count <= MAX_QUADS && ring_ + count <= MAX_QUADS);
     vertexBuffer_->uploadFromVector(vertices_.data(), ring_ * 4, count * 4);
     context.setBlendFactors(state_.source, state_.destination);
     context.setCulling(state_.culling);
-    context.setSamplerStateAt(0, runtime::TextureWrap::CLAMP, state_.filter, runtime::MipFilter::MIPNONE);
-    context.setProgram(program_.get());
-    context.setTextureAt(0, state_.texture);
+    for (int i = 0; i < pages; ++i) {
+        context.setSamplerStateAt(i, runtime::TextureWrap::CLAMP, state_.filter, runtime::MipFilter::MIPNONE);
+        context.setTextureAt(i, pages_[static_cast<size_t>(i)]);
+    }
+    context.setProgram(pages > 1 ? pagesProgram_.get() : program_.get());
     runtime::GpuVertexBuffer* vb = vertexBuffer_.get();
     context.setVertexBufferAt(0, vb, 0, 2);
     context.setVertexBufferAt(1, vb, 2, 2);
     context.setVertexBufferAt(2, vb, 4, 4);
     context.setVertexBufferAt(3, vb, 8, 4);
+    if (pages > 1) context.setVertexBufferAt(4, vb, 12, 1);
     context.drawTriangles(*indexBuffer_, ring_ * 6, count * 2);
-    // Other programs read at most two attributes.
+    // Other programs read at most two attributes and one texture.
     context.setVertexBufferAt(2, nullptr);
     context.setVertexBufferAt(3, nullptr);
+    if (pages > 1) context.setVertexBufferAt(4, nullptr);
+    for (int i = 1; i < pages; ++i) context.setTextureAt(i, nullptr);
     ring_ += count;
     ++drawCalls_;
 }
@@ -119,8 +171,10 @@ runtime::GpuTexture* KivoBatch::whiteTexture() {
 
 void KivoBatch::dispose() {
     queued_ = 0;
+    pageCount_ = 0;
     white_.reset();
     program_.reset();
+    pagesProgram_.reset();
     vertexBuffer_.reset();
     indexBuffer_.reset();
 }

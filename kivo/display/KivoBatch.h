@@ -1,6 +1,9 @@
 #pragma once
 // Collects the textured quads that one stage draws in a row with the same
-// texture, sampler, blend and culling, and draws them with one call.
+// sampler, blend and culling, and draws them with one call. Up to MaxPages
+// textures (pages) are bound at once and each vertex names its page, so
+// images that alternate between a few pages still share one draw; a run on
+// a single page draws with a program that reads one texture.
 //
 // Each quad's corners are transformed on the CPU and written with their
 // texture coordinates and the quad's multiply and add colours into a
@@ -14,6 +17,7 @@
 // Anything that draws directly on the stage's context must call flush()
 // first, so that queued quads land below it.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,9 +39,12 @@ class KivoStage;
 class KivoBatch {
 public:
     static constexpr int MAX_QUADS = 4096;
-    static constexpr int FLOATS_PER_VERTEX = 12;  // x, y, u, v, mult rgba, add rgba
+    static constexpr int FLOATS_PER_VERTEX = 13;  // x, y, u, v, mult rgba, add rgba, page
+    static constexpr int PAGE_SLOTS = 4;
     // Off: images draw one call each from their page's buffers.
     static bool Enabled;
+    // Pages bound at once, 1 to PAGE_SLOTS (1: a new page ends the run).
+    static int MaxPages;
 
     explicit KivoBatch(KivoStage& stage);
     ~KivoBatch();
@@ -52,6 +59,10 @@ public:
         runtime::BlendFactor destination = runtime::BlendFactor::ZERO;
         runtime::TriangleFace culling = runtime::TriangleFace::BACK;
         bool operator==(const State&) const = default;
+        // Everything but the texture: what a run must share.
+        bool sharesRunWith(const State& o) const {
+            return filter == o.filter && source == o.source && destination == o.destination && culling == o.culling;
+        }
     };
 
     // Queues the quad with corners (x0, y0) to (x1, y1) in object space and
@@ -67,6 +78,8 @@ public:
 
 private:
     bool ensureResources();
+    // The slot of `texture` in this run, adding it when there is room; -1 when full.
+    int pageSlot(runtime::GpuTexture* texture);
 
     KivoStage& stage_;
     std::vector<float> vertices_;
@@ -74,7 +87,10 @@ private:
     int ring_ = 0;  // next free quad of the streaming buffer
     int drawCalls_ = 0;
     State state_;
-    std::shared_ptr<runtime::GpuProgram> program_;
+    std::array<runtime::GpuTexture*, PAGE_SLOTS> pages_{};
+    int pageCount_ = 0;
+    std::shared_ptr<runtime::GpuProgram> program_;       // one page
+    std::shared_ptr<runtime::GpuProgram> pagesProgram_;  // several pages, chosen per vertex
     std::shared_ptr<runtime::GpuVertexBuffer> vertexBuffer_;
     std::shared_ptr<runtime::GpuIndexBuffer> indexBuffer_;
     std::shared_ptr<runtime::GpuTexture> white_;

@@ -159,9 +159,11 @@ KivoObjectContainer::ChildTouch KivoObjectContainer::touchChild(TouchInfo& info,
     const bool childHit = child.touchTest(info, c.x, c.y);
     if (!s || info.Stopped) return ChildTouch::ABORT;
     if (!childHit) return ChildTouch::MISS;
-    s->markHovered(held);
+    // A frame with several pending events tests the record once per event:
+    // an object is entered at most once a frame.
+    const bool firstHitThisFrame = s->markHovered(held);
     if (!s->wasHovered(&child)) {
-        if (child.visible && child._stage) child.dispatchEvent(*s->MouseOver);
+        if (firstHitThisFrame && child.visible && child._stage) child.dispatchEvent(*s->MouseOver);
     } else {
         s->unmarkLastHovered(&child);
     }

@@ -21,7 +21,7 @@ namespace kivo {
 namespace {
 
 constexpr const char* kMouseTypes[] = {runtime::MouseEvent::MOUSE_DOWN, runtime::MouseEvent::MOUSE_UP,
-                                       runtime::MouseEvent::MOUSE_MOVE};
+                                       runtime::MouseEvent::MOUSE_MOVE, runtime::MouseEvent::MOUSE_OUT};
 constexpr const char* kTouchTypes[] = {runtime::TouchEvent::TOUCH_BEGIN, runtime::TouchEvent::TOUCH_END,
                                        runtime::TouchEvent::TOUCH_MOVE};
 
@@ -120,6 +120,9 @@ void KivoStage::applyContextSettings() {
     Context->configureBackBuffer(std::max(1, static_cast<int>(ViewPort.width)),
                                  std::max(1, static_cast<int>(ViewPort.height)), AntiAlias, DepthAndStencil);
     Context->setCulling(runtime::TriangleFace::BACK);
+    // draw() presents each frame it draws, so a single full-window stage
+    // may draw straight into the window.
+    Context->setPresentsEveryFrame(true);
 }
 
 void KivoStage::onContext(runtime::Event&) {
@@ -221,11 +224,18 @@ void KivoStage::setBackgroundColor(uint32_t rgb) {
 // ---- input -------------------------------------------------------------------
 
 void KivoStage::onMouseEvent(runtime::MouseEvent& event) {
+    // Where touches are followed, the pointer copy the system makes of a
+    // finger would count the touch twice.
+    if (event.fromTouch && touchListener_) return;
     const std::string& type = event.type();
+    if (type == runtime::MouseEvent::MOUSE_OUT) {
+        leaveWindow();
+        return;
+    }
     PointerKind kind = type == runtime::MouseEvent::MOUSE_DOWN ? PointerKind::DOWN
                        : type == runtime::MouseEvent::MOUSE_UP ? PointerKind::UP
                                                                : PointerKind::MOVE;
-    record(kind, event.stageX, event.stageY, false, event.buttonDown);
+    record(kind, event.stageX, event.stageY, false, event.buttonDown, 0);
 }
 
 void KivoStage::onTouchEvent(runtime::TouchEvent& event) {
@@ -233,21 +243,36 @@ void KivoStage::onTouchEvent(runtime::TouchEvent& event) {
     PointerKind kind = type == runtime::TouchEvent::TOUCH_BEGIN ? PointerKind::DOWN
                        : type == runtime::TouchEvent::TOUCH_END ? PointerKind::UP
                                                                 : PointerKind::MOVE;
-    record(kind, event.stageX, event.stageY, true, true);
+    record(kind, event.stageX, event.stageY, true, true, event.touchPointID);
 }
 
-void KivoStage::record(PointerKind kind, double windowX, double windowY, bool touch, bool buttonDown) {
+// The mouse left the window: as a move outside it.
+void KivoStage::leaveWindow() {
     if (!interactive || !visible || Touches.empty()) return;
     TouchInfo& info = Touches[0];
+    if (info.FollowsFinger) return;  // a finger drives the record, not the mouse
+    if (info.pendingCount()) info.Deactivate = true;
+    else info.Active = false;
+}
+
+void KivoStage::record(PointerKind kind, double windowX, double windowY, bool touch, bool buttonDown, int finger) {
+    if (!interactive || !visible || Touches.empty()) return;
+    TouchInfo& info = Touches[0];
+    // Every finger would drive the one record: it follows the first finger
+    // down until that one lifts, and no other.
+    if (touch && (info.FollowsFinger ? finger != info.Finger : kind != PointerKind::DOWN)) return;
     const double px = windowX - ViewPort.x;
     const double py = windowY - ViewPort.y;
     const double w = ViewPort.width, h = ViewPort.height;
-    if (!touch) {
-        if (!(px >= 0 && px < w && py >= 0 && py < h)) {
-            info.Active = false;
-            return;
+    const bool inside = touch ? px >= 0 && px <= w && py >= 0 && py <= h : px >= 0 && px < w && py >= 0 && py < h;
+    if (!inside) {
+        if (kind == PointerKind::UP && info.Pressed) {
+            releaseOutside(info, std::clamp(px, 0.0, w), std::clamp(py, 0.0, h));
+        } else if (!touch) {
+            // The pointer is gone; what it did before leaving is still delivered.
+            if (info.pendingCount()) info.Deactivate = true;
+            else info.Active = false;
         }
-    } else if (!(px >= 0 && px <= w && py >= 0 && py <= h)) {
         return;
     }
     info.Active = true;
@@ -257,42 +282,56 @@ void KivoStage::record(PointerKind kind, double windowX, double windowY, bool to
     const uint32_t now = static_cast<uint32_t>(MainStage->getTimer());
     switch (kind) {
         case PointerKind::DOWN:
-            info.setEvent(MouseDown.get(), p.x, p.y);
+            info.queue({MouseDown.get(), false, px, py, p.x, p.y});
             info.DownTime = now;
             info.DownX = p.x;
             info.DownY = p.y;
+            info.Pressed = true;
+            info.Deactivate = false;
+            info.FollowsFinger = touch;
+            info.Finger = finger;
             break;
-        case PointerKind::UP:
-            info.setEvent(MouseUp.get(), p.x, p.y);
-            if (info.DownTime > 0 && now - info.DownTime < ClickTimer) {
-                info.ClickEvent = MouseClick.get();
-                MouseClick->stageX = p.x;
-                MouseClick->stageY = p.y;
-            }
+        case PointerKind::UP: {
+            const bool click = info.DownTime > 0 && now - info.DownTime < ClickTimer;
+            info.queue({MouseUp.get(), click, px, py, p.x, p.y});
             info.DownTime = 0;
+            info.Pressed = false;
+            info.FollowsFinger = false;
             if (touch) info.Deactivate = true;
             break;
+        }
         case PointerKind::MOVE: {
             const double dx = p.x - info.DownX, dy = p.y - info.DownY;
             if (info.DownTime > 0 && dx * dx + dy * dy > ClickDistanceSqr) info.DownTime = 0;
-            if (info.CurrEvent) {
-                info.CurrEvent->stageX = p.x;
-                info.CurrEvent->stageY = p.y;
+            if (TouchInfo::Pending* last = info.lastPending()) {
+                *last = {last->Event, last->Click, px, py, p.x, p.y};
             } else {
-                info.setEvent(touch || buttonDown ? MouseDrag.get() : MouseMove.get(), p.x, p.y);
+                info.queue({touch || buttonDown ? MouseDrag.get() : MouseMove.get(), false, px, py, p.x, p.y});
             }
             break;
         }
     }
 }
 
+// A press let go outside the viewport still ends: UP at the nearest point of
+// the edge (no click), and the record rests until the pointer comes back.
+void KivoStage::releaseOutside(TouchInfo& info, double px, double py) {
+    const Point p = getInverseLocalTransform().transformPoint(px, py);
+    info.queue({MouseUp.get(), false, px, py, p.x, p.y});
+    info.Active = true;
+    info.Deactivate = true;
+    info.DownTime = 0;
+    info.Pressed = false;
+    info.FollowsFinger = false;
+}
+
 // ---- routing -------------------------------------------------------------------
 
-void KivoStage::markHovered(const std::shared_ptr<KivoObject>& object) {
+bool KivoStage::markHovered(const std::shared_ptr<KivoObject>& object) {
     auto same = [&](const Hovered& h) { return h.is(object.get()); };
-    if (std::none_of(CurrentlyHovered.begin(), CurrentlyHovered.end(), same)) {
-        CurrentlyHovered.push_back({object.get(), object, object.use_count() == 0});
-    }
+    if (std::any_of(CurrentlyHovered.begin(), CurrentlyHovered.end(), same)) return false;
+    CurrentlyHovered.push_back({object.get(), object, object.use_count() == 0});
+    return true;
 }
 
 bool KivoStage::wasHovered(const KivoObject* object) const {
@@ -333,15 +372,40 @@ void KivoStage::routeRecords() {
     for (size_t i = 0; i < Touches.size(); ++i) {
         TouchInfo& info = Touches[i];
         if (!info.Active) continue;
-        StageEventContainer->touchTest(info, info.StageX, info.StageY);
-        info.CurrEvent = nullptr;
-        info.ClickEvent = nullptr;
-        info.Stopped = false;
+        deliverPending(info);
         if (info.Deactivate) {
             info.Deactivate = false;
             info.Active = false;
         }
     }
+}
+
+// Each pending event is hit-tested where it happened and delivered in the
+// order it came, a CLICK right after its UP; a record without events is
+// still tested, for OVER and OUT.
+void KivoStage::deliverPending(TouchInfo& info) {
+    const size_t count = info.pendingCount();
+    for (size_t i = 0; i == 0 || i < count; ++i) {
+        double vx = info.StageX, vy = info.StageY;
+        info.CurrEvent = nullptr;
+        info.ClickEvent = nullptr;
+        if (i < count) {
+            const TouchInfo::Pending event = info.pending(i);
+            info.setEvent(event.Event, event.X, event.Y);
+            if (event.Click) {
+                info.ClickEvent = MouseClick.get();
+                MouseClick->stageX = event.X;
+                MouseClick->stageY = event.Y;
+            }
+            vx = event.ViewX;
+            vy = event.ViewY;
+        }
+        StageEventContainer->touchTest(info, vx, vy);
+        info.Stopped = false;
+    }
+    info.clearPending();
+    info.CurrEvent = nullptr;
+    info.ClickEvent = nullptr;
 }
 
 bool KivoStage::touchTest(TouchInfo& info, double localX, double localY) {

@@ -103,7 +103,8 @@ protected:
     std::vector<Hovered> LastHovered;
     std::vector<Hovered> CurrentlyHovered;
 
-    void markHovered(const std::shared_ptr<KivoObject>& object);
+    // Adds the object to this frame's hovered set; false when it was there already.
+    bool markHovered(const std::shared_ptr<KivoObject>& object);
     bool wasHovered(const KivoObject* object) const;
     void unmarkLastHovered(const KivoObject* object);
 
@@ -116,7 +117,10 @@ private:
     void route();
     // Step 2 of routing: every active record through the hit test.
     void routeRecords();
-    void record(PointerKind kind, double windowX, double windowY, bool touch, bool buttonDown);
+    void deliverPending(TouchInfo& info);
+    void record(PointerKind kind, double windowX, double windowY, bool touch, bool buttonDown, int finger);
+    void releaseOutside(TouchInfo& info, double px, double py);
+    void leaveWindow();
     void renderTree();
 
     ReadyHandler onReady_;

@@ -20,41 +20,52 @@ namespace {
 constexpr int kMinRate = 8000;
 constexpr int kMaxRate = 192000;
 
+uint64_t mixerFrames(size_t frames, int rate) {
+    return static_cast<uint64_t>(std::llround(static_cast<double>(frames) * Mixer::RATE / static_cast<double>(rate)));
+}
+
 }  // namespace
+
+Sound::Converted Sound::convert(std::vector<float> samples, int channels, int rate, uint64_t wanted) {
+    const size_t frames = samples.size() / static_cast<size_t>(channels);
+    Converted done;
+    if (rate == Mixer::RATE || frames == 0) {
+        if (channels == 2) {
+            done.samples = std::move(samples);
+        } else {
+            done.samples.resize(frames * 2);
+            for (size_t i = 0; i < frames; ++i) done.samples[2 * i] = done.samples[2 * i + 1] = samples[i];
+        }
+        return done;
+    }
+    try {
+        done.samples = resampleToMixer(samples.data(), frames, channels, rate);
+    } catch (const std::exception& e) {
+        done.samples.clear();
+        done.error = e.what();
+    }
+    // Exactly the announced length: the converter may hand out a frame
+    // less than the rounded length, or nothing at all after a failure.
+    done.samples.resize(wanted * 2, 0.0f);
+    return done;
+}
 
 std::shared_ptr<Sound> Sound::fromInterleaved(std::vector<float> samples, int channels, int rate) {
     const size_t frames = samples.size() / static_cast<size_t>(channels);
     std::promise<Converted> converted;
     if (rate == Mixer::RATE || frames == 0) {
-        Converted ready;
-        if (channels == 2) {
-            ready.samples = std::move(samples);
-        } else {
-            ready.samples.resize(frames * 2);
-            for (size_t i = 0; i < frames; ++i) ready.samples[2 * i] = ready.samples[2 * i + 1] = samples[i];
-        }
-        converted.set_value(std::move(ready));
+        converted.set_value(convert(std::move(samples), channels, rate, frames));
         return std::shared_ptr<Sound>(new Sound(frames, converted.get_future().share()));
     }
-    const auto wanted =
-        static_cast<uint64_t>(std::llround(static_cast<double>(frames) * Mixer::RATE / static_cast<double>(rate)));
+    const uint64_t wanted = mixerFrames(frames, rate);
     std::shared_future<Converted> result = converted.get_future().share();
     // The job owns the promise and the input, so a sound dropped before its
     // conversion ends leaves nothing behind that the worker still writes to.
     auto promise = std::make_shared<std::promise<Converted>>(std::move(converted));
-    WorkerPool::runInBackground([promise = std::move(promise), samples = std::move(samples), channels, rate, wanted]() {
-        Converted done;
-        try {
-            done.samples = resampleToMixer(samples.data(), samples.size() / channels, channels, rate);
-        } catch (const std::exception& e) {
-            done.samples.clear();
-            done.error = e.what();
-        }
-        // Exactly the announced length: the converter may hand out a frame
-        // less than the rounded length, or nothing at all after a failure.
-        done.samples.resize(wanted * 2, 0.0f);
-        promise->set_value(std::move(done));
-    });
+    WorkerPool::runInBackground(
+        [promise = std::move(promise), samples = std::move(samples), channels, rate, wanted]() mutable {
+            promise->set_value(convert(std::move(samples), channels, rate, wanted));
+        });
     return std::shared_ptr<Sound>(new Sound(wanted, std::move(result)));
 }
 
@@ -79,11 +90,18 @@ std::shared_ptr<Sound> Sound::fromPCMBytes(const uint8_t* bytes, size_t size, bo
 
 double Sound::length() const { return static_cast<double>(frames()) * 1000.0 / Mixer::RATE; }
 
+uint64_t Sound::frames() const { return frames_ != UNKNOWN_FRAMES ? frames_ : samples().size() / 2; }
+
 const std::vector<float>& Sound::samples() const {
     const Converted& converted = samples_.get();
     if (!converted.error.empty()) {
         std::call_once(errorLogged_, [&] {
-            DebugOutput::write("Sound could not be converted and stays silent: " + converted.error);
+            if (frames_ != UNKNOWN_FRAMES) {
+                DebugOutput::write("Sound could not be converted and stays silent: " + converted.error);
+            } else {
+                const std::string named = name_.empty() ? "Sound" : "Sound " + name_;
+                DebugOutput::write(named + " could not be decoded and stays silent: " + converted.error);
+            }
         });
     }
     return converted.samples;

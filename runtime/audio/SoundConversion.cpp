@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <string>
 
 #include "runtime/Error.h"
+#include "runtime/WorkerPool.h"
 #include "runtime/audio/Mixer.h"
 #include "runtime/audio/Mp3Decoder.h"
 #include "runtime/audio/Sound.h"
@@ -69,6 +71,35 @@ std::shared_ptr<Sound> Sound::fromMP3(const uint8_t* bytes, size_t size, uint64_
         throw Error("Sound data has " + std::to_string(pcm.channels) + " channels; MP3 holds one or two");
     }
     return fromInterleaved(std::move(pcm.samples), pcm.channels, static_cast<int>(pcm.rate));
+}
+
+std::shared_ptr<Sound> Sound::fromMP3Later(std::vector<uint8_t> bytes, std::string name) {
+    std::promise<Converted> converted;
+    std::shared_future<Converted> result = converted.get_future().share();
+    auto promise = std::make_shared<std::promise<Converted>>(std::move(converted));
+    WorkerPool::runInBackground([promise = std::move(promise), bytes = std::move(bytes)]() {
+        Converted done;
+        try {
+            Mp3Decoder::Pcm pcm = Mp3Decoder::decode(bytes.data(), bytes.size());
+            if (pcm.channels != 1 && pcm.channels != 2) {
+                throw Error("Sound data has " + std::to_string(pcm.channels) + " channels; MP3 holds one or two");
+            }
+            const int rate = static_cast<int>(pcm.rate);
+            const size_t frames = pcm.samples.size() / static_cast<size_t>(pcm.channels);
+            const uint64_t wanted = rate == Mixer::RATE
+                                        ? frames
+                                        : static_cast<uint64_t>(std::llround(static_cast<double>(frames) * Mixer::RATE /
+                                                                             static_cast<double>(rate)));
+            done = convert(std::move(pcm.samples), pcm.channels, rate, wanted);
+        } catch (const std::exception& e) {
+            done.samples.clear();
+            done.error = e.what();
+        }
+        promise->set_value(std::move(done));
+    });
+    auto sound = std::shared_ptr<Sound>(new Sound(UNKNOWN_FRAMES, std::move(result)));
+    sound->name_ = std::move(name);
+    return sound;
 }
 
 }  // namespace runtime

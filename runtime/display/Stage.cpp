@@ -209,14 +209,32 @@ bool Stage::renderIfDirty() {
     cairo_surface_flush(surface_);
     ++redraws_;
     uploaded_ = false;
+    blank_ = isBlank(*frame_);
     return true;
+}
+
+// Premultiplied: a pixel adds nothing to the window exactly when all its
+// bytes are zero. Looked at once per redraw, not per frame.
+bool Stage::isBlank(const BitmapData& frame) {
+    const uint32_t* p = frame.pixels();
+    const size_t n = static_cast<size_t>(frame.width()) * frame.height();
+    uint32_t any = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        any |= p[i] | p[i + 1] | p[i + 2] | p[i + 3] | p[i + 4] | p[i + 5] | p[i + 6] | p[i + 7];
+        if (any) return false;
+    }
+    for (; i < n; ++i) any |= p[i];
+    return any == 0;
 }
 
 void Stage::composite() {
     if (numChildren() == 0) return;  // an empty display list adds nothing to the frame
     renderIfDirty();
+    if (blank_) return;  // nor does one whose content is all transparent
     if (!uploaded_ || !overlay_.holdsPicture()) uploaded_ = overlay_.upload(*frame_);
     overlay_.draw(app_ ? app_->stageWidth() : width_, app_ ? app_->stageHeight() : height_);
+    ++composites_;
 }
 
 }  // namespace runtime

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runtime/display/DisplayObjectContainer.h"
-#include "runtime/display/DisplayOverlay.h"
+#include "runtime/gpu/DisplayOverlay.h"
 #include "runtime/image/BitmapData.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -50,8 +50,13 @@ public:
     // Redraws the tree into frame() if it changed; true when it drew.
     bool renderIfDirty();
     const BitmapData& frame() const { return *frame_; }
-    // The render pass: redraw when dirty, upload, blend over the window.
+    // The render pass: redraw when dirty, upload, blend over the window;
+    // skipped while the picture is fully transparent.
     void composite();
+    // True when the last redraw left every pixel transparent.
+    bool frameBlank() const { return blank_; }
+    // Frames in which the picture was blended over the window.
+    uint64_t compositeCount() const { return composites_; }
     uint64_t redrawCount() const { return redraws_; }
 
     // An object left the stage: drop focus, hover and press references to it.
@@ -67,6 +72,7 @@ private:
     void sendMouse(DisplayObject* target, const char* type, const MouseEvent& from, bool bubbles = true);
     void updateHover(DisplayObject* target, const MouseEvent& from);
     void ensureFrame();
+    static bool isBlank(const BitmapData& frame);
 
     NativeApp* app_;
     int width_ = 0, height_ = 0;
@@ -81,6 +87,8 @@ private:
     cairo_surface_t* surface_ = nullptr;
     DisplayOverlay overlay_;
     bool uploaded_ = false;
+    bool blank_ = true;
+    uint64_t composites_ = 0;
     std::vector<EventListenerPtr> appListeners_;
 };
 

@@ -23,13 +23,30 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
+// Opened without waiting, so that a pipe or device in the file's place is
+// refused at once instead of blocking the reader until someone writes.
 File openForReading(const std::string& path) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) throw IOError("Cannot read " + path + ": it is a folder");
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         const int err = errno;
         if (err == ENOENT) throw IOError("File not found: " + path);
+        throw IOError("Cannot open " + path + ": " + std::strerror(err));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int err = errno;
+        const bool regular = S_ISREG(info.st_mode);
+        ::close(fd);
+        throw IOError("Cannot read " + path + ": " + (regular ? std::strerror(err) : "it is not a regular file"));
+    }
+    // A regular file never blocks; reads go on as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    File f(::fdopen(fd, "rb"));
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
         throw IOError("Cannot open " + path + ": " + std::strerror(err));
     }
     return f;

@@ -24,8 +24,9 @@ public:
     static std::string pathFromFileURL(const std::string& url);
     static bool isFileURL(const std::string& name);
 
-    // Raise IOError naming the file: missing, unreadable, or a range that
-    // runs past the end.
+    // Raise IOError naming the file: missing, unreadable, not a regular file
+    // (a folder, a pipe or a device, refused without waiting on it), or a
+    // range that runs past the end.
     static std::vector<uint8_t> readAll(const std::string& path);
     static std::string readText(const std::string& path);
     static std::vector<uint8_t> readRange(const std::string& path, uint64_t offset, uint64_t length);

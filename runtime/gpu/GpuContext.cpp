@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "runtime/Error.h"
+#include "runtime/NativeApp.h"
+#include "runtime/gpu/GlContextState.h"
 #include "runtime/gpu/GpuIndexBuffer.h"
 #include "runtime/gpu/GpuLayer.h"
 #include "runtime/gpu/GpuProgram.h"
@@ -38,6 +40,12 @@ struct GlCache {
     std::array<bool, 8> slotKnown{};
 };
 GlCache gCache;
+// The frame in which some context drew straight into the window.
+uint64_t gWindowDrawnFrame = ~0ull;
+
+GpuContext::Counters gCounters;
+
+uint64_t currentFrame() { return NativeApp::get().frameNumber(); }
 
 GLenum glFactor(BlendFactor f) {
     switch (f) {
@@ -63,6 +71,8 @@ std::string hex(GLenum e) {
 
 }  // namespace
 
+GpuContext::Counters& GpuContext::counters() { return gCounters; }
+
 void GpuContext::invalidateStateCache() {
     gCache.valid = false;
     gCache.current = nullptr;
@@ -70,15 +80,16 @@ void GpuContext::invalidateStateCache() {
 
 // ---- lifetime ---------------------------------------------------------------
 
-GpuContext::GpuContext(GpuLayer* layer, int id) : layer_(layer), id_(id) {
-    glGenVertexArrays(1, &vao_);
-    glGenSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
-    for (GLuint s : samplers_) {
+GpuContext::GpuContext(GpuLayer* layer, int id) : layer_(layer), id_(id), gl_(std::make_unique<GlContextState>()) {
+    glGenVertexArrays(1, &gl_->vao);
+    glGenSamplers(static_cast<GLsizei>(gl_->samplers.size()), gl_->samplers.data());
+    for (GLuint s : gl_->samplers) {
         glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
+    gl_->samplerSettings.fill({GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR});
     resources_.reserve(64);
 }
 
@@ -96,7 +107,7 @@ std::string GpuContext::driverInfo() const {
 void GpuContext::dispose() {
     if (disposed_) return;
     disposed_ = true;
-    const bool gl = glAvailable();
+    const bool gl = deviceAvailable();
     for (GpuResource* r : resources_) {
         if (gl) r->releaseGl();
         r->context_ = nullptr;
@@ -106,11 +117,11 @@ void GpuContext::dispose() {
     textures_.fill(nullptr);
     if (gl) {
         releaseBackBuffer();
-        glDeleteVertexArrays(1, &vao_);
-        glDeleteSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
+        glDeleteVertexArrays(1, &gl_->vao);
+        glDeleteSamplers(static_cast<GLsizei>(gl_->samplers.size()), gl_->samplers.data());
     }
-    vao_ = 0;
-    samplers_.fill(0);
+    gl_->vao = 0;
+    gl_->samplers.fill(0);
     invalidateStateCache();
     if (layer_) layer_->contextDisposed(this);
 }
@@ -139,7 +150,7 @@ void GpuContext::requireUsable(const char* operation) const {
 
 void GpuContext::requireBackBuffer(const char* operation) const {
     requireUsable(operation);
-    if (!renderFbo_) throw Error(std::string("Back buffer not configured; cannot ") + operation);
+    if (!gl_->renderFbo) throw Error(std::string("Back buffer not configured; cannot ") + operation);
 }
 
 void GpuContext::check(const char* operation) const {
@@ -156,15 +167,16 @@ void GpuContext::check(const char* operation) const {
 
 void GpuContext::releaseBackBuffer() {
     // Framebuffers go before the pictures attached to them.
-    GLuint fbos[] = {renderFbo_, spareFbo_, displayFbo_, resolveFbo_};
-    GLuint rbs[] = {colorRb_, depthRb_, resolveRb_};
-    GLuint textures[] = {displayTexture_, backTexture_};
+    GLuint fbos[] = {gl_->renderFbo, gl_->spareFbo, gl_->displayFbo, gl_->resolveFbo};
+    GLuint rbs[] = {gl_->colorRb, gl_->depthRb, gl_->resolveRb};
+    GLuint textures[] = {gl_->displayTexture, gl_->backTexture};
     glDeleteFramebuffers(4, fbos);
     glDeleteRenderbuffers(3, rbs);
     glDeleteTextures(2, textures);
-    renderFbo_ = spareFbo_ = displayFbo_ = resolveFbo_ = 0;
-    colorRb_ = depthRb_ = resolveRb_ = displayTexture_ = backTexture_ = 0;
+    gl_->renderFbo = gl_->spareFbo = gl_->displayFbo = gl_->resolveFbo = 0;
+    gl_->colorRb = gl_->depthRb = gl_->resolveRb = gl_->displayTexture = gl_->backTexture = 0;
     presented_ = false;
+    targetFrame_ = presentedFrame_ = ~0ull;
 }
 
 void GpuContext::configureBackBuffer(int width, int height, int antiAlias, bool depthAndStencil) {
@@ -182,26 +194,26 @@ void GpuContext::configureBackBuffer(int width, int height, int antiAlias, bool 
     depthAndStencil_ = depthAndStencil;
 
     if (depthAndStencil) {
-        glGenRenderbuffers(1, &depthRb_);
-        glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
+        glGenRenderbuffers(1, &gl_->depthRb);
+        glBindRenderbuffer(GL_RENDERBUFFER, gl_->depthRb);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH24_STENCIL8, width, height);
     }
-    displayTexture_ = makeColorTexture(width, height);
+    gl_->displayTexture = makeColorTexture(width, height);
     GLenum renderStatus = GL_FRAMEBUFFER_COMPLETE;
     GLenum displayStatus = GL_FRAMEBUFFER_COMPLETE;
     if (samples_ == 0) {
         // Two framebuffers, each with its own picture, trade places at each
         // present: nothing is copied and no attachment changes per frame.
-        backTexture_ = makeColorTexture(width, height);
-        renderFbo_ = makeFramebuffer(backTexture_, 0, depthRb_, renderStatus);
-        spareFbo_ = makeFramebuffer(displayTexture_, 0, depthRb_, displayStatus);
+        gl_->backTexture = makeColorTexture(width, height);
+        gl_->renderFbo = makeFramebuffer(gl_->backTexture, 0, gl_->depthRb, renderStatus);
+        gl_->spareFbo = makeFramebuffer(gl_->displayTexture, 0, gl_->depthRb, displayStatus);
     } else {
         // A multisampled picture is resolved into the display texture at present.
-        glGenRenderbuffers(1, &colorRb_);
-        glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+        glGenRenderbuffers(1, &gl_->colorRb);
+        glBindRenderbuffer(GL_RENDERBUFFER, gl_->colorRb);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, width, height);
-        renderFbo_ = makeFramebuffer(0, colorRb_, depthRb_, renderStatus);
-        displayFbo_ = makeFramebuffer(displayTexture_, 0, 0, displayStatus);
+        gl_->renderFbo = makeFramebuffer(0, gl_->colorRb, gl_->depthRb, renderStatus);
+        gl_->displayFbo = makeFramebuffer(gl_->displayTexture, 0, 0, displayStatus);
     }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -222,14 +234,39 @@ void GpuContext::makeCurrent() {
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_STENCIL_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gCounters.stateCalls += 5;
     }
+    chooseTarget();
     if (gCache.current != this) {
-        glBindFramebuffer(GL_FRAMEBUFFER, renderFbo_);
+        gCounters.stateCalls += 3;
+        glBindFramebuffer(GL_FRAMEBUFFER, toWindow_ ? 0 : gl_->renderFbo);
         glViewport(0, 0, width_, height_);
-        glBindVertexArray(vao_);
+        glBindVertexArray(gl_->vao);
         gCache.current = this;
     }
 }
+
+void GpuContext::chooseTarget() {
+    const uint64_t frame = currentFrame();
+    if (targetFrame_ == frame) return;
+    targetFrame_ = frame;
+    const bool toWindow = presentsEveryFrame_ && layer_ && layer_->mayDrawToWindow(*this);
+    if (toWindow != toWindow_ && gCache.current == this) gCache.current = nullptr;
+    toWindow_ = toWindow;
+    if (toWindow_) gWindowDrawnFrame = frame;
+}
+
+bool GpuContext::drawsToWindow() {
+    if (disposed_ || !gl_->renderFbo) return false;
+    chooseTarget();
+    return toWindow_;
+}
+
+bool GpuContext::windowDrawnThisFrame() { return gWindowDrawnFrame == currentFrame(); }
+
+bool GpuContext::presentedToWindowThisFrame() const { return presentedFrame_ == currentFrame(); }
+
+uint32_t GpuContext::displayTexture() const { return gl_->displayTexture; }
 
 void GpuContext::clear(double red, double green, double blue, double alpha, double depth, unsigned stencil,
                        unsigned mask) {
@@ -252,6 +289,7 @@ void GpuContext::clear(double red, double green, double blue, double alpha, doub
         bits |= GL_STENCIL_BUFFER_BIT;
     }
     glClear(bits);
+    gCounters.stateCalls += 2;
     check("clear");
 }
 
@@ -282,16 +320,25 @@ uint32_t GpuContext::makeColorTexture(int width, int height) {
 
 void GpuContext::present() {
     requireBackBuffer("present");
+    chooseTarget();
+    if (toWindow_) {
+        // The window's back buffer is the picture; the layer's own picture
+        // no longer is the latest.
+        presentedFrame_ = targetFrame_;
+        presented_ = false;
+        check("present");
+        return;
+    }
     if (samples_ == 0) {
         // The drawn picture becomes the shown one and the next frame is drawn
         // into the other: no copy, and no wait for the drawing to finish (a
         // copy makes a software driver finish the frame first). The back
         // buffer then holds an older picture; every frame clears it first.
-        std::swap(displayTexture_, backTexture_);
-        std::swap(renderFbo_, spareFbo_);
+        std::swap(gl_->displayTexture, gl_->backTexture);
+        std::swap(gl_->renderFbo, gl_->spareFbo);
     } else {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, renderFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, displayFbo_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, gl_->renderFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl_->displayFbo);
         glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -302,25 +349,26 @@ void GpuContext::present() {
 
 void GpuContext::drawToBitmapData(BitmapData& bitmap) {
     requireBackBuffer("copy the back buffer");
-    GLuint source = renderFbo_;
+    chooseTarget();
+    GLuint source = toWindow_ ? 0 : gl_->renderFbo;
     if (samples_ > 0) {
-        if (!resolveFbo_) {
-            glGenFramebuffers(1, &resolveFbo_);
-            glGenRenderbuffers(1, &resolveRb_);
-            glBindRenderbuffer(GL_RENDERBUFFER, resolveRb_);
+        if (!gl_->resolveFbo) {
+            glGenFramebuffers(1, &gl_->resolveFbo);
+            glGenRenderbuffers(1, &gl_->resolveRb);
+            glBindRenderbuffer(GL_RENDERBUFFER, gl_->resolveRb);
             glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
-            glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveRb_);
+            glBindFramebuffer(GL_FRAMEBUFFER, gl_->resolveFbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl_->resolveRb);
         }
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, renderFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, gl_->renderFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl_->resolveFbo);
         glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        source = resolveFbo_;
+        source = gl_->resolveFbo;
     }
-    readback_.resize(static_cast<size_t>(width_) * height_ * 4);
+    gl_->readback.resize(static_cast<size_t>(width_) * height_ * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, readback_.data());
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, gl_->readback.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gCache.current = nullptr;
     check("drawToBitmapData");
@@ -330,7 +378,7 @@ void GpuContext::drawToBitmapData(BitmapData& bitmap) {
     const uint32_t forceAlpha = bitmap.transparent() ? 0 : 0xFF000000u;
     uint32_t* out = bitmap.pixels();
     for (int y = 0; y < h; ++y) {
-        const uint8_t* row = readback_.data() + static_cast<size_t>(height_ - 1 - y) * width_ * 4;
+        const uint8_t* row = gl_->readback.data() + static_cast<size_t>(height_ - 1 - y) * width_ * 4;
         uint32_t* dst = out + static_cast<size_t>(y) * bitmap.width();
         for (int x = 0; x < w; ++x) {
             const uint8_t* p = row + x * 4;
@@ -404,6 +452,7 @@ void GpuContext::setVertexBufferAt(int index, GpuVertexBuffer* buffer, int buffe
     makeCurrent();
     if (!buffer) {
         glDisableVertexAttribArray(static_cast<GLuint>(index));
+        ++gCounters.stateCalls;
         return;
     }
     if (!buffer->valid() || buffer->context() != this) {
@@ -416,6 +465,7 @@ void GpuContext::setVertexBufferAt(int index, GpuVertexBuffer* buffer, int buffe
     glVertexAttribPointer(static_cast<GLuint>(index), floats, GL_FLOAT, GL_FALSE, buffer->data32PerVertex() * 4,
                           reinterpret_cast<const void*>(static_cast<uintptr_t>(bufferOffset) * 4));
     glEnableVertexAttribArray(static_cast<GLuint>(index));
+    gCounters.stateCalls += 3;
     check("setVertexBufferAt");
 }
 
@@ -430,22 +480,27 @@ void GpuContext::setTextureAt(int slot, GpuTexture* texture) {
 void GpuContext::setSamplerStateAt(int slot, TextureWrap wrap, TextureFilter filter, MipFilter mip) {
     requireUsable("set a sampler");
     if (slot < 0 || slot >= GpuProgram::MAX_TEXTURES) throw RangeError("Texture slot out of range");
-    const GLuint s = samplers_[static_cast<size_t>(slot)];
+    const GLuint s = gl_->samplers[static_cast<size_t>(slot)];
     const GLint w = wrap == TextureWrap::REPEAT ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     const bool linear = filter == TextureFilter::LINEAR;
     GLint minFilter = linear ? GL_LINEAR : GL_NEAREST;
     if (mip == MipFilter::MIPNEAREST) minFilter = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
     if (mip == MipFilter::MIPLINEAR) minFilter = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    const GLint magFilter = linear ? GL_LINEAR : GL_NEAREST;
+    std::array<int32_t, 3>& known = gl_->samplerSettings[static_cast<size_t>(slot)];
+    if (known == std::array<int32_t, 3>{w, minFilter, magFilter}) return;
+    known = {w, minFilter, magFilter};
     glSamplerParameteri(s, GL_TEXTURE_WRAP_S, w);
     glSamplerParameteri(s, GL_TEXTURE_WRAP_T, w);
     glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, minFilter);
-    glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, magFilter);
+    gCounters.stateCalls += 4;
 }
 
 void GpuContext::setBlendFactors(BlendFactor source, BlendFactor destination) {
     blend_ = !(source == BlendFactor::ONE && destination == BlendFactor::ZERO);
-    blendSrc_ = glFactor(source);
-    blendDst_ = glFactor(destination);
+    gl_->blendSrc = glFactor(source);
+    gl_->blendDst = glFactor(destination);
 }
 
 void GpuContext::setCulling(TriangleFace face) { culling_ = face; }
@@ -455,21 +510,25 @@ void GpuContext::applyDrawState() {
     if (gCache.program != program) {
         glUseProgram(program);
         gCache.program = program;
+        ++gCounters.stateCalls;
     }
     const int blend = blend_ ? 1 : 0;
     if (gCache.blend != blend) {
         blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
         gCache.blend = blend;
+        ++gCounters.stateCalls;
     }
-    if (blend_ && (gCache.blendSrc != blendSrc_ || gCache.blendDst != blendDst_)) {
-        glBlendFunc(blendSrc_, blendDst_);
-        gCache.blendSrc = blendSrc_;
-        gCache.blendDst = blendDst_;
+    if (blend_ && (gCache.blendSrc != gl_->blendSrc || gCache.blendDst != gl_->blendDst)) {
+        glBlendFunc(gl_->blendSrc, gl_->blendDst);
+        gCache.blendSrc = gl_->blendSrc;
+        ++gCounters.stateCalls;
+        gCache.blendDst = gl_->blendDst;
     }
     const int cull = culling_ == TriangleFace::NONE ? 0 : 1;
     if (gCache.cull != cull) {
         cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
         gCache.cull = cull;
+        ++gCounters.stateCalls;
     }
     if (cull) {
         const GLenum face = culling_ == TriangleFace::BACK    ? GL_BACK
@@ -478,17 +537,19 @@ void GpuContext::applyDrawState() {
         if (gCache.cullFace != face) {
             glCullFace(face);
             gCache.cullFace = face;
+            ++gCounters.stateCalls;
         }
     }
     for (size_t i = 0; i < textures_.size(); ++i) {
         const GLuint tex = textures_[i] ? textures_[i]->glName() : 0;
-        if (gCache.slotKnown[i] && gCache.textures[i] == tex && gCache.samplers[i] == samplers_[i]) continue;
+        if (gCache.slotKnown[i] && gCache.textures[i] == tex && gCache.samplers[i] == gl_->samplers[i]) continue;
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
         glBindTexture(GL_TEXTURE_2D, tex);
-        glBindSampler(static_cast<GLuint>(i), samplers_[i]);
+        glBindSampler(static_cast<GLuint>(i), gl_->samplers[i]);
         gCache.textures[i] = tex;
-        gCache.samplers[i] = samplers_[i];
+        gCache.samplers[i] = gl_->samplers[i];
         gCache.slotKnown[i] = true;
+        gCounters.stateCalls += 3;
     }
 }
 
@@ -512,6 +573,8 @@ void GpuContext::drawTriangles(GpuIndexBuffer& indices, int firstIndex, int numT
         glUniform4fv(program_->fragmentConstantsLocation(),
                      std::min(program_->fragmentConstantsCount(), FRAGMENT_REGISTERS), fragmentConstants_.data());
     }
+    gCounters.stateCalls += 1 + (program_->vertexConstantsCount() > 0) + (program_->fragmentConstantsCount() > 0);
+    ++gCounters.draws;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.glName());
     glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
                    reinterpret_cast<const void*>(static_cast<uintptr_t>(firstIndex) * 2));

@@ -3,10 +3,17 @@
 // with optional multisampling and depth/stencil), the resources made in it,
 // the draw state and the draw, clear, present and read-back operations.
 //
-// Every context of the process shares the window's one GL context; each
-// keeps its own vertex-array object, samplers and wanted state and applies
-// them when it draws. Disposing a context deletes every GL object it made;
-// its resources then report !valid() and raise when used.
+// Every context of the process shares the window's one device context;
+// each keeps its own objects (GlContextState, private to runtime/gpu) and
+// wanted state and applies them when it draws. Disposing a context deletes
+// every device object it made; its resources then report !valid() and
+// raise when used.
+//
+// A context that presents in every frame (setPresentsEveryFrame) draws
+// straight into the window whenever its layer is the only one with a
+// context, covers the window and is not multisampled: no framebuffer of its
+// own and no compositing pass. A frame in which such a context draws but
+// does not present then shows no picture of it.
 
 #include <array>
 #include <cstdint>
@@ -25,6 +32,7 @@ class GpuProgram;
 class GpuResource;
 class GpuTexture;
 class GpuVertexBuffer;
+struct GlContextState;
 
 class GpuContext {
 public:
@@ -59,12 +67,19 @@ public:
     int samples() const { return samples_; }
     bool hasDepthAndStencil() const { return depthAndStencil_; }
 
+    // A promise to present in every frame that draws; lets the context draw
+    // straight into the window (see above). Off by default.
+    void setPresentsEveryFrame(bool on) { presentsEveryFrame_ = on; }
+    bool presentsEveryFrame() const { return presentsEveryFrame_; }
+    // True when this frame's drawing goes straight into the window.
+    bool drawsToWindow();
+
     void clear(double red = 0, double green = 0, double blue = 0, double alpha = 1, double depth = 1,
                unsigned stencil = 0, unsigned mask = CLEAR_ALL);
     // Makes the back buffer's current picture the one the layer shows.
     // Afterwards the back buffer's content is undefined until cleared.
     void present();
-    bool hasPresented() const { return presented_; }
+    bool hasPresented() const { return presented_ || presentedFrame_ != ~0ull; }
     // Copies the back buffer (not the presented picture) into `bitmap`, top
     // row first; the part of the bitmap outside the back buffer is untouched.
     // An opaque bitmap gets alpha 0xFF everywhere.
@@ -89,14 +104,21 @@ public:
     // Draws numTriangles triangles (all from firstIndex to the end when -1).
     void drawTriangles(GpuIndexBuffer& indices, int firstIndex = 0, int numTriangles = -1);
 
-    // The texture the layer composites (the last presented picture); 0 when none.
-    uint32_t displayTexture() const { return displayTexture_; }
+    // What all contexts asked of the device since the counts were last
+    // zeroed: draws, calls that change bound state, data uploads. Read (and
+    // zeroed) by the benchmarks.
+    struct Counters {
+        uint64_t draws = 0;
+        uint64_t stateCalls = 0;
+        uint64_t uploads = 0;
+    };
+    static Counters& counters();
 
     // For the compositor and the frame start: forget what GL state is bound,
     // so that the next draw of any context binds all it needs.
     static void invalidateStateCache();
-    // True while the window's GL context exists (false after shutdown).
-    static bool glAvailable();
+    // True while the window's device context exists (false after shutdown).
+    static bool deviceAvailable();
 
 private:
     friend class GpuResource;
@@ -109,40 +131,38 @@ private:
     void applyDrawState();
     void check(const char* operation) const;
     void releaseBackBuffer();
+    // Where this frame draws: decided at its first draw (see drawsToWindow).
+    void chooseTarget();
     static uint32_t makeColorTexture(int width, int height);
     // A framebuffer with a colour texture or renderbuffer and an optional
     // depth-stencil renderbuffer; `status` is its completeness.
     static uint32_t makeFramebuffer(uint32_t texture, uint32_t colorRb, uint32_t depthRb, uint32_t& status);
+    // For the layer: did a context draw straight into the window in this frame?
+    static bool windowDrawnThisFrame();
+    bool presentedToWindowThisFrame() const;
+    uint32_t displayTexture() const;
 
     GpuLayer* layer_;
     int id_;
     bool disposed_ = false;
     bool errorChecking_ = false;
     std::vector<GpuResource*> resources_;
+    std::unique_ptr<GlContextState> gl_;
 
     int width_ = 0;
     int height_ = 0;
     int samples_ = 0;
     bool depthAndStencil_ = false;
-    bool presented_ = false;
-    uint32_t renderFbo_ = 0;  // the framebuffer drawn into
-    uint32_t spareFbo_ = 0;   // single-sampled: the shown picture's, drawn into after the next present
-    uint32_t colorRb_ = 0;
-    uint32_t depthRb_ = 0;
-    uint32_t displayFbo_ = 0;
-    uint32_t displayTexture_ = 0;
-    uint32_t backTexture_ = 0;  // the back buffer's colour when not multisampled
-    uint32_t resolveFbo_ = 0;   // read-back of a multisampled back buffer
-    uint32_t resolveRb_ = 0;
-    uint32_t vao_ = 0;
-    std::array<uint32_t, 8> samplers_{};
-    std::vector<uint8_t> readback_;
+    bool presented_ = false;  // the layer's own picture holds a presented frame
+    bool presentsEveryFrame_ = false;
+    bool toWindow_ = false;            // this frame draws into the window
+    uint64_t targetFrame_ = ~0ull;     // the frame toWindow_ was chosen for
+    uint64_t presentedFrame_ = ~0ull;  // the last frame presented straight to the window
 
     // Wanted draw state, applied at each draw.
     GpuProgram* program_ = nullptr;
     std::array<GpuTexture*, 8> textures_{};
     bool blend_ = false;
-    uint32_t blendSrc_ = 1, blendDst_ = 0;
     TriangleFace culling_ = TriangleFace::NONE;
     std::array<float, VERTEX_REGISTERS * 4> vertexConstants_{};
     std::array<float, FRAGMENT_REGISTERS * 4> fragmentConstants_{};

@@ -5,6 +5,6 @@
 
 namespace runtime {
 
-bool GpuContext::glAvailable() { return SDL_GL_GetCurrentContext() != nullptr; }
+bool GpuContext::deviceAvailable() { return SDL_GL_GetCurrentContext() != nullptr; }
 
 }  // namespace runtime

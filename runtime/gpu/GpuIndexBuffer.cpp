@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include "runtime/Error.h"
+#include "runtime/gpu/GpuContext.h"
 
 namespace runtime {
 
@@ -31,6 +32,7 @@ void GpuIndexBuffer::uploadFromVector(const uint16_t* data, int startOffset, int
     }
     if (count == 0) return;
     glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
+    ++GpuContext::counters().uploads;
     glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(startOffset) * 2, static_cast<GLsizeiptr>(count) * 2,
                     data);
 }

@@ -15,12 +15,13 @@ public:
     int numIndices() const { return numIndices_; }
     // Copies `count` indices from `data` to the buffer starting at startOffset.
     void uploadFromVector(const uint16_t* data, int startOffset, int count);
-    uint32_t glName() const { return name_; }
 
 protected:
     void releaseGl() override;
 
 private:
+    friend class GpuContext;  // binds the device object by name
+    uint32_t glName() const { return name_; }
     int numIndices_;
     uint32_t name_ = 0;
 };

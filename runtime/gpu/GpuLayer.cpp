@@ -10,6 +10,7 @@
 #include "runtime/NativeApp.h"
 #include "runtime/gpu/GpuContext.h"
 #include "runtime/gpu/GpuErrorEvent.h"
+#include "runtime/gpu/GpuWindow.h"
 
 namespace runtime {
 namespace {
@@ -124,7 +125,7 @@ void GpuLayer::deliverPending() {
     NativeApp& app = NativeApp::get();
     if (!pending_ || gFrameStarts <= pendingSince_) return;
     pending_ = false;
-    if (!app.hasWindow() || !GpuContext::glAvailable()) {
+    if (!app.hasWindow() || !GpuContext::deviceAvailable()) {
         GpuErrorEvent error("No GPU context could be made: the window has no OpenGL ES 3 context", 3702);
         dispatchEvent(error);
         return;
@@ -137,20 +138,36 @@ void GpuLayer::deliverPending() {
     dispatchEvent(created);
 }
 
+bool GpuLayer::mayDrawToWindow(const GpuContext& context) const {
+    NativeApp& app = NativeApp::get();
+    if (&context != context_.get() || !visible_ || x_ != 0 || y_ != 0 || context.samples() != 0) return false;
+    if (context.backBufferWidth() != app.stageWidth() || context.backBufferHeight() != app.stageHeight()) return false;
+    int surfaceWidth = 0, surfaceHeight = 0;
+    if (!GpuWindow::surfaceSize(surfaceWidth, surfaceHeight) || surfaceWidth != app.stageWidth() ||
+        surfaceHeight != app.stageHeight()) {
+        return false;
+    }
+    for (int i = 0; i < COUNT; ++i) {
+        const GpuLayer& other = layer(i);
+        if (i != index_ && other.visible_ && other.context_ && !other.context_->disposed()) return false;
+    }
+    return true;
+}
+
 void GpuLayer::composite() {
     NativeApp& app = NativeApp::get();
     const int w = app.stageWidth();
     const int h = app.stageHeight();
     GpuContext::invalidateStateCache();
-    if (index_ == 0) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, w, h);
-        glDisable(GL_SCISSOR_TEST);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+    const bool windowDrawn = GpuContext::windowDrawnThisFrame();
+    if (context_ && !context_->disposed() && context_->toWindow_ && context_->targetFrame_ == app.frameNumber()) {
+        // Drawn straight into the window: shown as it is once presented, and
+        // not at all otherwise.
+        if (!context_->presentedToWindowThisFrame() || !visible_) GpuWindow::clear(w, h);
+        return;
     }
-    if (!visible_ || !context_ || context_->disposed() || !context_->hasPresented()) return;
+    if (index_ == 0 && !windowDrawn) GpuWindow::clear(w, h);
+    if (!visible_ || !context_ || context_->disposed() || !context_->presented_) return;
     if (!gCompositor.ready() || w <= 0 || h <= 0) return;
     const double lw = context_->backBufferWidth();
     const double lh = context_->backBufferHeight();

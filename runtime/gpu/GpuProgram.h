@@ -28,16 +28,18 @@ public:
     void upload(const std::string& vertexSource, const std::string& fragmentSource);
     bool linked() const { return name_ != 0; }
 
-    uint32_t glName() const { return name_; }
-    int vertexConstantsLocation() const { return vcLocation_; }
+    // How many vec4 registers the program reads in each stage.
     int vertexConstantsCount() const { return vcCount_; }
-    int fragmentConstantsLocation() const { return fcLocation_; }
     int fragmentConstantsCount() const { return fcCount_; }
 
 protected:
     void releaseGl() override;
 
 private:
+    friend class GpuContext;  // binds the device object by name
+    uint32_t glName() const { return name_; }
+    int vertexConstantsLocation() const { return vcLocation_; }
+    int fragmentConstantsLocation() const { return fcLocation_; }
     uint32_t name_ = 0;
     int vcLocation_ = -1;
     int vcCount_ = 0;

@@ -15,7 +15,7 @@ GpuResource::~GpuResource() {
 
 void GpuResource::dispose() {
     if (!context_) return;
-    if (GpuContext::glAvailable()) releaseGl();
+    if (GpuContext::deviceAvailable()) releaseGl();
     context_->unregisterResource(this);
     context_ = nullptr;
 }

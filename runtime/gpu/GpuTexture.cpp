@@ -46,6 +46,7 @@ void GpuTexture::uploadLevel(const uint8_t* rows, int mipLevel) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     // Rows arrive top first; texture coordinate v = 0 is the top row.
+    ++GpuContext::counters().uploads;
     glTexImage2D(GL_TEXTURE_2D, mipLevel, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows);
     if (mipLevel > maxLevel_) {
         maxLevel_ = mipLevel;
@@ -91,6 +92,7 @@ void GpuTexture::uploadCompressed(const uint8_t* bytes, size_t size) {
                             std::to_string(width_) + "x" + std::to_string(height_) + " needs " + std::to_string(need));
     }
     glBindTexture(GL_TEXTURE_2D, name_);
+    ++GpuContext::counters().uploads;
     glCompressedTexImage2D(GL_TEXTURE_2D, 0, internal, width_, height_, 0, static_cast<GLsizei>(size), bytes);
     maxLevel_ = 0;
     glBindTexture(GL_TEXTURE_2D, 0);

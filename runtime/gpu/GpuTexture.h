@@ -31,12 +31,13 @@ public:
     void uploadCompressed(const uint8_t* bytes, size_t size);
     // Bytes of level 0 in this texture's format.
     size_t levelByteSize(int mipLevel = 0) const;
-    uint32_t glName() const { return name_; }
 
 protected:
     void releaseGl() override;
 
 private:
+    friend class GpuContext;  // binds the device object by name
+    uint32_t glName() const { return name_; }
     void uploadLevel(const uint8_t* rows, int mipLevel);
     int width_;
     int height_;

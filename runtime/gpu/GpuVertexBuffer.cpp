@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include "runtime/Error.h"
+#include "runtime/gpu/GpuContext.h"
 
 namespace runtime {
 
@@ -22,6 +23,7 @@ void GpuVertexBuffer::uploadFromVector(const float* data, int startVertex, int n
     }
     if (numVertices == 0) return;
     glBindBuffer(GL_ARRAY_BUFFER, name_);
+    ++GpuContext::counters().uploads;
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(startVertex) * data32PerVertex_ * 4,
                     static_cast<GLsizeiptr>(numVertices) * data32PerVertex_ * 4, data);
 }

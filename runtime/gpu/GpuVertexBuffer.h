@@ -18,12 +18,13 @@ public:
     int data32PerVertex() const { return data32PerVertex_; }
     // Copies numVertices vertices from `data` to the buffer starting at startVertex.
     void uploadFromVector(const float* data, int startVertex, int numVertices);
-    uint32_t glName() const { return name_; }
 
 protected:
     void releaseGl() override;
 
 private:
+    friend class GpuContext;  // binds the device object by name
+    uint32_t glName() const { return name_; }
     int numVertices_;
     int data32PerVertex_;
     uint32_t name_ = 0;

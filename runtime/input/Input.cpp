@@ -9,11 +9,12 @@
 namespace runtime {
 namespace {
 
-void sendMouse(const char* type, double x, double y, bool buttonDown) {
+void sendMouse(const char* type, double x, double y, bool buttonDown, bool fromTouch = false) {
     MouseEvent e(type, true, x, y);
     e.localX = x;
     e.localY = y;
     e.buttonDown = buttonDown;
+    e.fromTouch = fromTouch;
     NativeApp::get().dispatchEvent(e);
 }
 
@@ -40,28 +41,28 @@ Input& Input::get() {
     return input;
 }
 
-void Input::mouseDown(double x, double y) {
-    observe(InputScript::Kind::DOWN, x, y);
+void Input::mouseDown(double x, double y, bool fromTouch) {
+    if (!fromTouch) observe(InputScript::Kind::DOWN, x, y);
     buttonDown_ = true;
     mouseX_ = x;
     mouseY_ = y;
-    sendMouse(MouseEvent::MOUSE_DOWN, x, y, true);
+    sendMouse(MouseEvent::MOUSE_DOWN, x, y, true, fromTouch);
 }
 
-void Input::mouseUp(double x, double y) {
-    observe(InputScript::Kind::UP, x, y);
+void Input::mouseUp(double x, double y, bool fromTouch) {
+    if (!fromTouch) observe(InputScript::Kind::UP, x, y);
     buttonDown_ = false;
     mouseX_ = x;
     mouseY_ = y;
-    sendMouse(MouseEvent::MOUSE_UP, x, y, false);
+    sendMouse(MouseEvent::MOUSE_UP, x, y, false, fromTouch);
 }
 
-void Input::mouseMove(double x, double y) {
-    observe(InputScript::Kind::MOVE, x, y);
+void Input::mouseMove(double x, double y, bool fromTouch) {
+    if (!fromTouch) observe(InputScript::Kind::MOVE, x, y);
     pointerInside_ = true;
     mouseX_ = x;
     mouseY_ = y;
-    sendMouse(MouseEvent::MOUSE_MOVE, x, y, buttonDown_);
+    sendMouse(MouseEvent::MOUSE_MOVE, x, y, buttonDown_, fromTouch);
 }
 
 void Input::mouseEnter() {

@@ -25,9 +25,11 @@ public:
     // Listens to SDL through NativeApp (once).
     void install();
 
-    void mouseDown(double x, double y);
-    void mouseUp(double x, double y);
-    void mouseMove(double x, double y);
+    // `fromTouch`: the event is the system's pointer copy of a finger. Such
+    // copies are sent, flagged, but neither observed nor recorded: the touch is.
+    void mouseDown(double x, double y, bool fromTouch = false);
+    void mouseUp(double x, double y, bool fromTouch = false);
+    void mouseMove(double x, double y, bool fromTouch = false);
     void mouseEnter();
     void mouseLeave();
     void touchBegin(int id, double x, double y);

@@ -27,6 +27,8 @@ const char* nameOf(Kind kind) {
         case Kind::KEY: return "key";
         case Kind::KEY_DOWN: return "keydown";
         case Kind::KEY_UP: return "keyup";
+        case Kind::RESIZE: return "resize";
+        case Kind::FULLSCREEN: return "fullscreen";
     }
     return "move";
 }
@@ -86,6 +88,11 @@ size_t InputRecorder::format(const InputScript::Step& s, char* out) {
             at = put(at, end,
                      s.id >= 0 && s.id <= 1000000 ? s.id : static_cast<int>((s.id % 1000001 + 1000001) % 1000001));
             break;
+        case Kind::RESIZE:
+            at = put(at, end, static_cast<int>(s.x));
+            at = put(at, end, static_cast<int>(s.y));
+            break;
+        case Kind::FULLSCREEN: at = putWord(at, s.id ? " on" : " off"); break;
         case Kind::KEY:
         case Kind::KEY_DOWN:
         case Kind::KEY_UP:
@@ -116,13 +123,39 @@ void InputRecorder::record(const InputScript::Step& step) {
     }
 }
 
+void InputRecorder::recordWindow(uint64_t frame) {
+    NativeApp& app = NativeApp::get();
+    InputScript::Step step;
+    step.frame = frame;
+    if (app.fullscreen() != fullscreen_) {
+        fullscreen_ = app.fullscreen();
+        step.kind = Kind::FULLSCREEN;
+        step.id = fullscreen_ ? 1 : 0;
+        record(step);
+    }
+    int width = 0, height = 0;
+    app.windowSize(width, height);
+    if (width < 1 || height < 1) return;
+    step.kind = Kind::RESIZE;
+    step.x = width;
+    step.y = height;
+    record(step);
+}
+
 void InputRecorder::installOnApp(const std::string& path) {
     auto recorder = std::make_shared<InputRecorder>();
     if (!recorder->open(path)) return;
+    NativeApp& app = NativeApp::get();
+    recorder->fullscreen_ = app.fullscreen();
     Input::get().setObserver([recorder](InputScript::Step step) {
         step.frame = NativeApp::get().frameNumber() + 1;  // frames are counted from 1
         recorder->record(step);
     });
+    // Whatever changed the window (its user, the program, a script), the
+    // size it took is a line, so a replay gives the frames the same size.
+    recorder->onResize_ = makeListener(
+        [recorder = recorder.get()](Event&) { recorder->recordWindow(NativeApp::get().frameNumber() + 1); });
+    app.addEventListener(NativeApp::RESIZE, recorder->onResize_);  // the observer keeps the recorder
 }
 
 }  // namespace runtime

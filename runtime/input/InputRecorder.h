@@ -8,11 +8,14 @@
 // once: a session that ends in a crash keeps its input up to the crash.
 // Key presses are written as "keydown" and "keyup" with their character;
 // the script format has no Ctrl or Alt, so those modifiers are not kept.
+// Every change of the window's size is written as "resize" with the size it
+// took, preceded by "fullscreen on" or "off" when that changed with it.
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "runtime/Event.h"
 #include "runtime/input/InputScript.h"
 
 namespace runtime {
@@ -34,6 +37,8 @@ public:
     static void installOnApp(const std::string& path);
 
 private:
+    // Records the window's fullscreen state (when it changed) and size.
+    void recordWindow(uint64_t frame);
     // Writes the line of `step` into `out` (at least LineSize bytes); returns its length.
     static size_t format(const InputScript::Step& step, char* out);
     static constexpr size_t LineSize = 160;
@@ -41,6 +46,8 @@ private:
     std::FILE* file_ = nullptr;
     std::string path_;
     bool failed_ = false;
+    bool fullscreen_ = false;  // as last recorded
+    EventListenerPtr onResize_;
 };
 
 }  // namespace runtime

@@ -10,6 +10,7 @@
 #include "runtime/NativeApp.h"
 #include "runtime/files/Files.h"
 #include "runtime/input/Input.h"
+#include "runtime/input/TouchEvent.h"
 
 namespace runtime {
 namespace {
@@ -45,6 +46,8 @@ constexpr KindName kKinds[] = {
     {"key", InputScript::Kind::KEY},
     {"keydown", InputScript::Kind::KEY_DOWN},
     {"keyup", InputScript::Kind::KEY_UP},
+    {"resize", InputScript::Kind::RESIZE},
+    {"fullscreen", InputScript::Kind::FULLSCREEN},
 };
 
 // Fills `step` from the words after the frame; returns the reason on failure.
@@ -79,6 +82,21 @@ std::string parseStep(const std::vector<std::string>& w, InputScript::Step& step
             }
             return "";
         }
+        case K::RESIZE: {
+            uint64_t width = 0, height = 0;
+            if (w.size() != 4) return "expected 'resize <width> <height>'";
+            if (!toUnsigned(w[2], width) || !toUnsigned(w[3], height) || width < 1 || height < 1 ||
+                width > InputScript::MaxWindowSide || height > InputScript::MaxWindowSide) {
+                return "size is not two whole numbers from 1 to " + std::to_string(InputScript::MaxWindowSide);
+            }
+            step.x = static_cast<double>(width);
+            step.y = static_cast<double>(height);
+            return "";
+        }
+        case K::FULLSCREEN:
+            if (w.size() != 3 || (w[2] != "on" && w[2] != "off")) return "expected 'fullscreen on' or 'fullscreen off'";
+            step.id = w[2] == "on" ? 1 : 0;
+            return "";
         case K::KEY:
         case K::KEY_DOWN:
         case K::KEY_UP: {
@@ -103,6 +121,7 @@ std::string parseStep(const std::vector<std::string>& w, InputScript::Step& step
 
 InputScript InputScript::parse(const std::string& text, const std::string& source) {
     InputScript script;
+    script.source_ = source;
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -146,6 +165,7 @@ void InputScript::play(uint64_t frame) {
     while (next_ < steps_.size() && steps_[next_].frame < frame) ++next_;  // frames already gone
     for (; next_ < steps_.size() && steps_[next_].frame == frame; ++next_) {
         const Step& s = steps_[next_];
+        checkTouchHeard(s);
         switch (s.kind) {
             case Kind::DOWN: in.mouseDown(s.x, s.y); break;
             case Kind::MOVE: in.mouseMove(s.x, s.y); break;
@@ -161,8 +181,25 @@ void InputScript::play(uint64_t frame) {
                 break;
             case Kind::KEY_DOWN: in.keyDown(s.keyCode, s.charCode); break;
             case Kind::KEY_UP: in.keyUp(s.keyCode, s.charCode); break;
+            case Kind::RESIZE: NativeApp::get().setWindowSize(static_cast<int>(s.x), static_cast<int>(s.y)); break;
+            case Kind::FULLSCREEN:
+                // A state, not a switch: a key that already switched it makes this a no-op.
+                if (NativeApp::get().fullscreen() != (s.id != 0)) NativeApp::get().toggleFullscreen();
+                break;
         }
     }
+}
+
+void InputScript::checkTouchHeard(const Step& step) {
+    if (toldUnheardTouches_) return;
+    const char* type = step.kind == Kind::TOUCH_BEGIN  ? TouchEvent::TOUCH_BEGIN
+                       : step.kind == Kind::TOUCH_MOVE ? TouchEvent::TOUCH_MOVE
+                       : step.kind == Kind::TOUCH_END  ? TouchEvent::TOUCH_END
+                                                       : nullptr;
+    if (!type || NativeApp::get().hasEventListener(type)) return;
+    toldUnheardTouches_ = true;
+    DebugOutput::write(source_ + ": the touch lines from frame " + std::to_string(step.frame) +
+                       " reach nothing: nothing follows touches without a touch device (--touch reports one)");
 }
 
 void InputScript::installOnApp() {

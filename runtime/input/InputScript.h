@@ -12,9 +12,13 @@
 //   <frame> key <keyCode> [char]    key press and release
 //   <frame> keydown <keyCode> [char]
 //   <frame> keyup <keyCode> [char]
-// Positions are window pixels. [char] is one character or a number; when
+//   <frame> resize <width> <height>  the window takes that size
+//   <frame> fullscreen on | off      the window goes fullscreen / back
+// Positions and sizes are window pixels. [char] is one character or a number; when
 // left out, the character the key types unshifted is sent. A malformed line
-// is reported with its line number on the debug output and skipped.
+// is reported with its line number on the debug output and skipped. Touch
+// lines played while nothing listens to touches (no touch device; --touch
+// reports one) are reported once.
 
 #include <cstdint>
 #include <string>
@@ -24,13 +28,29 @@ namespace runtime {
 
 class InputScript {
 public:
-    enum class Kind { DOWN, MOVE, UP, ENTER, LEAVE, TOUCH_BEGIN, TOUCH_MOVE, TOUCH_END, KEY, KEY_DOWN, KEY_UP };
+    enum class Kind {
+        DOWN,
+        MOVE,
+        UP,
+        ENTER,
+        LEAVE,
+        TOUCH_BEGIN,
+        TOUCH_MOVE,
+        TOUCH_END,
+        KEY,
+        KEY_DOWN,
+        KEY_UP,
+        RESIZE,
+        FULLSCREEN
+    };
+    // The largest window side a script may ask for.
+    static constexpr int MaxWindowSide = 8192;
     struct Step {
         uint64_t frame = 0;
         Kind kind = Kind::MOVE;
-        double x = 0;
-        double y = 0;
-        int id = 0;
+        double x = 0;  // a resize's width
+        double y = 0;  // a resize's height
+        int id = 0;    // a touch's id; 1 for "fullscreen on", 0 for "off"
         uint32_t keyCode = 0;
         uint32_t charCode = 0;
     };
@@ -42,7 +62,8 @@ public:
     static InputScript load(const std::string& path);
 
     const std::vector<Step>& steps() const { return steps_; }
-    // Injects every step of `frame` through runtime::Input.
+    // Injects every step of `frame` through runtime::Input; resizes and
+    // fullscreen switches go to the window (NativeApp).
     void play(uint64_t frame);
     // Plays this script at the start of each frame (a NativeApp frame-start hook).
     void installOnApp();
@@ -50,6 +71,12 @@ public:
 private:
     std::vector<Step> steps_;  // sorted by frame, file order within a frame
     size_t next_ = 0;
+    std::string source_;
+    bool toldUnheardTouches_ = false;
+
+    // Touch lines reach nothing where no one listens to touches (a machine
+    // without a touch device): said once, so that a script is not silently idle.
+    void checkTouchHeard(const Step& step);
 };
 
 }  // namespace runtime

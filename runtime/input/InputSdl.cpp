@@ -27,14 +27,15 @@ void handleSdl(const SDL_Event& e) {
             if (e.button.button != SDL_BUTTON_LEFT) return;
             double x = e.button.x, y = e.button.y;
             toPixels(x, y);
-            if (e.type == SDL_MOUSEBUTTONDOWN) in.mouseDown(x, y);
-            else in.mouseUp(x, y);
+            const bool copy = e.button.which == SDL_TOUCH_MOUSEID;
+            if (e.type == SDL_MOUSEBUTTONDOWN) in.mouseDown(x, y, copy);
+            else in.mouseUp(x, y, copy);
             return;
         }
         case SDL_MOUSEMOTION: {
             double x = e.motion.x, y = e.motion.y;
             toPixels(x, y);
-            in.mouseMove(x, y);
+            in.mouseMove(x, y, e.motion.which == SDL_TOUCH_MOUSEID);
             return;
         }
         case SDL_FINGERDOWN:

@@ -31,6 +31,9 @@ public:
     bool ctrlKey = false;
     bool altKey = false;
     int delta = 0;  // wheel steps
+    // The system's pointer copy of a finger on a touch screen; whoever
+    // follows the touches themselves leaves these alone.
+    bool fromTouch = false;
 
     std::unique_ptr<Event> clone() const override { return std::make_unique<MouseEvent>(*this); }
     std::string toString() const override { return formatToString("MouseEvent"); }

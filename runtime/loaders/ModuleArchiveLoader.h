@@ -17,9 +17,8 @@ public:
     static std::shared_ptr<ModuleArchiveLoader> create() {
         return std::shared_ptr<ModuleArchiveLoader>(new ModuleArchiveLoader);
     }
-    // After COMPLETE: the members in the order of the manifest.
-    const std::vector<ModuleArchive::Member>& members() const { return *members_; }
-    // The same, handed over: the loader keeps none of it.
+    // After COMPLETE: the members in the order of the manifest, handed over
+    // (the loader keeps none of them, so their bytes are held once).
     std::vector<ModuleArchive::Member> takeMembers() { return std::exchange(*members_, {}); }
 
 protected:

@@ -126,6 +126,16 @@ void NativeApp::setWindowSize(int width, int height) {
     (void)height;
 }
 
+// The page's size in CSS pixels.
+void NativeApp::windowSize(int& width, int& height) const {
+    width = height = 0;
+    if (!window_) return;
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
+    width = static_cast<int>(std::lround(cssWidth));
+    height = static_cast<int>(std::lround(cssHeight));
+}
+
 void NativeApp::toggleFullscreen() {
     if (!window_) return;
     if (fullscreen()) {

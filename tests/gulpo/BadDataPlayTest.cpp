@@ -137,7 +137,8 @@ fs::path libraryWithout(const fs::path& folder, const std::vector<std::string>& 
 
 TEST_F(BadDataPlayTest, ALibraryWithoutSomeResourcesIsLoggedAndStillPlays) {
     PlayHarness::writeSave(dir / "store", {4, 4, 1});
-    auto& h = start(libraryWithout(dir / "install", {"sounds.Yuck", "rock", "Wave", "Bubbles"}));
+    // blink is a picture of the shark's own animation: the shark is its stand-in.
+    auto& h = start(libraryWithout(dir / "install", {"sounds.Yuck", "rock", "Wave", "Bubbles", "blink"}));
     EXPECT_EQ(h.starsShown(0), 3);
     EXPECT_EQ(h.starsShown(1), 3);
 
@@ -148,7 +149,8 @@ TEST_F(BadDataPlayTest, ALibraryWithoutSomeResourcesIsLoggedAndStillPlays) {
     EXPECT_EQ(h.starsShown(2), 2);
     for (const char* line :
          {"Missing sound: sounds.Yuck", "Missing texture: base.rock (Unknown texture ID; the game goes on without it)",
-          "Missing animation: Wave", "Missing particle effect: Bubbles"})
+          "Missing animation: Wave", "Missing particle effect: Bubbles",
+          "Missing animation: Shark (texture shark.blink: Unknown texture ID; the game goes on without it)"})
         EXPECT_NE(h.log.find(line), std::string::npos) << line;
     play.reset();
     auto statuses = PlayHarness::readSave(dir / "store");

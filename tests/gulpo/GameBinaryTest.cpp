@@ -1,5 +1,6 @@
 // The real game binary, run headless: what it logs, draws and saves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -92,6 +93,44 @@ TEST(GameBinary, StartsOnTheSeaAndLogsItsScreen) {
     fs::remove_all(dir);
 }
 
+// A touch script needs a touch device to reach the game: --touch reports one.
+// Without it the script says that its touches reach nothing, and the title
+// screen stays; with it, a tap on level 1 starts the level.
+TEST(GameBinary, TouchLinesReachTheGameWithTouch) {
+    fs::path dir = fs::temp_directory_path() / ("gulpo-touch-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path script = dir / "tap.txt";
+    std::ofstream(script) << "90 touch-begin 130 250 4\n92 touch-end 130 250 4\n";
+    struct Run {
+        bool touch;
+        std::string log;
+        runtime::BitmapDataPtr frame;
+    };
+    std::vector<Run> runs{{false, {}, {}}, {true, {}, {}}};
+    for (Run& run : runs) {
+        const fs::path shot = dir / "frame150.png", log = dir / "log.txt";
+        std::vector<std::string> args{"--headless",  "--virtual-time",         "--frames",     "150",
+                                      "--store-dir", (dir / "store").string(), "--log",        log.string(),
+                                      "--input",     script.string(),          "--screenshot", "150:" + shot.string()};
+        if (run.touch) args.push_back("--touch");
+        ASSERT_EQ(runGame(args), 0);
+        run.log = slurp(log);
+        std::ifstream in(shot, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        run.frame = runtime::ImageDecoder::decode(bytes);
+        ASSERT_TRUE(run.frame);
+    }
+    const std::string unheard = "the touch lines from frame 90 reach nothing";
+    EXPECT_NE(runs[0].log.find(unheard), std::string::npos) << runs[0].log;
+    EXPECT_EQ(runs[1].log.find(unheard), std::string::npos) << runs[1].log;
+    // The surface band (0x33CCFF) is under the title screen's shade (0.3
+    // black) until the level starts.
+    const auto green = [](const Run& r) { return int((r.frame->getPixel32(700, 20) >> 8) & 0xFF); };
+    EXPECT_LT(green(runs[0]), 0xCC * 0.8) << "no title screen without --touch";
+    EXPECT_GT(green(runs[1]), 0xCC * 0.95) << "the tap did not start the level";
+    fs::remove_all(dir);
+}
+
 // The game binary in a folder of its own, with `library` beside it as its
 // asset library (none when empty).
 fs::path installCopy(const fs::path& dir, const std::vector<uint8_t>& library) {
@@ -111,16 +150,21 @@ TEST(GameBinary, WithoutItsLibraryShowsWhyAndFails) {
         const char* what;
         std::vector<uint8_t> library;
         const char* reason;
+        bool pipe = false;  // a named pipe nobody writes in the library's place
     };
     const std::vector<Case> cases = {
         {"missing", {}, "GulpoAssets.swg"},
         {"damaged", {'S', 'W', 'X', 0, 1, 0, 0}, "Bytes not a SWG file"},
+        {"named pipe", {}, "it is not a regular file", true},
     };
     for (const Case& c : cases) {
         fs::path dir = fs::temp_directory_path() / ("gulpo-e2e-lib-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         const fs::path binary = installCopy(dir, c.library);
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo((dir / "GulpoAssets.swg").c_str(), 0644), 0);
+        }
         const fs::path shot = dir / "frame5.png", log = dir / "log.txt";
         EXPECT_EQ(runGame({"--headless", "--virtual-time", "--frames", "5", "--store-dir", dir.string(), "--log",
                            log.string(), "--screenshot", "5:" + shot.string()},

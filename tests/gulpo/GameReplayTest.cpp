@@ -157,6 +157,64 @@ TEST(GameReplay, ARecordedSessionReplaysFrameForFrame) {
     EXPECT_NE(difference(dir.path / "first100.png", dir.path / "first800.png"), "");
 }
 
+// The frames of a script's resize lines, in order.
+std::vector<int> resizeFrames(const std::string& script) {
+    std::vector<int> frames;
+    std::istringstream in(script);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        int frame = 0;
+        std::string verb;
+        if (words >> frame >> verb && verb == "resize") frames.push_back(frame);
+    }
+    return frames;
+}
+
+// The soak player (seed 42) resizes the window and later puts it back: its
+// recording holds both sizes, and the game binary playing it draws every
+// frame as the soak did, before, between and after. The first run finds the
+// resize frames; the seeded soak plays the same session again with
+// screenshots around them.
+TEST(GameReplay, ARecordedSoakSessionWithResizesReplaysFrameForFrame) {
+    Folder dir("gulpo-replay-resize");
+    const fs::path recorded = dir.path / "session.txt";
+    auto seeded = [&](std::vector<std::string> args) {
+        args[3] = "42";  // the seed
+        return args;
+    };
+    auto first = seeded(gameArgs(dir.path / "first", 1200));
+    first.insert(first.end(), {"--record", (dir.path / "first.txt").string()});
+    ASSERT_EQ(run(GULPO_SOAK_BINARY, first, dir.path / "first.log"), 0) << slurp(dir.path / "first.log");
+    const std::vector<int> resizes = resizeFrames(slurp(dir.path / "first.txt"));
+    ASSERT_GE(resizes.size(), 2u) << slurp(dir.path / "first.txt");
+    const int grow = resizes[0], back = resizes[1];
+    const std::vector<int> shots = {grow - 1, grow, grow + 1, (grow + back) / 2, back - 1, back, 1200};
+
+    auto withShots = [&](std::vector<std::string> args, const std::string& name) {
+        for (int f : shots)
+            args.insert(args.end(), {"--screenshot", std::to_string(f) + ":" +
+                                                         (dir.path / (name + std::to_string(f) + ".png")).string()});
+        return args;
+    };
+    auto soak = withShots(seeded(gameArgs(dir.path / "soak", 1200)), "soak");
+    soak.insert(soak.end(), {"--record", recorded.string()});
+    ASSERT_EQ(run(GULPO_SOAK_BINARY, soak, dir.path / "soak.log"), 0) << slurp(dir.path / "soak.log");
+    const std::string script = slurp(recorded);
+    ASSERT_EQ(script, slurp(dir.path / "first.txt"));
+    auto replay = withShots(seeded(gameArgs(dir.path / "replay", 1200)), "replay");
+    replay.insert(replay.end(), {"--input", recorded.string()});
+    ASSERT_EQ(run(GULPO_GAME_BINARY, replay, dir.path / "replay.log"), 0) << slurp(dir.path / "replay.log");
+    for (int f : shots) {
+        EXPECT_EQ(difference(dir.path / ("soak" + std::to_string(f) + ".png"),
+                             dir.path / ("replay" + std::to_string(f) + ".png")),
+                  "")
+            << "frame " << f;
+    }
+    // Between the two resizes the window had the other size.
+    EXPECT_NE(picture(dir.path / ("replay" + std::to_string(grow - 1) + ".png"))->width(),
+              picture(dir.path / ("replay" + std::to_string((grow + back) / 2) + ".png"))->width());
+}
+
 // The frames at which the calm soak player saw each moment, in order.
 std::map<std::string, std::vector<int>> moments(const fs::path& timeline) {
     std::map<std::string, std::vector<int>> seen;

@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 
+#include "gulpo/GameplayAssets.h"
 #include "tests/gulpo/PlayField.h"
 
 using gulpo::Gameplay;
@@ -182,3 +184,78 @@ TEST_F(GameplayTest, LevelSizesAndTheFirstLevelsInstruction) {
 }
 
 }  // namespace
+
+TEST_F(GameplayTest, AHeldMunchieIsEatenWithinSixtyPixelsOnEachAxis) {
+    h->startLevel(1);
+    auto& shark = *game->TheShark;
+    ASSERT_TRUE(h->waitFor([&] { return shark.HungryFor && shark.Moving; }));
+    const std::string wanted = *shark.HungryFor;
+    struct Case {
+        double dx, dy;
+        bool eaten;
+    } cases[] = {{61, 0, false}, {-61, 0, false}, {0, 61, false}, {0, -61, false}, {61, 61, false},
+                 {60, 0, true},  {-60, 0, true},  {0, 60, true},  {0, -60, true},  {60, -60, true}};
+    for (const Case& c : cases) {
+        // The shark holds still and wants the held munchie's item.
+        shark.Moving = false;
+        shark.HungryFor = wanted;
+        auto munchie = game->spawnMunchie();
+        munchie->Word = wanted;
+        munchie->BeingDragged = true;
+        game->DragMunchie = munchie;
+        munchie->setX(shark.x() + c.dx);
+        munchie->setY(shark.y() + c.dy);
+        const int left = game->LettersLeft;
+        tick();
+        EXPECT_EQ(game->LettersLeft, c.eaten ? left - 1 : left) << c.dx << "," << c.dy;
+        EXPECT_EQ(game->DragMunchie == nullptr, c.eaten) << c.dx << "," << c.dy;
+        game->DragMunchie.reset();
+        munchie->BeingDragged = false;
+    }
+}
+
+TEST_F(GameplayTest, TheFirstLevelsSceneryAndCoinsAreDrawnInTheWrittenOrder) {
+    // Level 0's generator, drawn in the written order (kind, then x and y,
+    // back row then front row; then each container's starting slot), gives
+    // exactly this layout on the 1024-wide screen.
+    enum Kind { ROCK = 1, CORAL = 2, PILING = 4 };  // by the thing's children
+    struct Thing {
+        Kind kind;
+        double x, y;
+    };
+    const std::vector<Thing> things = {{CORAL, 0, 773},    {PILING, 73, 880},  {PILING, 143, 864}, {CORAL, 214, 771},
+                                       {CORAL, 284, 817},  {PILING, 353, 912}, {CORAL, 427, 822},  {PILING, 489, 903},
+                                       {PILING, 566, 905}, {CORAL, 631, 827},  {ROCK, 697, 877},   {CORAL, 769, 912},
+                                       {ROCK, 836, 777},   {PILING, 906, 886}, {PILING, 973, 775}, {ROCK, -42, 870},
+                                       {ROCK, 38, 875},    {CORAL, 104, 928},  {ROCK, 178, 912},   {ROCK, 251, 918},
+                                       {CORAL, 315, 871},  {CORAL, 385, 897},  {ROCK, 460, 876},   {PILING, 518, 945},
+                                       {ROCK, 587, 867},   {CORAL, 662, 891},  {CORAL, 734, 901},  {ROCK, 803, 941},
+                                       {CORAL, 875, 853},  {CORAL, 945, 914},  {ROCK, 1008, 879}};
+    // Coins in slots 1, 2 and 3 of each container, in the order they were made.
+    const std::vector<std::array<int, 3>> coins = {{3, 3, 4}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 1},
+                                                   {0, 0, 1}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0},
+                                                   {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}, {0, 1, 0},
+                                                   {0, 1, 0}, {1, 0, 0}, {1, 0, 0}};
+
+    h->startLevel(0);
+    ASSERT_EQ(gulpo::GulpoGame::LogicalScreenWidth, 1024);
+    const auto& scenery = *game->Scenery;
+    ASSERT_EQ(scenery.numChildren(), int(things.size()));
+    for (int i = 0; i < scenery.numChildren(); ++i) {
+        const auto* thing = dynamic_cast<const kivo::KivoObjectContainer*>(scenery.getChildAt(i).get());
+        ASSERT_TRUE(thing) << i;
+        EXPECT_EQ(thing->numChildren(), things[size_t(i)].kind) << "thing " << i;
+        EXPECT_EQ(thing->x(), things[size_t(i)].x) << "thing " << i;
+        EXPECT_EQ(thing->y(), things[size_t(i)].y) << "thing " << i;
+    }
+    ASSERT_EQ(game->CoinContainers.size(), coins.size());
+    for (size_t i = 0; i < coins.size(); ++i) {
+        std::array<int, 3> held{};
+        for (int slot = 1; slot <= 3; ++slot) {
+            const auto part = gulpo::GameplayAssets::part(*game->CoinContainers[i], "coin" + std::to_string(slot));
+            const auto* holder = dynamic_cast<const kivo::KivoObjectContainer*>(part.get());
+            held[size_t(slot - 1)] = holder ? holder->numChildren() : -1;
+        }
+        EXPECT_EQ(held, coins[i]) << "container " << i;
+    }
+}

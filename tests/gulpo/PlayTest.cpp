@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <set>
 
 #include "gulpo/Gameplay.h"
 #include "gulpo/GulpoGame.h"
@@ -48,13 +50,14 @@ protected:
     }
     // A small window keeps the software rasteriser's work small; the game is
     // laid out the same in logical pixels whatever the window.
-    PlayHarness& start(int width = 16, int height = 12, uint64_t seed = 1) {
+    PlayHarness& start(int width = 16, int height = 12, uint64_t seed = 1, bool touch = false) {
         play.reset();
         gulpotest::PlayOptions options;
         options.storeDir = dir;
         options.width = width;
         options.height = height;
         options.seed = seed;
+        options.touch = touch;
         play = std::make_unique<PlayHarness>(options);
         EXPECT_TRUE(play->failure.empty()) << play->failure << "\n" << play->log;
         return *play;
@@ -297,23 +300,63 @@ TEST_F(PlayTest, LeavingForTheMenuSavesNothing) {
     EXPECT_TRUE(filesIn(dir).empty());
 }
 
-TEST_F(PlayTest, LeavingDuringTheFinalFrenzySavesNothing) {
-    auto& h = start();
-    ASSERT_TRUE(h.startLevel(0)) << h.failure;
-    while (h.playField()->LettersLeft > 0) ASSERT_TRUE(h.feedWish()) << h.failure;
-    ASSERT_TRUE(h.waitFor([&] { return h.shark()->FinalFrenzy; }, 3 * 60));
-    h.frames(150);  // "hungry for everything", then the first bites
-    ASSERT_TRUE(h.pauseWithButton()) << h.failure;
-    ASSERT_TRUE(h.backToMenu()) << h.failure;
-    h.frames(10 * 60);
-    EXPECT_EQ(titleScreensOn(h), 1);
-    EXPECT_EQ(h.starsShown(0), 0);
-    EXPECT_EQ(h.shark()->y(), 680);  // patrolling again
-    // The level plays again from its start.
-    ASSERT_TRUE(h.finishLevel(0)) << h.failure;
-    EXPECT_EQ(h.starsShown(0), 3);
-    play.reset();
-    EXPECT_EQ(saved(), statuses({SaveData::THREE_STAR, SaveData::UNLOCKED}));
+// Counts the playbacks of `sounds` begun from now on (a new playback in an effect slot).
+struct Heard {
+    PlayHarness& h;
+    std::vector<gulpo::SoundPtr> sounds;
+    int count = 0;
+    std::vector<std::weak_ptr<runtime::SoundChannel>> seen;
+    Heard(PlayHarness& harness, std::vector<gulpo::SoundPtr> listenFor) : h(harness), sounds(std::move(listenFor)) {
+        h.afterFrame = [this] {
+            for (const auto& slot : gulpo::Sounds::EffectChannels) {
+                if (!slot.Channel || std::find(sounds.begin(), sounds.end(), slot.OriginalSound) == sounds.end())
+                    continue;
+                const bool known =
+                    std::any_of(seen.begin(), seen.end(), [&](const auto& w) { return w.lock() == slot.Channel; });
+                if (!known) {
+                    seen.push_back(slot.Channel);
+                    ++count;
+                }
+            }
+        };
+    }
+    ~Heard() { h.afterFrame = nullptr; }
+};
+
+// The child finished the level: leaving in the final frenzy, or in the
+// second before it, keeps its result (once, with its reward), and the
+// frenzy says nothing more behind the title screen.
+TEST_F(PlayTest, LeavingAfterTheLastMealKeepsTheFinishedLevel) {
+    struct Case {
+        const char* when;
+        bool inFrenzy;
+    };
+    for (const Case c : {Case{"during the final frenzy", true}, Case{"in the second before the frenzy", false}}) {
+        SCOPED_TRACE(c.when);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        auto& h = start();
+        ASSERT_TRUE(h.startLevel(0)) << h.failure;
+        while (h.playField()->LettersLeft > 0) ASSERT_TRUE(h.feedWish()) << h.failure;
+        if (c.inFrenzy) {
+            ASSERT_TRUE(h.waitFor([&] { return h.shark()->FinalFrenzy; }, 3 * 60));
+            h.frames(150);  // "hungry for everything", then the first bites
+        }
+        ASSERT_TRUE(h.pauseWithButton()) << h.failure;
+        {
+            Heard frenzy(h, {gulpo::Sounds::HungryFor, gulpo::Sounds::Everything, gulpo::Sounds::Bite});
+            ASSERT_TRUE(h.backToMenu()) << h.failure;
+            ASSERT_TRUE(h.waitForReward()) << h.failure;
+            h.frames(10 * 60);
+            EXPECT_EQ(titleScreensOn(h), 1);
+            EXPECT_EQ(frenzy.count, 0) << "the frenzy went on behind the title screen";
+        }
+        EXPECT_EQ(h.starsShown(0), 3);
+        EXPECT_FALSE(h.lockedShown(1));
+        EXPECT_TRUE(h.highlighted(1));
+        EXPECT_EQ(h.shark()->y(), 680);  // patrolling again
+        EXPECT_EQ(saved(), statuses({SaveData::THREE_STAR, SaveData::UNLOCKED}));
+    }
 }
 
 // The next level slides in before it starts: no pause until it is in play.
@@ -345,6 +388,241 @@ TEST_F(PlayTest, AllEighteenLevelsCanBeFinishedInOneRun) {
     }
     for (int level = 0; level < SaveData::NumLevels; ++level) EXPECT_FALSE(h.highlighted(level));
     EXPECT_EQ(saved(), std::vector<int32_t>(SaveData::NumLevels, SaveData::THREE_STAR));
+}
+
+// ---- played the way a young child plays -------------------------------------------
+
+// A point of the water far from every munchie and from the shark's line, in stage space.
+kivo::Point openWater() { return {gulpo::GulpoGame::LogicalScreenWidth / 2.0, 640}; }
+
+kivo::Point plus(kivo::Point p, double dx, double dy) { return {p.x + dx, p.y + dy}; }
+
+// A let-go letter glides back to the path its drift and bob would give it.
+bool backOnItsPath(const gulpo::Munchie& m) { return std::abs(m.x() - m.IdealX) < 1 && std::abs(m.y() - m.IdealY) < 1; }
+
+// A letter let go however it happens drifts on by itself, and the next
+// press on empty water leaves it where it is.
+TEST_F(PlayTest, ALetterLetGoAnywhereDriftsOnAndStaysLetGo) {
+    enum class LetGo { RELEASED_OUTSIDE, POINTER_LEAVES, FINGER_LIFTED_OUTSIDE };
+    struct Case {
+        const char* how;
+        LetGo letGo;
+    };
+    for (const Case c : {Case{"the mouse released outside the window", LetGo::RELEASED_OUTSIDE},
+                         Case{"the pointer leaving the window while pressed", LetGo::POINTER_LEAVES},
+                         Case{"a finger lifted outside the window", LetGo::FINGER_LIFTED_OUTSIDE}}) {
+        SCOPED_TRACE(c.how);
+        auto& h = start(64, 48, 1, c.letGo == LetGo::FINGER_LIFTED_OUTSIDE);
+        ASSERT_TRUE(h.startLevel(0)) << h.failure;
+        kivo::Point pressed;
+        auto munchie = h.grab(pressed);
+        ASSERT_TRUE(munchie) << h.failure;
+        ASSERT_TRUE(munchie->BeingDragged);
+        const kivo::Point edge{62, pressed.y}, outside{64 + 30, pressed.y};
+        h.moveTo(edge);
+        if (c.letGo == LetGo::POINTER_LEAVES) h.leaveWindow();
+        else h.release(outside);
+        h.frames(2);
+        EXPECT_FALSE(munchie->BeingDragged);
+        h.frames(30);
+        EXPECT_TRUE(backOnItsPath(*munchie)) << "the letter stands still at " << munchie->x();
+        if (c.letGo == LetGo::POINTER_LEAVES) h.release(outside);
+
+        const kivo::Point water = h.windowPosOfStagePoint(openWater());
+        h.press(water);
+        h.moveTo(plus(water, 2, 0));
+        const kivo::Point finger = openWater();
+        EXPECT_GT(std::hypot(munchie->x() - finger.x, munchie->y() - finger.y), 150)
+            << "the letter jumped to the finger";
+        EXPECT_FALSE(munchie->BeingDragged);
+        h.release(plus(water, 2, 0));
+    }
+}
+
+// On a touch screen the letter stays with the finger that took it: a second
+// finger neither moves it nor lets it go.
+TEST_F(PlayTest, ASecondFingerLeavesTheLetterWithTheFirst) {
+    auto& h = start(64, 48, 1, true);
+    ASSERT_TRUE(h.startLevel(0)) << h.failure;
+    kivo::Point first;
+    auto munchie = h.grab(first, false, 1);
+    ASSERT_TRUE(munchie) << h.failure;
+    const kivo::Point water = h.windowPosOfStagePoint(openWater());
+    const double stageUnitsPerPixel = 1 / h.stage()->scaleX();
+
+    h.press(water, 2);
+    kivo::Point held = munchie->localToGlobal();
+    h.moveTo(plus(water, 3, -1), 2);
+    EXPECT_EQ(munchie->localToGlobal().x, held.x) << "the second finger moved the letter";
+    h.moveTo(plus(first, 2, 0), 1);
+    EXPECT_NEAR(munchie->localToGlobal().x, held.x + 2 * stageUnitsPerPixel, 1e-6);
+    h.release(plus(water, 3, -1), 2);
+    EXPECT_TRUE(munchie->BeingDragged) << "lifting the second finger let the letter go";
+    held = munchie->localToGlobal();
+    h.moveTo(plus(first, 4, 0), 1);
+    EXPECT_NEAR(munchie->localToGlobal().x, held.x + 2 * stageUnitsPerPixel, 1e-6);
+
+    h.release(plus(first, 4, 0), 1);
+    EXPECT_FALSE(munchie->BeingDragged);
+    h.frames(30);
+    EXPECT_TRUE(backOnItsPath(*munchie));
+    // And the next finger takes a letter as the first did.
+    kivo::Point next;
+    auto again = h.grab(next, false, 7);
+    ASSERT_TRUE(again) << h.failure;
+    EXPECT_TRUE(again->BeingDragged);
+    h.release(next, 7);
+}
+
+TEST_F(PlayTest, ALetterHeldWhenTheGamePausesIsLetGo) {
+    auto& h = start();
+    ASSERT_TRUE(h.startLevel(0)) << h.failure;
+    kivo::Point pressed;
+    auto munchie = h.grab(pressed);
+    ASSERT_TRUE(munchie) << h.failure;
+    pressed = plus(pressed, 0, 2);
+    h.moveTo(pressed);
+    ASSERT_TRUE(h.pauseWithEscape()) << h.failure;
+    h.release(pressed);  // under the dimmer
+    ASSERT_TRUE(h.resume()) << h.failure;
+    h.frames(2);
+    EXPECT_FALSE(munchie->BeingDragged);
+    h.frames(30);
+    EXPECT_TRUE(backOnItsPath(*munchie)) << "the letter stays frozen after the pause";
+}
+
+// A synthetic click (press and release together) or a tap shorter than a
+// frame is a whole press: it starts the level.
+TEST_F(PlayTest, APressAndReleaseWithinOneFrameStartsALevel) {
+    for (const bool touch : {false, true}) {
+        SCOPED_TRACE(touch ? "touch" : "mouse");
+        auto& h = start(16, 12, 1, touch);
+        auto* button = h.levelButton(0);
+        ASSERT_TRUE(button);
+        h.tapInOneFrame(*h.windowCentre(*button));
+        EXPECT_TRUE(h.waitFor([&] { return !h.titleScreen() && h.pauseButton(); }, 10 * 60)) << "no level started";
+    }
+}
+
+// The head is where the eat test looks: the wanted letter let go on the
+// shark's mouth is eaten, whichever way the shark swims.
+TEST_F(PlayTest, AWantedLetterLetGoOnTheSharksMouthIsEaten) {
+    auto& h = start(256, 192);
+    ASSERT_TRUE(h.startLevel(0)) << h.failure;
+    std::set<int> headings;
+    for (int meal = 0; meal < 8 && headings.size() < 2; ++meal) {
+        auto* shark = h.shark();
+        // Not while it turns: the picture is mirrored half way then.
+        ASSERT_TRUE(h.waitFor([&] { return std::abs(shark->SharkImageHolder->scaleX()) == 1 && shark->Moving; }));
+        kivo::Point pressed;
+        auto munchie = h.grab(pressed, true);
+        ASSERT_TRUE(munchie) << h.failure;
+        const int facing = shark->SharkImageHolder->scaleX() > 0 ? 1 : -1;
+        auto* head = PlayHarness::named(*shark, "head_closed");
+        ASSERT_TRUE(head);
+        const auto box = head->getBounds(h.stage());
+        ASSERT_TRUE(box);
+        // The mouth: a little behind the tip of the head, on the shark's line.
+        const double tip = facing > 0 ? box->right() : box->left();
+        const kivo::Point mouth{tip - facing * 25 + shark->Speed / 60, shark->y()};
+        const kivo::Point from = munchie->localToGlobal();
+        const kivo::Point finger = h.stage()->getInverseLocalTransform().transformPoint(pressed.x, pressed.y);
+        h.moveTo(h.windowPosOfStagePoint({mouth.x - (from.x - finger.x), mouth.y - (from.y - finger.y)}));
+        EXPECT_NE(munchie->parent(), h.playField()) << "let go on the mouth facing " << facing << ", not eaten";
+        h.release(h.windowPosOfStagePoint(mouth));
+        headings.insert(facing);
+        ASSERT_TRUE(h.waitFor([&] { return h.wish().has_value(); }, 5 * 60));
+    }
+    EXPECT_EQ(headings.size(), 2u) << "fed the shark facing one way only";
+}
+
+TEST_F(PlayTest, ThePauseButtonGoesWithTheLevel) {
+    auto& h = start();
+    ASSERT_TRUE(h.finishLevel(0)) << h.failure;
+    EXPECT_FALSE(h.pauseButton()) << "a pause button on the title screen after the level";
+    ASSERT_TRUE(h.startLevel(1)) << h.failure;
+    ASSERT_TRUE(h.pauseWithButton() && h.backToMenu()) << h.failure;
+    h.frames(60);
+    EXPECT_FALSE(h.pauseButton());
+}
+
+// The thought bubble and its letter stay whole on screen all along the patrol.
+TEST_F(PlayTest, TheThoughtBubbleStaysWholeAtBothEndsOfThePatrol) {
+    auto& h = start(512, 384);
+    ASSERT_TRUE(h.startLevel(0)) << h.failure;
+    const double w = gulpo::GulpoGame::LogicalScreenWidth;
+    auto* shark = h.shark();
+    bool right = false, left = false;
+    for (int f = 0; f < 13 * 60 && !(right && left); ++f) {
+        h.frame();
+        auto& bubble = *shark->ThoughtBubble;
+        if (!PlayHarness::showing(bubble) || bubble.scaleX() != 1) continue;
+        const auto box = bubble.getBounds(h.stage());
+        ASSERT_TRUE(box);
+        EXPECT_GE(box->left(), 0) << "the bubble is cut off at the left, shark at " << shark->x();
+        EXPECT_LE(box->right(), w) << "the bubble is cut off at the right, shark at " << shark->x();
+        if (!right && shark->x() >= w - 21) {
+            right = true;
+            shot(h, "bubble-at-the-right-end");
+        }
+        left = left || shark->x() <= 21;
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_TRUE(right && left) << "the shark did not reach both ends";
+}
+
+// Every press is answered where the child sees it: a locked level shakes
+// its chains and knocks softly, an open one dips before its level starts,
+// and a held letter grows and comes in front until it is let go.
+TEST_F(PlayTest, APressIsAnsweredAtOnce) {
+    auto& h = start(512, 384);
+    {
+        Heard knock(h, {gulpo::Sounds::Locked});
+        auto* chains = PlayHarness::named(*h.levelButton(1), "chains");
+        ASSERT_TRUE(chains);
+        h.press(*h.windowCentre(*h.levelButton(1)));
+        EXPECT_TRUE(h.waitFor([&] { return std::abs(chains->rotation()) > 2; }, 10)) << "the lock did not shake";
+        h.frames(2);
+        shot(h, "locked-level-press");
+        h.release(*h.windowCentre(*h.levelButton(1)));
+        EXPECT_EQ(knock.count, 1);
+        h.frames(40);
+        EXPECT_EQ(chains->rotation(), 0);
+        EXPECT_TRUE(h.titleScreen());
+    }
+    auto button = h.titleScreen()->Buttons[0];
+    const double rest = button->scaleX();
+    double smallest = rest;
+    h.tap(*h.windowCentre(*button));
+    ASSERT_TRUE(h.waitFor(
+        [&] {
+            if (!h.titleScreen()) return true;
+            smallest = std::min(smallest, button->scaleX());
+            return false;
+        },
+        60));
+    EXPECT_LT(smallest, rest * 0.95) << "the pressed button did not show it";
+    ASSERT_TRUE(h.waitFor([&] { return h.pauseButton() && h.munchies().size() >= 2; }, 10 * 60));
+
+    kivo::Point pressed;
+    auto munchie = h.grab(pressed);
+    ASSERT_TRUE(munchie) << h.failure;
+    // Over the others, where it can be seen.
+    const kivo::Point from = munchie->localToGlobal();
+    const kivo::Point finger = h.stage()->getInverseLocalTransform().transformPoint(pressed.x, pressed.y);
+    const kivo::Point middle{gulpo::GulpoGame::LogicalScreenWidth / 2.0, 330};
+    pressed = h.windowPosOfStagePoint({middle.x - (from.x - finger.x), middle.y - (from.y - finger.y)});
+    h.moveTo(pressed);
+    h.frames(10);
+    EXPECT_NEAR(munchie->scaleX(), gulpo::Gameplay::HeldScale, 1e-9);
+    EXPECT_NEAR(munchie->scaleY(), gulpo::Gameplay::HeldScale, 1e-9);
+    auto* field = h.playField();
+    EXPECT_EQ(field->getChildIndex(munchie.get()), field->numChildren() - 1) << "the held letter is not in front";
+    shot(h, "held-letter");
+    h.release(pressed);
+    h.frames(15);
+    EXPECT_NEAR(munchie->scaleX(), 1, 1e-9);
+    EXPECT_NEAR(munchie->scaleY(), 1, 1e-9);
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ TEST_F(ScreensLookTest, APressFindsItsButtonOnAScaledAndShiftedStage) {
     input.mouseDown(at.x, at.y);  // level 1
     frames(1);
     input.mouseUp(at.x, at.y);
-    frames(1);
+    frames(20);  // the button shows the press, then the level starts
     EXPECT_FALSE(TitleScreen::Singleton);
     stage->setScaleX(1);
     stage->setScaleY(1);

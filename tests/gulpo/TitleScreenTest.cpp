@@ -272,6 +272,8 @@ TEST_F(TitleScreenTest, ALockedButtonIgnoresPressesAndAnUnlockedOneLeavesTheTitl
     title->DimQuad = GulpoGame::makeScreenShade();
     stage->addChild(title->DimQuad);
     title->Buttons[0]->ButtonAssembly->dispatchEvent(press);
+    EXPECT_EQ(TitleScreen::Singleton, title.get());  // it shows the press first
+    for (int f = 0; f < 20; ++f) frame();
     EXPECT_EQ(TitleScreen::Singleton, nullptr);
     EXPECT_FALSE(title->stage());
     EXPECT_FALSE(title->DimQuad);

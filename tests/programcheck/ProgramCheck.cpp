@@ -2,10 +2,12 @@
 // tests of whole programs (the game, the examples). Unlike CTest's own
 // output matching, the exit code always counts.
 //
-//   program-check [--exit N] [--output REGEX]... [--pixel FILE:X,Y=RRGGBB[~TOL]]... -- PROGRAM ARGS...
+//   program-check [--exit N] [--output REGEX]... [--no-output REGEX]... [--pixel FILE:X,Y=RRGGBB[~TOL]]...
+//                 -- PROGRAM ARGS...
 //
 // --exit      the exit code the program must give (default 0)
 // --output    an extended regular expression its stdout+stderr must contain
+// --no-output one they must not contain (a clean log: no error, no warning)
 // --pixel     a pixel of a PNG the program wrote: each channel within TOL
 //             (default 8) of RRGGBB
 // The program's output is passed through. Exit code 0 when every check holds.
@@ -98,7 +100,8 @@ bool checkPixel(const PixelCheck& check) {
 int usage() {
     std::fprintf(
         stderr,
-        "usage: program-check [--exit N] [--output REGEX]... [--pixel FILE:X,Y=RRGGBB[~TOL]]... -- PROGRAM ARGS...\n");
+        "usage: program-check [--exit N] [--output REGEX]... [--no-output REGEX]... [--pixel FILE:X,Y=RRGGBB[~TOL]]... "
+        "-- PROGRAM ARGS...\n");
     return 2;
 }
 
@@ -106,7 +109,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     int expectedExit = 0;
-    std::vector<std::string> patterns;
+    std::vector<std::string> patterns, forbidden;
     std::vector<PixelCheck> pixels;
     int i = 1;
     for (; i < argc && std::string(argv[i]) != "--"; ++i) {
@@ -117,6 +120,8 @@ int main(int argc, char** argv) {
             expectedExit = std::atoi(value.c_str());
         } else if (option == "--output") {
             patterns.push_back(value);
+        } else if (option == "--no-output") {
+            forbidden.push_back(value);
         } else if (option == "--pixel") {
             PixelCheck check;
             if (!parsePixel(value, check)) return usage();
@@ -138,15 +143,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "program-check: exit code %d, expected %d\n", code, expectedExit);
         ok = false;
     }
-    for (const std::string& pattern : patterns) {
+    // Each pattern must be found (or, forbidden, must not be); a malformed one fails.
+    auto check = [&](const std::string& pattern, bool wanted) {
         try {
-            if (std::regex_search(output, std::regex(pattern, std::regex::extended))) continue;
-            std::fprintf(stderr, "program-check: the output does not contain /%s/\n", pattern.c_str());
+            std::smatch found;
+            const bool present = std::regex_search(output, found, std::regex(pattern, std::regex::extended));
+            if (present == wanted) return;
+            if (wanted) {
+                std::fprintf(stderr, "program-check: the output does not contain /%s/\n", pattern.c_str());
+            } else {
+                std::fprintf(stderr, "program-check: the output contains /%s/: %s\n", pattern.c_str(),
+                             found.str().c_str());
+            }
         } catch (const std::regex_error& e) {
             std::fprintf(stderr, "program-check: /%s/ is not a regular expression: %s\n", pattern.c_str(), e.what());
         }
         ok = false;
-    }
+    };
+    for (const std::string& pattern : patterns) check(pattern, true);
+    for (const std::string& pattern : forbidden) check(pattern, false);
     for (const PixelCheck& check : pixels) ok = checkPixel(check) && ok;
     return ok ? 0 : 1;
 }

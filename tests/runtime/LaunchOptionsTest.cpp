@@ -8,10 +8,12 @@ TEST(LaunchOptions, ParsesRuntimeOptionsAndPassesTheRestOn) {
     std::string error;
     auto o = LaunchOptions::parse(
         {"--headless", "--frames", "120", "-level", "3", "--virtual-time", "--random-seed", "42", "--window", "800x600",
-         "--screenshot", "10:a.png", "--screenshot", "20:b.png", "--log", "x.log", "--record", "s.txt"},
+         "--screenshot", "10:a.png", "--screenshot", "20:b.png", "--log", "x.log", "--record", "s.txt", "--touch"},
         error);
     ASSERT_TRUE(o) << error;
     EXPECT_TRUE(o->headless);
+    EXPECT_TRUE(o->touch);
+    EXPECT_FALSE(LaunchOptions::parse({"--headless"}, error)->touch);
     EXPECT_TRUE(o->virtualTime);
     EXPECT_EQ(o->frames, 120);
     EXPECT_EQ(*o->randomSeed, 42u);
@@ -23,6 +25,9 @@ TEST(LaunchOptions, ParsesRuntimeOptionsAndPassesTheRestOn) {
     EXPECT_EQ(o->logFile, "x.log");
     EXPECT_EQ(o->recordFile, "s.txt");
     EXPECT_EQ(o->appArguments, (std::vector<std::string>{"-level", "3"}));
+    EXPECT_FALSE(o->help);
+    EXPECT_FALSE(o->version);
+    EXPECT_TRUE(LaunchOptions::parse({"--version"}, error)->version);
 }
 
 TEST(LaunchOptions, MalformedValuesAreRejectedWithAReason) {

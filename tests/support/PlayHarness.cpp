@@ -344,23 +344,23 @@ std::optional<kivo::Point> PlayHarness::windowCentre(kivo::KivoObject& object) c
 
 // ---- input ----------------------------------------------------------------------
 
-void PlayHarness::press(kivo::Point p) {
+void PlayHarness::press(kivo::Point p, int finger) {
     ++inputEvents;
-    if (options_.touch) runtime::Input::get().touchBegin(1, p.x, p.y);
+    if (options_.touch) runtime::Input::get().touchBegin(finger, p.x, p.y);
     else runtime::Input::get().mouseDown(p.x, p.y);
     frame();
 }
 
-void PlayHarness::moveTo(kivo::Point p) {
+void PlayHarness::moveTo(kivo::Point p, int finger) {
     ++inputEvents;
-    if (options_.touch) runtime::Input::get().touchMove(1, p.x, p.y);
+    if (options_.touch) runtime::Input::get().touchMove(finger, p.x, p.y);
     else runtime::Input::get().mouseMove(p.x, p.y);
     frame();
 }
 
-void PlayHarness::release(kivo::Point p) {
+void PlayHarness::release(kivo::Point p, int finger) {
     ++inputEvents;
-    if (options_.touch) runtime::Input::get().touchEnd(1, p.x, p.y);
+    if (options_.touch) runtime::Input::get().touchEnd(finger, p.x, p.y);
     else runtime::Input::get().mouseUp(p.x, p.y);
     frame();
 }
@@ -368,6 +368,25 @@ void PlayHarness::release(kivo::Point p) {
 void PlayHarness::tap(kivo::Point p) {
     press(p);
     release(p);
+}
+
+void PlayHarness::tapInOneFrame(kivo::Point p) {
+    inputEvents += 2;
+    auto& in = runtime::Input::get();
+    if (options_.touch) {
+        in.touchBegin(1, p.x, p.y);
+        in.touchEnd(1, p.x, p.y);
+    } else {
+        in.mouseDown(p.x, p.y);
+        in.mouseUp(p.x, p.y);
+    }
+    frame();
+}
+
+void PlayHarness::leaveWindow() {
+    ++inputEvents;
+    runtime::Input::get().mouseLeave();
+    frame();
 }
 
 void PlayHarness::key(uint32_t keyCode, bool alt) {
@@ -498,6 +517,31 @@ bool PlayHarness::dragOntoShark(const std::shared_ptr<gulpo::Munchie>& munchie, 
     const bool eaten = munchie->parent() != field;
     release(windowPosOfStagePoint(finger));
     return eaten;
+}
+
+std::shared_ptr<gulpo::Munchie> PlayHarness::grab(kivo::Point& at, bool wanted, int finger) {
+    std::shared_ptr<gulpo::Munchie> target;
+    kivo::Point stagePoint;
+    waitFor([&] {
+        const auto all = munchies();
+        const auto w = wish();
+        for (const auto& munchie : all) {
+            if (wanted && (!w || shownText(*munchie) != *w)) continue;
+            if (auto p = grabPoint(*munchie, all)) {
+                stagePoint = *p;
+                target = munchie;
+                return true;
+            }
+        }
+        return false;
+    });
+    if (!target) {
+        fail("no munchie to grab");
+        return nullptr;
+    }
+    at = windowPosOfStagePoint(stagePoint);
+    press(at, finger);
+    return target;
 }
 
 bool PlayHarness::feedWish() {

@@ -116,10 +116,15 @@ public:
     std::optional<kivo::Point> windowCentre(kivo::KivoObject& object) const;
 
     // ---- input: one frame each ------------------------------------------------
-    void press(kivo::Point window);
-    void moveTo(kivo::Point window);
-    void release(kivo::Point window);
+    // With touches, `finger` is the touch point (any number); the mouse has one.
+    void press(kivo::Point window, int finger = 1);
+    void moveTo(kivo::Point window, int finger = 1);
+    void release(kivo::Point window, int finger = 1);
     void tap(kivo::Point window);
+    // A press and its release within one frame (a synthetic click, a quick tap).
+    void tapInOneFrame(kivo::Point window);
+    // The mouse leaves the window (nothing for touches).
+    void leaveWindow();
     void key(uint32_t keyCode, bool alt = false);
     // Asks the window system for a new window size and runs a frame.
     void resizeWindow(int width, int height);
@@ -132,6 +137,9 @@ public:
     // The wish as the player learns it: the thought bubble's letter while it
     // shows, else the item name last heard since the shark last ate.
     std::optional<std::string> wish() const;
+    // Waits for a munchie clear of the others (the wanted one when `wanted`)
+    // and presses it; none when there was none. `at` is the window point pressed.
+    std::shared_ptr<gulpo::Munchie> grab(kivo::Point& at, bool wanted = false, int finger = 1);
     // Waits for the wish and drags the wanted munchie onto the shark.
     bool feedWish();
     // Drags a munchie the shark does not want onto it and waits until the

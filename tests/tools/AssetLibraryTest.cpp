@@ -116,8 +116,9 @@ TEST(AssetLibrary, HoldsEveryResourceTheGameNames) {
         }
     }
 
-    std::vector<std::string> sounds{"HungryFor", "SoHungry",   "NomNom",   "BiteBiteBite", "EatEatEat", "Bite", "Yuck",
-                                    "Oops",      "Everything", "SynthHit", "Chain",        "CoinClink", "Drag"};
+    std::vector<std::string> sounds{"HungryFor", "SoHungry",  "NomNom", "BiteBiteBite", "EatEatEat",
+                                    "Bite",      "Yuck",      "Oops",   "Everything",   "SynthHit",
+                                    "Chain",     "CoinClink", "Drag",   "Locked"};
     for (char c = 'A'; c <= 'Z'; ++c) sounds.emplace_back(1, c);
     for (char c = '0'; c <= '9'; ++c) sounds.emplace_back(1, c);
     for (const std::string& s : sounds) {

@@ -49,8 +49,9 @@ TEST(AssetSources, GameResourcesExist) {
 
     std::set<std::string> sounds;
     for (const std::string& n : assets::SoundSynth(c.sounds).names()) sounds.insert(n);
-    std::vector<std::string> wanted{"HungryFor", "SoHungry",   "NomNom",   "BiteBiteBite", "EatEatEat", "Bite", "Yuck",
-                                    "Oops",      "Everything", "SynthHit", "Chain",        "CoinClink", "Drag"};
+    std::vector<std::string> wanted{"HungryFor", "SoHungry",  "NomNom", "BiteBiteBite", "EatEatEat",
+                                    "Bite",      "Yuck",      "Oops",   "Everything",   "SynthHit",
+                                    "Chain",     "CoinClink", "Drag",   "Locked"};
     for (char ch = 'A'; ch <= 'Z'; ++ch) wanted.push_back(std::string(1, ch));
     for (char ch = '0'; ch <= '9'; ++ch) wanted.push_back(std::string(1, ch));
     for (const std::string& n : wanted) EXPECT_TRUE(sounds.count("sounds." + n)) << "sounds." << n;

@@ -175,8 +175,9 @@ SoundResult SoundSynth::synthesize(const std::string& name, const std::string& o
     if (before.seconds <= 0 || !std::isfinite(before.rmsDb))
         throw std::runtime_error(name + ": nothing left after trimming silence");
 
-    // One loudness for all: reach the RMS target unless the peak would clip.
-    const json loud = manifest_.value("loudness", json::object());
+    // One loudness for all (a sound may ask for its own): reach the RMS
+    // target unless the peak would clip.
+    const json loud = s.value("loudness", manifest_.value("loudness", json::object()));
     double gain = loud.value("rmsDb", -18.0) - before.rmsDb;
     gain = std::min(gain, loud.value("peakDb", -1.0) - before.peakDb);
     SoundResult r;

@@ -91,6 +91,23 @@ std::shared_ptr<Sound> Sound::fromMP3(const uint8_t* bytes, size_t size, uint64_
     return sound;
 }
 
+// The frame headers are read at once here too (the browser decodes later
+// anyway); bytes that are not MP3 give a silent sound that says why when used.
+std::shared_ptr<Sound> Sound::fromMP3Later(std::vector<uint8_t> bytes, std::string name) {
+    std::shared_ptr<Sound> sound;
+    try {
+        sound = fromMP3(bytes.data(), bytes.size());
+    } catch (const std::exception& e) {
+        std::promise<Converted> failed;
+        Converted none;
+        none.error = e.what();
+        failed.set_value(std::move(none));
+        sound = std::shared_ptr<Sound>(new Sound(0, failed.get_future().share()));
+    }
+    sound->name_ = std::move(name);
+    return sound;
+}
+
 }  // namespace runtime
 
 // The browser's decoder answered: `decoded` frames (at the mixer's rate),

@@ -5,7 +5,7 @@
 
 namespace runtime {
 
-bool GpuContext::glAvailable() {
+bool GpuContext::deviceAvailable() {
     const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_get_current_context();
     return context > 0 && !emscripten_is_webgl_context_lost(context);
 }

@@ -34,19 +34,19 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* event, void*) {
                     in.touchBegin(id, x, y);
                     if (gMouseFinger < 0) {
                         gMouseFinger = t.identifier;
-                        in.mouseMove(x, y);
-                        in.mouseDown(x, y);
+                        in.mouseMove(x, y, true);
+                        in.mouseDown(x, y, true);
                     }
                     break;
                 case EMSCRIPTEN_EVENT_TOUCHMOVE:
                     in.touchMove(id, x, y);
-                    if (t.identifier == gMouseFinger) in.mouseMove(x, y);
+                    if (t.identifier == gMouseFinger) in.mouseMove(x, y, true);
                     break;
                 default:  // end and cancel
                     in.touchEnd(id, x, y);
                     if (t.identifier == gMouseFinger) {
                         gMouseFinger = -1;
-                        in.mouseUp(x, y);
+                        in.mouseUp(x, y, true);
                     }
                     break;
             }

@@ -6,8 +6,11 @@
 
 #include "kivo/KivoProgram.h"
 #include "kivo/display/KivoBatch.h"
+#include "kivo/display/KivoImage.h"
 #include "kivo/display/KivoQuad.h"
 #include "kivo/display/KivoObjectContainer.h"
+#include "kivo/texture/KivoTexturePage.h"
+#include "runtime/image/BitmapData.h"
 #include "runtime/Error.h"
 #include "runtime/gpu/GpuContext.h"
 #include "tests/kivo/StageFixture.h"
@@ -231,4 +234,57 @@ TEST_F(KivoDraw, OneQuadMoreThanTheBatchHoldsIsDrawnInASecondRun) {
     EXPECT_EQ(pixel(20, 20), 0xFF0000FFu);  // the one that did not
     EXPECT_EQ(pixel(27, 27), 0xFF0000FFu);
     EXPECT_EQ(pixel(28, 28), 0xFFFF0000u);
+}
+
+// Images on several pages share a run while the pages fit the batch's slots
+// and nothing else differs; the picture is the same as with one page a run.
+TEST_F(KivoDraw, ImagesOnAlternatingPagesShareARun) {
+    auto pageOf = [](uint32_t argb, bool transparent) {
+        auto bitmap = std::make_shared<runtime::BitmapData>(8, 8, true, argb);
+        auto page = std::make_shared<KivoTexturePage>(bitmap, Rectangle{0, 0, 8, 8}, transparent, 1);
+        return std::make_pair(page, page->add("cell", 0, 0, 8, 8, 0, 0));
+    };
+    const uint32_t colours[] = {0xFFFF0000, 0xFF00FF00, 0x80000080, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    std::vector<std::pair<std::shared_ptr<KivoTexturePage>, KivoTexturePtr>> pages;
+    for (uint32_t c : colours) pages.push_back(pageOf(c, c != 0xFFFF00FF));
+    struct Case {
+        const char* what;
+        std::vector<int> order;  // page of each image, left to right, top to bottom
+        int maxPages, draws;
+    } cases[] = {
+        {"two pages by turn", {0, 1, 0, 1, 0, 1}, 4, 1},
+        {"two pages by turn, one page a run", {0, 1, 0, 1, 0, 1}, 1, 6},
+        {"four pages fill the slots", {0, 1, 2, 3, 3, 2, 1, 0}, 4, 1},
+        {"a fifth page starts a run", {0, 1, 2, 3, 4, 0}, 4, 2},
+        {"an opaque page blends otherwise", {0, 5, 0}, 4, 3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<KivoImagePtr> images;
+        for (size_t i = 0; i < k.order.size(); ++i) {
+            auto image = std::make_shared<KivoImage>(pages[static_cast<size_t>(k.order[i])].second);
+            image->setX(static_cast<double>(i % 8) * 6);  // overlapping: the order shows
+            image->setY(static_cast<double>(i / 8) * 10);
+            stage->addChild(image);
+            images.push_back(image);
+        }
+        KivoBatch::MaxPages = 1;
+        stage->draw();
+        const runtime::BitmapDataPtr onePageARun = stage->screenCapture();
+        KivoBatch::MaxPages = k.maxPages;
+        stage->draw();
+        const int before = stage->Batch->drawCalls();
+        stage->draw();
+        EXPECT_EQ(stage->Batch->drawCalls() - before, k.draws);
+        const runtime::BitmapDataPtr shared = stage->screenCapture();
+        EXPECT_EQ(std::memcmp(onePageARun->pixels(), shared->pixels(), 64 * 64 * 4), 0);
+        // Where an opaque image is not overlapped by the next, it shows its own page.
+        for (size_t i = 0; i < k.order.size() && i < 8; ++i) {
+            const uint32_t colour = colours[static_cast<size_t>(k.order[i])];
+            if (colour >> 24 != 0xFF) continue;
+            EXPECT_EQ(shared->getPixel32(static_cast<int>(i) * 6 + 1, 1), colour) << i;
+        }
+        for (auto& image : images) stage->removeChild(image.get());
+    }
+    KivoBatch::MaxPages = KivoBatch::PAGE_SLOTS;
 }

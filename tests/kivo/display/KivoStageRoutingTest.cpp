@@ -20,7 +20,8 @@ struct Scenario {
     int touchPoints;                    // > 0: a touch device
     bool frontStopsClicks;              // A.stopClicks
     std::vector<const char*> types;     // the types logged
-    std::vector<std::string> frames;    // actions: "t=N", "down x y", "up x y", "move x y"
+    std::vector<std::string> frames;    // actions: "t=N", "down x y", "up x y", "move x y", "leave";
+                                        // a touch's finger after a colon: "down:2 x y" (else finger 0)
     std::vector<std::string> expected;  // deliveries per frame
 };
 
@@ -59,11 +60,20 @@ TEST_P(Routing, Delivers) {
                 now = std::stoi(word.substr(2));
                 continue;
             }
+            if (word == "leave") {
+                in.mouseLeave();
+                continue;
+            }
+            int finger = 0;
+            if (const auto colon = word.find(':'); colon != std::string::npos) {
+                finger = std::stoi(word.substr(colon + 1));
+                word.resize(colon);
+            }
             double x = 0, y = 0;
             actions >> x >> y;
-            if (word == "down") touch ? in.touchBegin(0, x, y) : in.mouseDown(x, y);
-            else if (word == "up") touch ? in.touchEnd(0, x, y) : in.mouseUp(x, y);
-            else if (word == "move") touch ? in.touchMove(0, x, y) : in.mouseMove(x, y);
+            if (word == "down") touch ? in.touchBegin(finger, x, y) : in.mouseDown(x, y);
+            else if (word == "up") touch ? in.touchEnd(finger, x, y) : in.mouseUp(x, y);
+            else if (word == "move") touch ? in.touchMove(finger, x, y) : in.mouseMove(x, y);
         }
         log.clear();
         frame();
@@ -114,12 +124,28 @@ INSTANTIATE_TEST_SUITE_P(
                  types(kPress, 3),
                  {"down 5 5", "move 45 5", "up 5 5"},
                  {"B.Down C.Down S.Down", "", "B.Up C.Up S.Up S.Click"}},
-        Scenario{"press and release in one frame: only UP",
+        // Each record queues the frame's events: a quick tap or a synthetic
+        // click (press and release together) is a whole click.
+        Scenario{"press and release in one frame: DOWN, UP and CLICK in order",
                  0,
                  false,
                  types(kPress, 3),
                  {"down 50 50 up 50 50"},
-                 {"A.Up C.Up S.Up"}},
+                 {"A.Down C.Down S.Down A.Up A.Click C.Up C.Click S.Up S.Click"}},
+        Scenario{"two taps in one frame, each where it happened, entering once",
+                 1,
+                 false,
+                 types(kAll, 7),
+                 {"down 50 50 up 50 50 down 5 5 up 5 5"},
+                 {"A.Over A.Down C.Over C.Down S.Over S.Down A.Up A.Click C.Up C.Click S.Up S.Click B.Over B.Down "
+                  "C.Down S.Down B.Up B.Click C.Up C.Click S.Up S.Click"}},
+        Scenario{"a release and the next press in one frame",
+                 0,
+                 false,
+                 types(kPress, 3),
+                 {"down 50 50", "up 50 50 down 5 5", "up 5 5"},
+                 {"A.Down C.Down S.Down", "A.Up A.Click C.Up C.Click S.Up S.Click B.Down C.Down S.Down",
+                  "B.Up B.Click C.Up C.Click S.Up S.Click"}},
         Scenario{"release over another object: no click there",
                  0,
                  false,
@@ -150,12 +176,39 @@ INSTANTIATE_TEST_SUITE_P(
                  types(kPress, 3),
                  {"down 64 10", "up 64 10"},
                  {"S.Down", "S.Up S.Click"}},
-        Scenario{"touch outside keeps the record as it was",
+        Scenario{"a touch moving outside keeps the record as it was",
                  1,
                  false,
+                 types(kAll, 7),
+                 {"down 10 10", "move 70 10", "up 10 10"},
+                 {"B.Over B.Down C.Over C.Down S.Over S.Down", "", "B.Up B.Click C.Up C.Click S.Up S.Click"}},
+        // A press always ends: let go outside, it ends at the nearest edge
+        // point, without a click, and the record rests.
+        Scenario{"a touch lifted outside: UP at the edge, no click",
+                 1,
+                 false,
+                 types(kAll, 7),
+                 {"down 10 10", "up 70 10", ""},
+                 {"B.Over B.Down C.Over C.Down S.Over S.Down", "S.Up B.Out C.Out", "S.Out"}},
+        Scenario{"the mouse released outside: UP at the edge, no click",
+                 0,
+                 false,
                  types(kPress, 3),
-                 {"down 10 10", "up 70 10", "up 10 10"},
-                 {"B.Down C.Down S.Down", "", "B.Up B.Click C.Up C.Click S.Up S.Click"}},
+                 {"down 10 10", "move 80 10", "up 80 10", "down 10 10"},
+                 {"B.Down C.Down S.Down", "", "S.Up", "B.Down C.Down S.Down"}},
+        Scenario{"the mouse leaving the window is a move outside",
+                 0,
+                 false,
+                 types(kHover, 2),
+                 {"move 10 10", "leave", "move 10 10"},
+                 {"B.Over C.Over S.Over", "B.Out C.Out S.Out", "B.Over C.Over S.Over"}},
+        Scenario{"one finger at a time: the first down, until it lifts",
+                 1,
+                 false,
+                 types(kAll, 7),
+                 {"down:1 10 10", "down:2 50 50 move:2 52 52 move:1 12 12", "up:2 50 50", "up:1 12 12", "down:2 50 50"},
+                 {"B.Over B.Down C.Over C.Down S.Over S.Down", "B.Drag C.Drag S.Drag", "",
+                  "B.Up B.Click C.Up C.Click S.Up S.Click", "A.Over A.Down C.Down S.Down B.Out"}},
         Scenario{"a touch record ends with its release",
                  1,
                  false,
@@ -242,16 +295,16 @@ TEST_F(KivoStageInput, OnATouchDeviceARealMouseWorksAndATouchCountsOnce) {
     auto a = quad(20, 20, 20, 20, 0xFF0000);
     logPointerEventsOf(*a);
     runtime::Input& in = runtime::Input::get();
-    // A touch and the pointer copy the system makes of it, as they come.
+    // The pointer copy the system makes of a touch, then the touch, as they come.
     EXPECT_EQ(step([&] {
+                  in.mouseMove(30, 30, true);
+                  in.mouseDown(30, 30, true);
                   in.touchBegin(1, 30, 30);
-                  in.mouseMove(30, 30);
-                  in.mouseDown(30, 30);
               }),
               "Over Down ");
     EXPECT_EQ(step([&] {
+                  in.mouseUp(30, 30, true);
                   in.touchEnd(1, 30, 30);
-                  in.mouseUp(30, 30);
               }),
               "Up Click ");
     EXPECT_EQ(step([] {}), "Out ");  // the lifted finger leaves

@@ -8,6 +8,7 @@
 #include "runtime/WorkerPool.h"
 #include "runtime/audio/Mixer.h"
 #include "tests/support/Mp3Maker.h"
+#include "tests/support/TestSupport.h"
 
 using runtime::Mixer;
 using runtime::Sound;
@@ -202,5 +203,41 @@ TEST(SoundTest, AConversionHoldsNoMoreThanTheConvertedLength) {
         EXPECT_EQ(samples.size(), sound->frames() * 2) << rate;
         EXPECT_EQ(samples.capacity(), samples.size()) << rate;
         EXPECT_NEAR(crossings(samples, 0), 60, 2) << rate;
+    }
+}
+
+// Decoded on a worker: the same samples and length as decoding at once, and
+// bytes that do not decode give a silent sound and the decoder's reason.
+TEST(SoundTest, Mp3DecodedLaterMatchesMp3DecodedAtOnce) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* logged;  // none: decodes
+    };
+    const auto stereo = testsupport::encodeMp3(testsupport::sine(0.5, 441, 0.5, 2, 44100), 2, 44100);
+    const auto mono = testsupport::encodeMp3(testsupport::sine(0.3, 441, 0.5, 1, 22050), 1, 22050);
+    const Case cases[] = {
+        {"stereo at the mixer's rate", stereo, nullptr},
+        {"mono at half the rate", mono, nullptr},
+        {"truncated", std::vector<uint8_t>(stereo.begin(), stereo.begin() + 1000), "truncated"},
+        {"empty", {}, "Sound data is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::DebugCapture capture;
+        const auto later = Sound::fromMP3Later(c.bytes, "hum");
+        if (!c.logged) {
+            const auto now = Sound::fromMP3(c.bytes);
+            EXPECT_EQ(later->frames(), now->frames());
+            EXPECT_EQ(later->samples(), now->samples());
+            EXPECT_EQ(capture.all(), "");
+            continue;
+        }
+        EXPECT_EQ(later->frames(), 0u);
+        EXPECT_TRUE(later->samples().empty());
+        EXPECT_NE(capture.all().find(std::string("Sound hum could not be decoded and stays silent: ")),
+                  std::string::npos)
+            << capture.all();
+        EXPECT_NE(capture.all().find(c.logged), std::string::npos) << capture.all();
     }
 }

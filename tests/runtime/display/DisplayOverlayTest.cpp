@@ -7,15 +7,74 @@
 
 #include "runtime/NativeApp.h"
 #include "runtime/display/Shape.h"
+#include "runtime/display/Sprite.h"
+
+#include <functional>
 #include "runtime/display/Stage.h"
 
 using namespace runtime;
+
+// Content that leaves every pixel transparent costs no pass over the window.
+TEST(DisplayOverlay, CompositedOnlyWhileSomethingIsVisible) {
+    LaunchOptions options;
+    options.headless = true;
+    NativeApp& app = NativeApp::get();
+    if (!app.hasWindow()) {
+        ASSERT_TRUE(app.start(options, "overlay test"));
+    }
+    Stage& stage = app.stage();
+    stage.removeChildren();
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<DisplayObject>()> make;
+        bool composited;
+    } cases[] = {
+        {"an empty sprite", [] { return std::make_shared<Sprite>(); }, false},
+        {"a fully transparent fill",
+         [] {
+             auto s = std::make_shared<Shape>();
+             s->graphics().beginFill(0xFF0000, 0);
+             s->graphics().drawRect(0, 0, 50, 50);
+             return s;
+         },
+         false},
+        {"a shape off the window",
+         [] {
+             auto s = std::make_shared<Shape>();
+             s->graphics().beginFill(0xFF0000);
+             s->graphics().drawRect(-100, -100, 50, 50);
+             return s;
+         },
+         false},
+        {"a single faint pixel",
+         [] {
+             auto s = std::make_shared<Shape>();
+             s->graphics().beginFill(0xFFFFFF, 0.01);
+             s->graphics().drawRect(200, 300, 1, 1);
+             return s;
+         },
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto object = k.make();
+        stage.addChild(object);
+        const uint64_t before = stage.compositeCount();
+        app.runFrame();
+        app.runFrame();
+        EXPECT_EQ(stage.frameBlank(), !k.composited);
+        EXPECT_EQ(stage.compositeCount() - before, k.composited ? 2u : 0u);
+        stage.removeChild(*object);
+    }
+}
 
 TEST(DisplayOverlay, DrawnOverTheGpuLayersWithPremultipliedBlending) {
     LaunchOptions options;
     options.headless = true;
     NativeApp& app = NativeApp::get();
-    ASSERT_TRUE(app.start(options, "overlay test"));
+    if (!app.hasWindow()) {
+        ASSERT_TRUE(app.start(options, "overlay test"));
+    }
     // A stand-in GPU layer at order 0: clears the frame to blue.
     app.addRenderPass(0, [&] {
         glViewport(0, 0, app.stageWidth(), app.stageHeight());

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "runtime/files/IOError.h"
@@ -88,6 +91,15 @@ TEST_F(FilesTest, ReadsWholeFilesAndRanges) {
 TEST_F(FilesTest, MissingFilesFoldersAndRangesPastTheEndAreClearErrors) {
     EXPECT_EQ(ioErrorOf([&] { Files::readAll(file("none.bin")); }), "File not found: " + file("none.bin"));
     EXPECT_NE(ioErrorOf([&] { Files::readAll(dir_.string()); }).find("it is a folder"), std::string::npos);
+    // A pipe (nobody writing: opening or reading it would wait for ever) and
+    // a device are refused at once, by every reader.
+    ASSERT_EQ(::mkfifo(file("pipe.bin").c_str(), 0644), 0);
+    for (const std::string& path : {file("pipe.bin"), std::string("/dev/zero")}) {
+        for (const auto& read : std::vector<std::function<void()>>{
+                 [&] { Files::readAll(path); }, [&] { Files::readRange(path, 0, 4); }, [&] { Files::size(path); }}) {
+            EXPECT_EQ(ioErrorOf(read), "Cannot read " + path + ": it is not a regular file");
+        }
+    }
     for (auto [offset, length] : {std::pair<uint64_t, uint64_t>{8, 3}, {11, 0}, {1, UINT64_MAX}}) {
         const std::string message = ioErrorOf([&] { Files::readRange(file("ten.bin"), offset, length); });
         EXPECT_NE(message.find("runs past the end of " + file("ten.bin") + " (10 bytes)"), std::string::npos)

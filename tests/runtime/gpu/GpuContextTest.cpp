@@ -316,3 +316,50 @@ TEST(GpuLayer, ShowsTheLastPresentedPicture) {
         EXPECT_EQ(shot->getPixel32(2, 2), k.shown);
     }
 }
+
+// A context that presents every frame draws straight into the window only
+// while it is alone, covers the window and is not multisampled; the picture
+// is the same either way, and a frame it draws without presenting shows
+// nothing of it.
+TEST(GpuLayer, DrawsStraightIntoTheWindowOnlyWhenAlone) {
+    auto c = gputest::freshContext(0, 64, 64);
+    ASSERT_TRUE(c);
+    c->setPresentsEveryFrame(true);
+    struct Case {
+        const char* what;
+        int width, antiAlias;
+        double x;
+        bool secondLayer, present;
+        bool toWindow;
+        uint32_t shown;  // at (40, 40)
+    } cases[] = {
+        {"alone, full window", 64, 0, 0, false, true, true, 0xFFFF0000},
+        {"drawn, not presented", 64, 0, 0, false, false, true, 0xFF000000},
+        {"smaller than the window", 32, 0, 0, false, true, false, 0xFF000000},
+        {"placed off the corner", 64, 0, 8, false, true, false, 0xFFFF0000},
+        {"multisampled", 64, 4, 0, false, true, false, 0xFFFF0000},
+        {"another layer holds a context", 64, 0, 0, true, true, false, 0xFFFF0000},
+        {"alone again", 64, 0, 0, false, true, true, 0xFFFF0000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::shared_ptr<GpuContext> second = k.secondLayer ? gputest::freshContext(1, 8, 8) : nullptr;
+        if (second) {
+            GpuLayer::layer(1).setPosition(0, 0);
+            second->clear(0, 0, 0, 0);
+            second->present();
+        }
+        GpuLayer::layer(0).setPosition(k.x, 0);
+        c->configureBackBuffer(k.width, k.width, k.antiAlias, false);
+        EXPECT_EQ(c->drawsToWindow(), k.toWindow);
+        c->clear(1, 0, 0, 1);
+        EXPECT_EQ(pixelAt(*c, 4, 4), 0xFFFF0000u);  // the back buffer reads back either way
+        if (k.present) c->present();
+        BitmapDataPtr shot = compositedFrame();
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(shot->getPixel32(40, 40), k.shown);
+        if (second) GpuLayer::layer(1).releaseContext();
+    }
+    GpuLayer::layer(0).setPosition(0, 0);
+    c->setPresentsEveryFrame(false);
+}

@@ -81,6 +81,10 @@ TEST(InputRecorder, EveryEventReadsBackAsItWasRecorded) {
         step(6, Kind::KEY_UP, 0, 0, 0, 32, ' '),    // a space as a character would not read back
         step(7, Kind::KEY_DOWN, 0, 0, 0, 51, '#'),  // nor a comment sign
         step(8, Kind::KEY_DOWN, 0, 0, 0, 16, 0),    // a code below 10 must not read as a digit character
+        step(9, Kind::FULLSCREEN, 0, 0, 1),
+        step(9, Kind::RESIZE, 1920, 1080),
+        step(10, Kind::FULLSCREEN, 0, 0, 0),
+        step(10, Kind::RESIZE, 1, InputScript::MaxWindowSide),
         step(18446744073709551615u, Kind::KEY_UP, 0, 0, 0, 13, 7),
     };
     std::string text;

@@ -11,6 +11,7 @@
 #include "runtime/input/InputScript.h"
 #include "runtime/input/KeyboardEvent.h"
 #include "runtime/input/MouseEvent.h"
+#include "runtime/input/TouchEvent.h"
 #include "tests/support/TestSupport.h"
 
 using namespace runtime;
@@ -29,6 +30,10 @@ TEST(InputScript, ReportsMalformedLinesWithTheirNumbersAndKeepsTheRest) {
         "7 key 65 ab\n"
         "8 touch-begin 5 5 2\n"
         "9 key 13\n"
+        "10 resize 0 480\n"
+        "11 resize 640 8193\n"
+        "12 resize 640\n"
+        "13 fullscreen maybe\n"
         "\n",
         "s.txt");
     ASSERT_EQ(script.steps().size(), 4u);
@@ -36,10 +41,10 @@ TEST(InputScript, ReportsMalformedLinesWithTheirNumbersAndKeepsTheRest) {
     EXPECT_EQ(script.steps()[1].kind, InputScript::Kind::DOWN);
     EXPECT_EQ(script.steps()[2].id, 2);
     EXPECT_EQ(script.steps()[3].charCode, 13u);
-    for (int line : {4, 5, 6, 7, 8, 9}) {
+    for (int line : {4, 5, 6, 7, 8, 9, 12, 13, 14, 15}) {
         EXPECT_TRUE(capture.contains("s.txt line " + std::to_string(line) + ": ")) << line;
     }
-    EXPECT_EQ(capture.lines().size(), 6u);
+    EXPECT_EQ(capture.lines().size(), 10u);
     InputScript missing = InputScript::load("/nonexistent/script.txt");
     EXPECT_TRUE(missing.steps().empty());
     EXPECT_TRUE(capture.contains("Cannot read the input script /nonexistent/script.txt"));
@@ -73,6 +78,58 @@ TEST(InputScript, PlaysItsFrameThroughTheRuntimeEvents) {
     for (const char* t : {MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_UP, MouseEvent::MOUSE_MOVE})
         app.removeEventListener(t, onMouse);
     for (const char* t : {KeyboardEvent::KEY_DOWN, KeyboardEvent::KEY_UP}) app.removeEventListener(t, onKey);
+}
+
+// Touch lines where nothing follows touches (a machine without a touch
+// device) are said once, not silently dropped; heard ones are not reported.
+TEST(InputScript, SaysOnceWhenItsTouchLinesReachNothing) {
+    testsupport::DebugCapture capture;
+    InputScript unheard = InputScript::parse("3 touch-begin 5 5\n3 touch-end 5 5\n4 touch-begin 5 5\n", "t.txt");
+    for (uint64_t frame : {3, 4}) unheard.play(frame);
+    EXPECT_EQ(capture.lines().size(), 1u) << capture.all();
+    EXPECT_TRUE(capture.contains("t.txt: the touch lines from frame 3 reach nothing")) << capture.all();
+    EXPECT_TRUE(capture.contains("--touch")) << capture.all();
+
+    int touches = 0;
+    auto onTouch = makeListener([&](Event&) { ++touches; });
+    NativeApp& app = NativeApp::get();
+    for (const char* t : {TouchEvent::TOUCH_BEGIN, TouchEvent::TOUCH_MOVE, TouchEvent::TOUCH_END})
+        app.addEventListener(t, onTouch);
+    InputScript heard = InputScript::parse("1 touch-begin 5 5\n1 touch-move 6 5\n1 touch-end 6 5\n", "h.txt");
+    heard.play(1);
+    EXPECT_EQ(touches, 3);
+    EXPECT_FALSE(capture.contains("h.txt")) << capture.all();
+    for (const char* t : {TouchEvent::TOUCH_BEGIN, TouchEvent::TOUCH_MOVE, TouchEvent::TOUCH_END})
+        app.removeEventListener(t, onTouch);
+}
+
+// Resizes and fullscreen switches go to the window; "fullscreen" names a
+// state, so asking for the state the window is in changes nothing.
+TEST(InputScript, ResizesAndFullscreenSwitchesReachTheWindow) {
+    NativeApp& app = NativeApp::get();
+    ASSERT_TRUE(app.hasWindow() || [&] {
+        LaunchOptions options;
+        options.headless = true;
+        options.windowWidth = 64;
+        options.windowHeight = 48;
+        return app.start(options, "script test");
+    }());
+    int resizes = 0;
+    auto onResize = makeListener([&](Event&) { ++resizes; });
+    app.addEventListener(NativeApp::RESIZE, onResize);
+    InputScript script = InputScript::parse("1 resize 80 60\n2 fullscreen off\n3 resize 80 60\n4 resize 72 40\n");
+    script.play(1);
+    EXPECT_EQ(app.stageWidth(), 80);
+    EXPECT_EQ(app.stageHeight(), 60);
+    script.play(2);
+    script.play(3);
+    EXPECT_FALSE(app.fullscreen());
+    EXPECT_EQ(resizes, 1);
+    script.play(4);
+    EXPECT_EQ(app.stageWidth(), 72);
+    EXPECT_EQ(app.stageHeight(), 40);
+    EXPECT_EQ(resizes, 2);
+    app.removeEventListener(NativeApp::RESIZE, onResize);
 }
 
 TEST(Input, KeyCodesAndCharacters) {

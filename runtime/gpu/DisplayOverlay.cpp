@@ -1,4 +1,4 @@
-#include "runtime/display/DisplayOverlay.h"
+#include "runtime/gpu/DisplayOverlay.h"
 
 #include <epoxy/gl.h>
 
