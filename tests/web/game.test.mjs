@@ -97,9 +97,9 @@ describe("the game in the browser", () => {
       if (wanted(s)) await feed(page);
       else await sleep(100);
     }
-    const back = await waitFor(page, "the title screen after level 1", (s) => titleShows(s) && s.levels[0].stars > 0 && s, 60);
-    const stars = back.levels[0].stars;
-    await sleep(3000);  // the reward plays, the save is written
+    await waitFor(page, "the title screen after level 1", (s) => titleShows(s) && s.levels[0].stars > 0 && s, 60);
+    await sleep(4000);  // the reward pops the stars in one by one; the save is written
+    const stars = (await probe(page)).levels[0].stars;
     await screenshot(page, join(shots, "stars.png"));
 
     await page.reload();
