@@ -49,6 +49,9 @@ struct _cairo_pattern {
 
 struct _cairo {
     cairo_surface_t* target = nullptr;
+    // As cairo: a matrix that cannot be inverted puts the context in an
+    // error state, in which it draws nothing more.
+    cairo_status_t status = CAIRO_STATUS_SUCCESS;
     std::vector<cairo_surface_t*> groups;  // pushed groups, innermost last
     State state;
     std::vector<State> saved;
@@ -122,6 +125,7 @@ const double* describePaint(cairo_t* cr, double alpha) {
 }
 
 int draw(cairo_t* cr, int what, double alpha = 1, double hitX = 0, double hitY = 0) {
+    if (cr->status != CAIRO_STATUS_SUCCESS) return 0;
     cairo_surface_t* target = drawTarget(cr);
     canvasSurface::prepareForDrawing(target);
     if (cr->state.source && cr->state.source->kind == SURFACE && cr->state.source->surface)
@@ -154,6 +158,8 @@ cairo_t* cairo_create(cairo_surface_t* target) {
     gulpoCanvasSave(canvasSurface::canvasOf(target));
     return cr;
 }
+
+cairo_status_t cairo_status(cairo_t* cr) { return cr ? cr->status : CAIRO_STATUS_SUCCESS; }
 
 void cairo_destroy(cairo_t* cr) {
     if (!cr) return;
@@ -249,12 +255,24 @@ void cairo_translate(cairo_t* cr, double tx, double ty) {
 }
 
 void cairo_transform(cairo_t* cr, const cairo_matrix_t* matrix) {
+    cairo_matrix_t check = *matrix;
+    if (cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS) {
+        cr->status = CAIRO_STATUS_INVALID_MATRIX;
+        return;
+    }
     cairo_matrix_t result;
     cairo_matrix_multiply(&result, matrix, &cr->state.ctm);
     cr->state.ctm = result;
 }
 
-void cairo_set_matrix(cairo_t* cr, const cairo_matrix_t* matrix) { cr->state.ctm = *matrix; }
+void cairo_set_matrix(cairo_t* cr, const cairo_matrix_t* matrix) {
+    cairo_matrix_t check = *matrix;
+    if (cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS) {
+        cr->status = CAIRO_STATUS_INVALID_MATRIX;
+        return;
+    }
+    cr->state.ctm = *matrix;
+}
 void cairo_get_matrix(cairo_t* cr, cairo_matrix_t* matrix) { *matrix = cr->state.ctm; }
 void cairo_identity_matrix(cairo_t* cr) { cr->state.ctm = {1, 0, 0, 1, 0, 0}; }
 void cairo_user_to_device(cairo_t* cr, double* x, double* y) { transformPoint(cr->state.ctm, *x, *y); }

@@ -65,6 +65,7 @@ typedef struct cairo_path {
 } cairo_path_t;
 
 cairo_t* cairo_create(cairo_surface_t* target);
+cairo_status_t cairo_status(cairo_t* cr);
 void cairo_destroy(cairo_t* cr);
 void cairo_save(cairo_t* cr);
 void cairo_restore(cairo_t* cr);

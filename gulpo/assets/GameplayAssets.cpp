@@ -1,6 +1,6 @@
-#include "gulpo/GameplayAssets.h"
+#include "gulpo/assets/GameplayAssets.h"
 
-#include "gulpo/Gameplay.h"
+#include "gulpo/play/Gameplay.h"
 
 #include <map>
 #include <set>
@@ -12,7 +12,7 @@
 #include "kivo/display/KivoDynamicText.h"
 #include "kivo/display/KivoImage.h"
 #include "kivo/display/KivoQuad.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "runtime/Error.h"
 
 namespace gulpo {
@@ -72,8 +72,8 @@ void reportMissing(const std::string& kind, const std::string& name, const std::
     static std::set<std::string> reported;
     if (!kivo::KivoLibrary::find(GameplayAssets::LibraryName)) return;
     if (reported.insert(kind + " " + name).second)
-        qob::Console::warning("Missing " + kind + ": " + name + " (" + (reason.empty() ? "" : reason + "; ") +
-                              "the game goes on without it)");
+        qob::Log::warning("Missing " + kind + ": " + name + " (" + (reason.empty() ? "" : reason + "; ") +
+                          "the game goes on without it)");
 }
 
 }  // namespace
