@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gulpo/assets/GameplayAssets.h"
 #include "gulpo/screens/Dimmer.h"
 #include "gulpo/play/Gameplay.h"
 #include "gulpo/progress/Levels.h"
@@ -68,6 +69,7 @@ GulpoGame::~GulpoGame() {
     if (TitleScreen::Singleton) TitleScreen::Singleton->removeFromParent();
     PauseDialog::close();
     Dimmer::DimQuad.reset();
+    GameplayAssets::forgetReported();
     CurrGame.reset();
     if (consoleSetUp_) qob::Console::dispose();
     CenterStage.reset();
