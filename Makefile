@@ -30,7 +30,7 @@ play: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The game's Debian package: $(BUILD)/packages/gulpo_<version>_<arch>.deb.
+# The game's Debian package: $(BUILD)/gulpo_<version>_<arch>.deb.
 package: build
 	cd $(BUILD) && cpack -G DEB
 

@@ -50,8 +50,8 @@ void Bitmap::renderContent(DrawContext& context, const RenderOptions& options) {
                                             data_->transparent() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
                                             data_->width(), data_->height(), data_->width() * 4));
     cairo_set_source_surface(cr, s.get(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr),
-                             smoothing_ && options.smoothing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    if (cairo_pattern_t* set = currentSource(cr))
+        cairo_pattern_set_filter(set, smoothing_ && options.smoothing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, 0, 0, data_->width(), data_->height());
     cairo_fill(cr);
     cairo_restore(cr);

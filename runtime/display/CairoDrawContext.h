@@ -33,4 +33,11 @@ struct PangoDeleter {
 using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, PangoDeleter>;
 using LayoutPtr = std::unique_ptr<PangoLayout, PangoDeleter>;
 
+// The context's current source, or none while the context is in an error
+// state (a matrix from a damaged file that cannot be inverted, say): cairo
+// then answers each cairo_get_source with a new pattern that nobody frees.
+inline cairo_pattern_t* currentSource(cairo_t* cr) {
+    return cairo_status(cr) == CAIRO_STATUS_SUCCESS ? cairo_get_source(cr) : nullptr;
+}
+
 }  // namespace runtime

@@ -104,7 +104,8 @@ void DisplayRasterizer::draw(BitmapData& target, const BitmapData& source, const
     cairo_t* cr = canvas.cairo.get();
     const SurfacePtr src = surfaceOf(const_cast<BitmapData&>(source));
     cairo_set_source_surface(cr, src.get(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), smoothing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    if (cairo_pattern_t* set = currentSource(cr))
+        cairo_pattern_set_filter(set, smoothing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, 0, 0, source.width(), source.height());
     cairo_fill(cr);
     finish(target, canvas);

@@ -532,6 +532,12 @@ void hintPath(cairo_t* cr, double width) {
 
 // Strokes (or tests) the current path, built in user space, with the style.
 bool finishStroke(cairo_t* cr, const GraphicsCommand& s, bool hit, double hx, double hy) {
+    // A context in an error state draws nothing more, and asking it for its
+    // source would leak a pattern.
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_new_path(cr);
+        return false;
+    }
     double width = deviceLineWidth(cr, s);
     const CapsStyle caps = s.capsToDraw();
     const JointStyle joints = s.jointsToDraw();
@@ -554,7 +560,11 @@ bool finishStroke(cairo_t* cr, const GraphicsCommand& s, bool hit, double hx, do
     // device-pixel width whatever the scale mode; the source keeps its own matrix.
     cairo_matrix_t saved;
     cairo_get_matrix(cr, &saved);
-    cairo_pattern_t* src = cairo_get_source(cr);
+    cairo_pattern_t* src = currentSource(cr);
+    if (!src) {  // setting the source above failed
+        cairo_new_path(cr);
+        return false;
+    }
     cairo_matrix_t pm;
     cairo_pattern_get_matrix(src, &pm);
     cairo_matrix_t inv = saved;

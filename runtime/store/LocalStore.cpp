@@ -22,6 +22,7 @@
 #include "runtime/Error.h"
 #include "runtime/NativeApp.h"
 #include "runtime/files/Files.h"
+#include "runtime/store/LocalStoreHooks.h"
 
 namespace fs = std::filesystem;
 
@@ -84,7 +85,7 @@ std::string writeNew(const std::string& path, const std::string& text) {
 // test hook). Returns an error text, empty on success.
 std::string renameOver(const std::string& temp, const std::string& target) {
     try {
-        if (LocalStore::beforeRename) LocalStore::beforeRename(temp);
+        if (LocalStoreHooks::beforeRename) LocalStoreHooks::beforeRename(temp);
         std::error_code ec;
         fs::rename(temp, target, ec);
         return ec ? ec.message() : "";
@@ -167,7 +168,7 @@ struct LocalStore::Values {
     nlohmann::json object = nlohmann::json::object();
 };
 
-std::function<void(const std::string&)> LocalStore::beforeRename;
+std::function<void(const std::string&)> LocalStoreHooks::beforeRename;
 
 std::string LocalStore::defaultFolder() {
     const std::string& option = NativeApp::get().options().storeDir;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "runtime/display/DisplayRasterizer.h"
 #include "runtime/display/Shape.h"
@@ -222,4 +224,26 @@ TEST(GraphicsRender, ReplayedCommandsDrawLikeTheOriginal) {
         EXPECT_EQ(b.getPixel32(x, y), a.getPixel32(x, y)) << x << "," << y;
     EXPECT_EQ(b.getPixel32(70, 50), 0xFF00FF00u);
     EXPECT_EQ(b.getPixel32(95, 85), 0xFF00FFFFu);
+}
+
+// A matrix that cannot be inverted (zero scale, or no number at all, as a
+// damaged file can give) puts the drawing context in an error state: the
+// strokes and bitmaps drawn after it leave nothing allocated behind, which
+// the sanitizer build's leak check sees (each stroke used to leak a pattern).
+TEST(GraphicsRender, AMatrixThatCannotBeInvertedLeaksNothing) {
+    Sprite holder;
+    auto shape = std::make_shared<Shape>();
+    shape->graphics().lineStyle(3, 0x00FF00);
+    shape->graphics().moveTo(10, 10);
+    shape->graphics().lineTo(60, 60);
+    holder.addChild(shape);
+    const double nan = std::nan("");
+    for (const Matrix& m : {Matrix(0, 0, 0, 0, 5, 5), Matrix(nan, 0, 0, 1, 0, 0), Matrix(1, 1, 1, 1, 0, 0)}) {
+        BitmapData b(80, 80, true, 0);
+        DisplayRasterizer::draw(b, holder, m);
+        BitmapData source(4, 4, true, 0xFFFF0000);
+        DisplayRasterizer::draw(b, source, m);
+        // Nothing lands where the line would have been drawn.
+        EXPECT_EQ(b.getPixel32(35, 35), 0u);
+    }
 }

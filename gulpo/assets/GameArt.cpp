@@ -1,6 +1,6 @@
-#include "gulpo/GameArt.h"
+#include "gulpo/assets/GameArt.h"
 
-#include "gulpo/LibraryArt.h"
+#include "gulpo/assets/LibraryArt.h"
 
 namespace gulpo {
 

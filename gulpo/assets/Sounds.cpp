@@ -1,12 +1,13 @@
-#include "gulpo/Sounds.h"
+#include "gulpo/assets/Sounds.h"
 
 #include <limits>
 
-#include "gulpo/Resources.h"
+#include "gulpo/assets/Resources.h"
 
 #include "kivo/KivoLibrary.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/Time.h"
+#include "runtime/Assert.h"
 #include "runtime/audio/Sound.h"
 #include "runtime/audio/SoundChannel.h"
 
@@ -28,7 +29,7 @@ namespace {
 SoundPtr lookUp(const kivo::KivoLibrary& library, const std::string& name) {
     auto found = library.Sounds.find(name);
     if (found != library.Sounds.end() && found->second) return found->second;
-    qob::Console::warning("Missing sound: " + name);
+    qob::Log::warning("Missing sound: " + name);
     return nullptr;
 }
 
@@ -36,7 +37,7 @@ SoundPtr lookUp(const kivo::KivoLibrary& library, const std::string& name) {
 
 void Sounds::init() {
     if (!Resources::Base) {
-        qob::Console::error("Sounds: the game's asset library is not loaded");
+        qob::Log::error("Sounds: the game's asset library is not loaded");
         return;
     }
     init(*Resources::Base);
@@ -119,6 +120,7 @@ ChannelPtr Sounds::play(const SoundPtr& sound, std::function<void()> onDone) {
         if (onDone) onDone();
         return nullptr;
     }
+    GULPO_ASSERT(index < NumEffectChannels);
     EffectChannels[index] = {sound, channel};
 
     // The listener removes itself on completion; it holds the playback only weakly.
@@ -130,6 +132,7 @@ ChannelPtr Sounds::play(const SoundPtr& sound, std::function<void()> onDone) {
         auto self = listener_.lock();
         if (auto done = weakChannel.lock(); done && self)
             done->removeEventListener(runtime::SoundChannel::SOUND_COMPLETE, self);
+        GULPO_ASSERT(index < NumEffectChannels);
         EffectChannels[index] = {};
         if (onDone) onDone();
     };

@@ -9,6 +9,7 @@
 // coloured rectangle, so that the play still runs and can be seen.
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "kivo/display/KivoObjectContainer.h"
@@ -42,6 +43,11 @@ public:
     static kivo::KivoParticlesPtr effect(const std::string& name);
     // Sets the text of a text object; anything else is left alone.
     static void setText(kivo::KivoObject* textObject, const std::string& text);
+
+    // The missing resources already warned about ("kind name"), each once
+    // while a game runs; the game forgets them when it ends.
+    static std::set<std::string> Reported;
+    static void forgetReported();
 };
 
 }  // namespace gulpo

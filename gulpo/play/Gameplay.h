@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "gulpo/LevelSettings.h"
-#include "gulpo/Munchie.h"
-#include "gulpo/Shark.h"
+#include "gulpo/progress/LevelSettings.h"
+#include "gulpo/play/Munchie.h"
+#include "gulpo/play/Shark.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "kivo/text/KivoFont.h"
 #include "qob/SeededRand.h"

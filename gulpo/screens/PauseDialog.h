@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "gulpo/GameArt.h"
+#include "gulpo/assets/GameArt.h"
 #include "runtime/Event.h"
 
 namespace gulpo {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
-#include "gulpo/Gameplay.h"
-#include "gulpo/GameplayAssets.h"
+#include "gulpo/play/Gameplay.h"
+#include "gulpo/assets/GameplayAssets.h"
 #include "gulpo/GulpoGame.h"
-#include "gulpo/Sounds.h"
+#include "gulpo/assets/Sounds.h"
 #include "kivo/display/KivoQuad.h"
 #include "qob/QOBUtil.h"
 #include "qob/easing/Easers.h"

@@ -3,7 +3,7 @@
 // "PauseDialog" animations with their named instances, and the title in the
 // munchie font. A missing resource is logged and leaves an empty picture.
 
-#include "gulpo/GameArt.h"
+#include "gulpo/assets/GameArt.h"
 
 namespace gulpo {
 

@@ -1,6 +1,6 @@
-#include "gulpo/PauseDialog.h"
+#include "gulpo/screens/PauseDialog.h"
 
-#include "gulpo/Gameplay.h"
+#include "gulpo/play/Gameplay.h"
 #include "gulpo/GulpoGame.h"
 #include "kivo/display/KivoStage.h"
 #include "kivo/events/TouchEvent.h"

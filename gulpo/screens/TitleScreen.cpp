@@ -1,9 +1,9 @@
-#include "gulpo/TitleScreen.h"
+#include "gulpo/screens/TitleScreen.h"
 
-#include "gulpo/GameArt.h"
-#include "gulpo/Gameplay.h"
+#include "gulpo/assets/GameArt.h"
+#include "gulpo/play/Gameplay.h"
 #include "gulpo/GulpoGame.h"
-#include "gulpo/SaveData.h"
+#include "gulpo/progress/SaveData.h"
 #include "kivo/display/KivoQuad.h"
 #include "qob/L.h"
 #include "qob/easing/EaseAny.h"

@@ -1,9 +1,9 @@
-#include "gulpo/SaveData.h"
+#include "gulpo/progress/SaveData.h"
 
 #include <cmath>
 #include <vector>
 
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/Error.h"
 #include "qob/Json.h"
 
@@ -52,8 +52,8 @@ std::string SaveData::UnkeptDamage;
 void SaveData::init() {
     Store = runtime::LocalStore::open(StoreName, StoreFolder);
     if (!Store->keptAsidePath().empty()) {
-        qob::Console::warning("Saved progress could not be read and starts afresh; the damaged file was kept as " +
-                              Store->keptAsidePath());
+        qob::Log::warning("Saved progress could not be read and starts afresh; the damaged file was kept as " +
+                          Store->keptAsidePath());
     }
     Levels.fill(LOCKED);
     const std::optional<std::string> text = Store->get(LevelsEntry);
@@ -67,8 +67,8 @@ void SaveData::init() {
         const qob::Array& stored = *entry.asArray();
         for (size_t i = 0; i < stored.size() && i < Levels.size(); ++i) Levels[i] = readStatus(stored[i], i, damage);
         if (stored.size() < Levels.size()) {
-            qob::Console::info("Saved progress holds " + std::to_string(stored.size()) + " of " +
-                               std::to_string(NumLevels) + " levels; the others start locked");
+            qob::Log::info("Saved progress holds " + std::to_string(stored.size()) + " of " +
+                           std::to_string(NumLevels) + " levels; the others start locked");
         }
     }
 
@@ -78,8 +78,8 @@ void SaveData::init() {
     for (size_t i = 1; i < Levels.size(); ++i) {
         if (Levels[i - 1] >= ONE_STAR && Levels[i] < UNLOCKED) {
             Levels[i] = UNLOCKED;
-            qob::Console::info("Saved progress: level " + std::to_string(i) +
-                               " unlocked, the level before it is completed");
+            qob::Log::info("Saved progress: level " + std::to_string(i) +
+                           " unlocked, the level before it is completed");
         }
     }
 
@@ -91,13 +91,12 @@ void SaveData::init() {
 bool SaveData::keepOriginal() {
     const std::string copy = Store->copyAside("damaged");
     if (copy.empty()) {
-        qob::Console::warning(
-            "Saved progress was damaged (" + UnkeptDamage +
-            "); it plays mended, but no copy of the file could be kept, so the file is left as it is");
+        qob::Log::warning("Saved progress was damaged (" + UnkeptDamage +
+                          "); it plays mended, but no copy of the file could be kept, so the file is left as it is");
         return false;
     }
-    qob::Console::warning("Saved progress was damaged (" + UnkeptDamage +
-                          ") and has been mended; the original file was kept as " + copy);
+    qob::Log::warning("Saved progress was damaged (" + UnkeptDamage +
+                      ") and has been mended; the original file was kept as " + copy);
     UnkeptDamage.clear();
     return true;
 }

@@ -1,9 +1,9 @@
-#include "gulpo/Munchie.h"
+#include "gulpo/play/Munchie.h"
 
 #include <cmath>
 
-#include "gulpo/Gameplay.h"
-#include "gulpo/GameplayAssets.h"
+#include "gulpo/play/Gameplay.h"
+#include "gulpo/assets/GameplayAssets.h"
 #include "kivo/display/KivoDynamicText.h"
 #include "kivo/display/KivoEmitter.h"
 #include "qob/QOBUtil.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "gulpo/LevelButton.h"
+#include "gulpo/screens/LevelButton.h"
 #include "kivo/display/KivoObjectContainer.h"
 
 namespace kivo {

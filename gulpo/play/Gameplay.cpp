@@ -1,13 +1,13 @@
-#include "gulpo/Gameplay.h"
+#include "gulpo/play/Gameplay.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "gulpo/GameplayAssets.h"
+#include "gulpo/assets/GameplayAssets.h"
 #include "gulpo/GulpoGame.h"
-#include "gulpo/Levels.h"
-#include "gulpo/SaveData.h"
-#include "gulpo/Sounds.h"
+#include "gulpo/progress/Levels.h"
+#include "gulpo/progress/SaveData.h"
+#include "gulpo/assets/Sounds.h"
 #include "kivo/display/KivoStage.h"
 #include "kivo/events/TouchEvent.h"
 #include "qob/QOBUtil.h"

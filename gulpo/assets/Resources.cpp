@@ -1,8 +1,8 @@
-#include "gulpo/Resources.h"
+#include "gulpo/assets/Resources.h"
 
 #include "gulpo/GulpoGame.h"
 #include "kivo/display/KivoStage.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "runtime/Error.h"
 #include "runtime/files/Files.h"
 
@@ -21,7 +21,7 @@ void fail(const std::string& reason) {
     if (auto partial = kivo::KivoLibrary::find(kivo::KivoLibrary(Resources::LIBRARY_NAME).Name)) partial->unload();
     const std::string path = runtime::Files::installDirectory() + "/" + Resources::LIBRARY_FILE;
     Resources::LoadError = "Cannot load the game's assets from " + path + ": " + reason;
-    qob::Console::error(*Resources::LoadError);
+    qob::Log::error(*Resources::LoadError);
 }
 
 }  // namespace

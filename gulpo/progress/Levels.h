@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "gulpo/LevelSettings.h"
+#include "gulpo/progress/LevelSettings.h"
 
 namespace gulpo {
 

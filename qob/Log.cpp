@@ -1,24 +1,23 @@
-#include "qob/Console.h"
+#include "qob/Log.h"
 
 #include <algorithm>
-
-#include "qob/ui/QOBLog.h"
-#include "qob/ui/QOBTextField.h"
+#include <vector>
 
 #include "qob/QOBUtil.h"
+#include "runtime/Event.h"
 #include "runtime/DebugOutput.h"
 #include "runtime/Error.h"
 #include "runtime/StackTrace.h"
 
 namespace qob {
 
-uint32_t Console::InfoColor = 0x000000;
-uint32_t Console::WarningColor = 0x606000;
-uint32_t Console::ErrorColor = 0xFF0000;
-uint32_t Console::StackColor = 0x000000;
-uint32_t Console::InputColor = 0x0000FF;
-Console::Hook Console::LogHook;
-ConsoleLogView* Console::LogView = nullptr;
+uint32_t Log::InfoColor = 0x000000;
+uint32_t Log::WarningColor = 0x606000;
+uint32_t Log::ErrorColor = 0xFF0000;
+uint32_t Log::StackColor = 0x000000;
+uint32_t Log::InputColor = 0x0000FF;
+Log::Hook Log::LogHook;
+ConsoleLogView* Log::LogView = nullptr;
 
 namespace {
 
@@ -35,7 +34,7 @@ std::string joinLines(const std::vector<std::string>& lines, size_t from) {
 
 }  // namespace
 
-uint32_t Console::colorOf(int level) {
+uint32_t Log::colorOf(int level) {
     switch (level) {
         case WARNING: return WarningColor;
         case ERROR: return ErrorColor;
@@ -52,9 +51,9 @@ std::string withoutStack(const std::string& text, const std::string& message) {
 }
 }  // namespace
 
-void Console::log(int level, const std::string& message) { log(level, message, message); }
+void Log::log(int level, const std::string& message) { log(level, message, message); }
 
-void Console::log(int level, const std::string& message, const std::string& shown) {
+void Log::log(int level, const std::string& message, const std::string& shown) {
     runtime::DebugOutput::write(message);
     if (LogHook && !inHook) {
         inHook = true;
@@ -74,7 +73,7 @@ void Console::log(int level, const std::string& message, const std::string& show
     }
 }
 
-std::string Console::withCause(const std::string& text, const std::exception& e) {
+std::string Log::withCause(const std::string& text, const std::exception& e) {
     if (auto* err = dynamic_cast<const runtime::Error*>(&e)) {
         if (!err->getStackTrace().empty()) return text + "\n" + err->getStackTrace();
         return text + "\nCaused by: " + err->toString();
@@ -82,7 +81,7 @@ std::string Console::withCause(const std::string& text, const std::exception& e)
     return text + "\nCaused by: " + e.what();
 }
 
-std::string Console::withCause(const std::string& text, const std::exception_ptr& e) {
+std::string Log::withCause(const std::string& text, const std::exception_ptr& e) {
     if (!e) return text;
     try {
         std::rethrow_exception(e);
@@ -93,12 +92,12 @@ std::string Console::withCause(const std::string& text, const std::exception_ptr
     }
 }
 
-void Console::info(const std::string& text) { log(INFO, text); }
-void Console::warning(const std::string& text) { log(WARNING, text); }
+void Log::info(const std::string& text) { log(INFO, text); }
+void Log::warning(const std::string& text) { log(WARNING, text); }
 
-bool Console::unheard() { return runtime::DebugOutput::silent() && !LogHook && !LogView; }
+bool Log::unheard() { return runtime::DebugOutput::silent() && !LogHook && !LogView; }
 
-[[gnu::noinline]] void Console::error(const std::string& text) {
+[[gnu::noinline]] void Log::error(const std::string& text) {
     if (unheard()) return;  // nobody would read the stack it costs to capture
     // The trace's header line and this function's own frame are left out.
     std::vector<std::string> lines = QOBUtil::split(runtime::StackTrace::current(0), "\n");
@@ -107,39 +106,35 @@ bool Console::unheard() { return runtime::DebugOutput::silent() && !LogHook && !
     log(ERROR, message, text);
 }
 
-void Console::info(const std::string& text, const std::exception& e) {
+void Log::info(const std::string& text, const std::exception& e) {
     if (unheard()) return;
     const std::string message = withCause(text, e);
     log(INFO, message, withoutStack(text, message));
 }
-void Console::warning(const std::string& text, const std::exception& e) {
+void Log::warning(const std::string& text, const std::exception& e) {
     if (unheard()) return;
     const std::string message = withCause(text, e);
     log(WARNING, message, withoutStack(text, message));
 }
-void Console::error(const std::string& text, const std::exception& e) {
+void Log::error(const std::string& text, const std::exception& e) {
     if (unheard()) return;
     const std::string message = withCause(text, e);
     log(ERROR, message, withoutStack(text, message));
 }
 
-void Console::info(const std::string& text, const runtime::Event& e) {
-    log(INFO, text + "\nCaused by: " + e.toString());
-}
-void Console::warning(const std::string& text, const runtime::Event& e) {
+void Log::info(const std::string& text, const runtime::Event& e) { log(INFO, text + "\nCaused by: " + e.toString()); }
+void Log::warning(const std::string& text, const runtime::Event& e) {
     log(WARNING, text + "\nCaused by: " + e.toString());
 }
-void Console::error(const std::string& text, const runtime::Event& e) {
-    log(ERROR, text + "\nCaused by: " + e.toString());
-}
+void Log::error(const std::string& text, const runtime::Event& e) { log(ERROR, text + "\nCaused by: " + e.toString()); }
 
-void Console::error(const std::string& text, const std::exception_ptr& e) {
+void Log::error(const std::string& text, const std::exception_ptr& e) {
     if (unheard()) return;
     const std::string message = withCause(text, e);
     log(ERROR, message, withoutStack(text, message));
 }
 
-[[gnu::noinline]] void Console::stackTrace(int maxLines) {
+[[gnu::noinline]] void Log::stackTrace(int maxLines) {
     // getStackTrace leaves out its own frame; the first line left is ours.
     std::vector<std::string> lines = QOBUtil::getStackTrace(maxLines);
     std::string text = joinLines(lines, 1);

@@ -1,12 +1,12 @@
-#include "gulpo/Shark.h"
+#include "gulpo/play/Shark.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "gulpo/Gameplay.h"
-#include "gulpo/GameplayAssets.h"
+#include "gulpo/play/Gameplay.h"
+#include "gulpo/assets/GameplayAssets.h"
 #include "gulpo/GulpoGame.h"
-#include "gulpo/Sounds.h"
+#include "gulpo/assets/Sounds.h"
 #include "kivo/display/KivoEmitter.h"
 #include "qob/QOBUtil.h"
 #include "qob/easing/Easers.h"

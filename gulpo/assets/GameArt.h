@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "gulpo/LevelButton.h"
+#include "gulpo/screens/LevelButton.h"
 #include "kivo/display/KivoObject.h"
 
 namespace gulpo {

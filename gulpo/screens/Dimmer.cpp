@@ -1,4 +1,4 @@
-#include "gulpo/Dimmer.h"
+#include "gulpo/screens/Dimmer.h"
 
 #include "gulpo/GulpoGame.h"
 #include "kivo/display/KivoQuad.h"

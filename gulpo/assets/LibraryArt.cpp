@@ -1,14 +1,14 @@
-#include "gulpo/LibraryArt.h"
+#include "gulpo/assets/LibraryArt.h"
 
 #include <array>
 
-#include "gulpo/GameplayAssets.h"
+#include "gulpo/assets/GameplayAssets.h"
 #include "kivo/KivoLibrary.h"
 #include "kivo/display/KivoAnim.h"
 #include "kivo/display/KivoEmitter.h"
 #include "kivo/display/KivoStaticText.h"
 #include "kivo/text/KivoFont.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "runtime/Error.h"
 
 namespace gulpo {
@@ -22,15 +22,15 @@ constexpr double CHAIN_BURST_LIFETIME = 0.01;
 kivo::KivoObjectPtr LibraryArt::makeAnim(const std::string& name) {
     auto data = kivo::KivoLibrary::getAnimData(kivo::ResourceCouplet{LibraryName, name});
     if (!data) {
-        qob::Console::error("Missing animation: " + name);
+        qob::Log::error("Missing animation: " + name);
         return std::make_shared<kivo::KivoObjectContainer>();
     }
     try {
         return std::make_shared<kivo::KivoAnim>(data);
     } catch (const runtime::Error& e) {
         const std::string parts = GameplayAssets::unbuildableParts(name);
-        qob::Console::warning("Missing animation: " + name + " (" + (parts.empty() ? e.message() : parts) +
-                              "; the game goes on without it)");
+        qob::Log::warning("Missing animation: " + name + " (" + (parts.empty() ? e.message() : parts) +
+                          "; the game goes on without it)");
         return std::make_shared<kivo::KivoObjectContainer>();
     }
 }
@@ -63,7 +63,7 @@ LevelButtonParts LibraryArt::levelButton() {
 TextLine LibraryArt::title(const std::string& text) {
     auto font = kivo::KivoFont::Registry.find(TitleFont);
     if (font == kivo::KivoFont::Registry.end() || !font->second) {
-        qob::Console::error(std::string("Missing font: ") + TitleFont);
+        qob::Log::error(std::string("Missing font: ") + TitleFont);
         return {std::make_shared<kivo::KivoObjectContainer>(), 0};
     }
     auto line = std::make_shared<kivo::KivoStaticText>(font->second, text);

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "gulpo/Munchie.h"
+#include "gulpo/play/Munchie.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "qob/Time.h"
 

@@ -1,6 +1,6 @@
-#include "gulpo/GameplayAssets.h"
+#include "gulpo/assets/GameplayAssets.h"
 
-#include "gulpo/Gameplay.h"
+#include "gulpo/play/Gameplay.h"
 
 #include <map>
 #include <set>
@@ -12,7 +12,7 @@
 #include "kivo/display/KivoDynamicText.h"
 #include "kivo/display/KivoImage.h"
 #include "kivo/display/KivoQuad.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "runtime/Error.h"
 
 namespace gulpo {
@@ -69,14 +69,17 @@ kivo::KivoObjectContainer& partFor(kivo::KivoObjectContainer& anim, const std::s
 // A library that is loaded but lacks a resource is logged, once for each
 // name; without a library the stand-ins are expected and nothing is logged.
 void reportMissing(const std::string& kind, const std::string& name, const std::string& reason = "") {
-    static std::set<std::string> reported;
     if (!kivo::KivoLibrary::find(GameplayAssets::LibraryName)) return;
-    if (reported.insert(kind + " " + name).second)
-        qob::Console::warning("Missing " + kind + ": " + name + " (" + (reason.empty() ? "" : reason + "; ") +
-                              "the game goes on without it)");
+    if (GameplayAssets::Reported.insert(kind + " " + name).second)
+        qob::Log::warning("Missing " + kind + ": " + name + " (" + (reason.empty() ? "" : reason + "; ") +
+                          "the game goes on without it)");
 }
 
 }  // namespace
+
+std::set<std::string> GameplayAssets::Reported;
+
+void GameplayAssets::forgetReported() { Reported.clear(); }
 
 std::string GameplayAssets::unbuildableParts(const std::string& name) {
     auto library = kivo::KivoLibrary::find(LibraryName);

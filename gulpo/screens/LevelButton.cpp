@@ -1,10 +1,10 @@
-#include "gulpo/LevelButton.h"
+#include "gulpo/screens/LevelButton.h"
 
 #include <string>
 
-#include "gulpo/SaveData.h"
-#include "gulpo/Sounds.h"
-#include "gulpo/TitleScreen.h"
+#include "gulpo/progress/SaveData.h"
+#include "gulpo/assets/Sounds.h"
+#include "gulpo/screens/TitleScreen.h"
 #include "kivo/display/KivoBaseText.h"
 #include "kivo/events/TouchEvent.h"
 #include "qob/Time.h"
