@@ -49,7 +49,6 @@
   if (params.get("virtual-time") === "1") args.push("--virtual-time");
   if (params.has("frames")) args.push("--frames", params.get("frames"));
   if (params.has("input")) args.push("--input", "/input-script.txt");
-  if (params.get("debug") === "1") args.push("debug=1");
 
   // Fetches a file of the site with progress; resolves to its bytes.
   async function fetchWithProgress(url, onProgress) {
@@ -134,6 +133,8 @@
       Promise.all([library, script]).then(function ([bytes, text]) {
         FS.writeFile("/GulpoAssets.swg", bytes);
         if (text !== null) FS.writeFile("/input-script.txt", text);
+        // The desktop's localParams.cfg beside the program, which start-up reads.
+        if (params.get("debug") === "1") FS.writeFile("/localParams.cfg", "debug=1");
         progress.value = 1;
         Module.removeRunDependency("library");
       }, function (error) {
