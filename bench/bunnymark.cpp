@@ -40,7 +40,7 @@
 #include "kivo/texture/KivoTexture.h"
 #include "kivo/texture/KivoTexturePage.h"
 #include "qob/AppBase.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "runtime/NativeApp.h"
 #include "runtime/ProgramMain.h"
 #include "runtime/display/DisplayRasterizer.h"
@@ -293,7 +293,7 @@ public:
         swarm_ = std::make_unique<Swarm>(app.stageWidth(), app.stageHeight());
         stage_ = std::make_shared<kivo::KivoStage>(app, [this](const kivo::KivoStage::ContextPtr& context) {
             if (!context) {
-                qob::Console::error("bunnymark: no GPU context");
+                qob::Log::error("bunnymark: no GPU context");
                 exit(1);
                 return;
             }

@@ -24,6 +24,7 @@
 // new page ends the run, as before pages were shared).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,13 +38,12 @@
 
 #include "bench/support/AllocationCounter.h"
 #include "bench/support/ThreadClock.h"
-#include "gulpo/Gameplay.h"
+#include "gulpo/assets/Sounds.h"
+#include "gulpo/play/Gameplay.h"
+#include "gulpo/play/Shark.h"
+#include "gulpo/progress/SaveData.h"
 #include "kivo/display/KivoBatch.h"
 #include "runtime/gpu/GpuContext.h"
-#include <time.h>
-#include "gulpo/SaveData.h"
-#include "gulpo/Shark.h"
-#include "gulpo/Sounds.h"
 #include "tests/support/PlayHarness.h"
 
 namespace {

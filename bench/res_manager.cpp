@@ -5,6 +5,7 @@
 
 #include "qob/res/BytesValue.h"
 #include "qob/res/ResManager.h"
+#include "tests/support/ResManagerReset.h"
 #include "qob/res/ResModule.h"
 #include "qob/res/ResTextTable.h"
 
@@ -30,7 +31,7 @@ qob::ResModulePtr thousandMembers() {
 }
 
 void BM_FileThousandMembers(benchmark::State& state) {
-    qob::ResManager::reset();
+    qob::ResManagerReset::reset();
     qob::ResManager::init();
     const auto module = thousandMembers();
     const qob::Value lib(module);
@@ -43,7 +44,7 @@ void BM_FileThousandMembers(benchmark::State& state) {
     // Seconds per member, printed with an SI prefix ("1.2u" is 1.2 microseconds).
     state.counters["s_per_member"] =
         benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    qob::ResManager::reset();
+    qob::ResManagerReset::reset();
 }
 BENCHMARK(BM_FileThousandMembers)->Unit(benchmark::kMillisecond);
 

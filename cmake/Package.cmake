@@ -18,7 +18,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# libEGL finds the GPU driver at run time; the linker cannot see that need.
+# SDL and libepoxy open libEGL.so.1 and libGLESv2.so.2 with dlopen, so
+# dpkg-shlibdeps cannot see them; libEGL then finds the GPU driver at run time.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libegl1, libgles2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libegl-mesa0, libgl1-mesa-dri")
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package/DebianGamesLayout.cmake)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};game;/")

@@ -13,7 +13,7 @@
 #include "kivo/texture/KivoTexture.h"
 #include "kivo/texture/KivoTexturePage.h"
 #include "qob/AppBase.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "runtime/NativeApp.h"
 #include "runtime/ProgramMain.h"
 #include "runtime/display/Shape.h"
@@ -55,7 +55,7 @@ public:
     void appInitialized(const std::vector<std::string>&) override {
         stage_ = std::make_shared<KivoStage>(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
             if (!context) {
-                qob::Console::error("images: no GPU context");
+                qob::Log::error("images: no GPU context");
                 exit(1);
                 return;
             }

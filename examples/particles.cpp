@@ -14,7 +14,7 @@
 #include "kivo/particles/KivoParticles.h"
 #include "kivo/texture/KivoTexture.h"
 #include "qob/AppBase.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/Json.h"
 #include "runtime/NativeApp.h"
 #include "runtime/ProgramMain.h"
@@ -46,7 +46,7 @@ public:
     void appInitialized(const std::vector<std::string>&) override {
         stage_ = std::make_shared<KivoStage>(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
             if (!context) {
-                qob::Console::error("particles: no GPU context");
+                qob::Log::error("particles: no GPU context");
                 exit(1);
                 return;
             }

@@ -12,7 +12,7 @@
 #include "kivo/display/KivoQuad.h"
 #include "kivo/display/KivoStage.h"
 #include "qob/AppBase.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "runtime/NativeApp.h"
 #include "runtime/ProgramMain.h"
 
@@ -33,7 +33,7 @@ public:
     void appInitialized(const std::vector<std::string>&) override {
         stage_ = std::make_shared<KivoStage>(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
             if (!context) {
-                qob::Console::error("quads: no GPU context");
+                qob::Log::error("quads: no GPU context");
                 exit(1);
                 return;
             }

@@ -12,7 +12,7 @@
 #include "kivo/display/KivoQuad.h"
 #include "kivo/display/KivoStage.h"
 #include "qob/AppBase.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "runtime/NativeApp.h"
 #include "runtime/ProgramMain.h"
 
@@ -25,7 +25,7 @@ public:
     void appInitialized(const std::vector<std::string>&) override {
         stage_ = std::make_shared<KivoStage>(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
             if (!context) {
-                qob::Console::error("text: no GPU context");
+                qob::Log::error("text: no GPU context");
                 exit(1);
                 return;
             }

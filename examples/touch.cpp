@@ -16,7 +16,7 @@
 #include "kivo/display/KivoStage.h"
 #include "kivo/events/TouchEvent.h"
 #include "qob/AppBase.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "runtime/NativeApp.h"
 #include "runtime/ProgramMain.h"
 
@@ -29,7 +29,7 @@ public:
     void appInitialized(const std::vector<std::string>&) override {
         stage_ = std::make_shared<KivoStage>(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
             if (!context) {
-                qob::Console::error("touch: no GPU context");
+                qob::Log::error("touch: no GPU context");
                 exit(1);
                 return;
             }
@@ -68,12 +68,11 @@ private:
             listen(*card, TouchEvent::UP, [c](runtime::Event&) { c->setShade(1); });
             listen(*card, TouchEvent::CLICK, [c, name](runtime::Event&) {
                 c->setColor(0x43A047);
-                qob::Console::info("touch: click on " + name);
+                qob::Log::info("touch: click on " + name);
             });
         }
         // The container hears its children's clicks along the hit path.
-        listen(*cards, TouchEvent::CLICK,
-               [](runtime::Event&) { qob::Console::info("touch: click reached the cards"); });
+        listen(*cards, TouchEvent::CLICK, [](runtime::Event&) { qob::Log::info("touch: click reached the cards"); });
 
         // A translucent band across the cards that the pointer passes through.
         auto band = std::make_shared<KivoQuad>(900, 40, 0xFFFFFF);

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "gulpo/SaveData.h"
+#include "gulpo/progress/SaveData.h"
 #include "runtime/store/LocalStore.h"
 
 namespace fs = std::filesystem;

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
-#include "gulpo/Dimmer.h"
-#include "gulpo/Gameplay.h"
-#include "gulpo/Levels.h"
-#include "gulpo/PauseDialog.h"
-#include "gulpo/Resources.h"
-#include "gulpo/SaveData.h"
-#include "gulpo/Sounds.h"
-#include "gulpo/TitleScreen.h"
+#include "gulpo/assets/GameplayAssets.h"
+#include "gulpo/screens/Dimmer.h"
+#include "gulpo/play/Gameplay.h"
+#include "gulpo/progress/Levels.h"
+#include "gulpo/screens/PauseDialog.h"
+#include "gulpo/assets/Resources.h"
+#include "gulpo/progress/SaveData.h"
+#include "gulpo/assets/Sounds.h"
+#include "gulpo/screens/TitleScreen.h"
 #include "kivo/KivoLibrary.h"
 #include "kivo/KivoUtils.h"
 #include "kivo/display/KivoObjectContainer.h"
@@ -68,6 +69,7 @@ GulpoGame::~GulpoGame() {
     if (TitleScreen::Singleton) TitleScreen::Singleton->removeFromParent();
     PauseDialog::close();
     Dimmer::DimQuad.reset();
+    GameplayAssets::forgetReported();
     CurrGame.reset();
     if (consoleSetUp_) qob::Console::dispose();
     CenterStage.reset();
@@ -105,7 +107,7 @@ void GulpoGame::appInitialized(const std::vector<std::string>&) {
     app.stage().addChild(Display);
     GameStage = std::make_shared<kivo::KivoStage>(app, [this](const auto& context) {
         if (!context) {
-            qob::Console::error("No GPU context: the game cannot draw");
+            qob::Log::error("No GPU context: the game cannot draw");
             return;
         }
         stageReady();
@@ -156,17 +158,21 @@ void GulpoGame::windowResized() {
 }
 
 void GulpoGame::finishStartup(int w, int h) {
+    // The size is logged before and again after the screen metrics are
+    // worked out: the start-up has always written the line twice, so logs
+    // of every version read the same, and a reader of the log can tell a run
+    // that stopped inside the metrics (one line) from one that got past them.
     const std::string size = "Stage: " + std::to_string(w) + "x" + std::to_string(h);
-    qob::Console::info(size);
+    qob::Log::info(size);
     const double d = applyScreenMetrics(w, h, runtime::NativeApp::get().screenDPI());
-    qob::Console::info(size);
+    qob::Log::info(size);
     const double density = kivo::KivoUtils::ScreenPixelDensity;
     GameStage->setScaleX(density * DebugScale);
     GameStage->setScaleY(density * DebugScale);
     Display->setScaleX(density);
     Display->setScaleY(density);
-    qob::Console::info("ReportedDPI: " + qob::numberToString(d) + " EffectiveDPI: " + qob::numberToString(ScreenDPI) +
-                       " ScreenSizeFactor: " + qob::numberToString(ScreenSizeFactor));
+    qob::Log::info("ReportedDPI: " + qob::numberToString(d) + " EffectiveDPI: " + qob::numberToString(ScreenDPI) +
+                   " ScreenSizeFactor: " + qob::numberToString(ScreenSizeFactor));
     qob::Console::HotCornerSize = 0.5 * d;  // half an inch
 
     qob::Localize::init();
@@ -197,14 +203,14 @@ void GulpoGame::setupConsole() {
     qob::Console::init();
     qob::Console::setTildeTrigger();
     qob::Console::setHotCornerTrigger();
-    qob::Console::info("Gulpo Game " + AppVersion + " starting up");
+    qob::Log::info("Gulpo Game " + AppVersion + " starting up");
     // Each command answers with a line, and an open title screen shows the
     // new statuses at once.
     const auto changeSave = [](void (*change)(), const char* done) {
         return [change, done](const std::vector<std::string>&) {
             change();
             if (TitleScreen::Singleton) TitleScreen::Singleton->rebuildButtons();
-            qob::Console::info(done);
+            qob::Log::info(done);
         };
     };
     qob::Console::addCommands({
@@ -238,7 +244,7 @@ void GulpoGame::startPlay() {
     try {
         postResourceLoad();
     } catch (const std::exception& e) {
-        qob::Console::error("The game could not be set up after loading its assets", e);
+        qob::Log::error("The game could not be set up after loading its assets", e);
         const auto* error = dynamic_cast<const runtime::Error*>(&e);
         showStartupError("The game could not be set up after loading its assets: " +
                          (error ? error->message() : std::string(e.what())));
@@ -289,7 +295,7 @@ void GulpoGame::frameLoop() {
     if (!titleDrawn_ && TitleScreen::Singleton) {
         // The moment the game is usable; the launch benchmark waits for this line.
         titleDrawn_ = true;
-        qob::Console::info("Title screen drawn after " + std::to_string(runtime::NativeApp::get().getTimer()) + " ms");
+        qob::Log::info("Title screen drawn after " + std::to_string(runtime::NativeApp::get().getTimer()) + " ms");
     }
 }
 

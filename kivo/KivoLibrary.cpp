@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "kivo/text/KivoFont.h"
+#include "kivo/texture/BindCompletion.h"
 #include "qob/L.h"
 #include "runtime/ByteArray.h"
 #include "runtime/Error.h"
@@ -77,34 +78,17 @@ KivoParticlesPtr KivoLibrary::getParticles(const std::string& name) const { retu
 // ---- binding and unloading ------------------------------------------------------
 
 void KivoLibrary::bind(KivoStage& stage, std::function<void(bool)> onComplete) {
-    struct Reports {
-        int32_t remaining;
-        bool ok = true;
-        std::function<void(bool)> done;
-        void report(bool success) {
-            ok = ok && success;
-            if (--remaining == 0 && done) done(ok);
-        }
-    };
     if (NumTotalTextures <= 0) {
         if (onComplete) onComplete(true);
         return;
     }
-    auto reports = std::make_shared<Reports>(Reports{NumTotalTextures, true, std::move(onComplete)});
-    const uint32_t id = stage.StageID;
+    auto completion = BindCompletion::make(static_cast<size_t>(NumTotalTextures), std::move(onComplete));
     // Copies: the completion may unload this library while the last one reports.
     const auto pages = TexturePages;
     const auto fonts = Fonts;
-    for (const auto& [name, page] : pages) {
-        // A page bound to this stage before reports nothing more: count it now.
-        if (id < page->Bindings.size() && page->Bindings[id]) {
-            reports->report(page->Bindings[id]->MyTexture != nullptr);
-        } else if (!page->bind(stage, [reports](bool success) { reports->report(success); })) {
-            reports->report(false);  // the page refused: no source or no context
-        }
-    }
+    for (const auto& [name, page] : pages) completion->bindPage(*page, stage);
     for (const auto& [name, font] : fonts) {
-        font->bind(stage, [reports](bool success) { reports->report(success); });
+        font->bind(stage, [completion](bool success) { completion->report(success); });
     }
 }
 

@@ -6,7 +6,7 @@
 #include "kivo/data/KivoAnimData.h"
 #include "kivo/text/KivoFont.h"
 #include "kivo/texture/TextureVariants.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/Json.h"
 #include "qob/L.h"
 #include "qob/Localize.h"
@@ -205,8 +205,8 @@ void KivoLibrary::readParticles(runtime::ByteArray& bytes) {
         // so the effect is made without one (it draws nothing) and logged.
         KivoTexturePtr texture = getTexture(resolveResourceName(textureName));
         if (!texture) {
-            qob::Console::error("Particle effect " + name + ": texture " + textureName +
-                                " is in a library that is not loaded");
+            qob::Log::error("Particle effect " + name + ": texture " + textureName +
+                            " is in a library that is not loaded");
         }
         Particles[name] = std::make_shared<KivoParticles>(std::move(texture), qob::Json::parse(configuration));
     }
@@ -239,7 +239,7 @@ void KivoLibrary::loadStrings(runtime::ByteArray& bytes) {
         Locales.emplace_back(name, entry.Parent);
         locales[name] = std::move(entry);
         inFileOrder.push_back(name);
-        qob::Console::info("Loaded strings for locale " + name);
+        qob::Log::info("Loaded strings for locale " + name);
     }
     // "en-US" also answers for "en" unless the file has an "en" of its own;
     // of several such names the first in the file wins.
@@ -265,14 +265,14 @@ void KivoLibrary::addStrings(runtime::ByteArray& bytes, const LocaleTable& local
     std::set<std::string> seen;
     for (std::string at = name;;) {
         if (!seen.insert(at).second) {
-            qob::Console::warning("Locale " + at + " is its own parent");
+            qob::Log::warning("Locale " + at + " is its own parent");
             break;
         }
         const StringsLocale& entry = locales.at(at);
         chain.push_back(&entry);
         if (entry.Parent.empty()) break;
         if (!locales.count(entry.Parent)) {
-            qob::Console::warning("Locale " + at + " has parent " + entry.Parent + ", which the library lacks");
+            qob::Log::warning("Locale " + at + " has parent " + entry.Parent + ", which the library lacks");
             break;
         }
         at = entry.Parent;

@@ -1,7 +1,7 @@
 // KivoUtils: sizing helpers, colour vectors, rectangle transforms and the
 // rasterising of any texture source into a page bitmap.
 #include "kivo/KivoUtils.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +64,7 @@ void KivoUtils::loadBitmapFromURL(const std::string& url, BitmapResult onResult)
         },
         [onResult = std::move(onResult)](runtime::WorkerPool::Result result) {
             if (!result.error.empty() || !result.value) {
-                qob::Console::error("Error loading texture image: " + result.error);
+                qob::Log::error("Error loading texture image: " + result.error);
                 onResult(nullptr);
                 return;
             }
@@ -137,7 +137,7 @@ void drawStep(Drawable thing, const Rectangle& bounds, bool transparent, double 
 void KivoUtils::anythingToTextureBitmap(const TextureSource& source, const Rectangle& bounds, bool transparent,
                                         double scale, BitmapResult onResult, std::optional<std::string> quality) {
     if (source.isNone()) {
-        qob::Console::error("Tried to make bitmap from null source");
+        qob::Log::error("Tried to make bitmap from null source");
         onResult(nullptr);
         return;
     }
@@ -176,7 +176,7 @@ void KivoUtils::anythingToTextureBitmap(const TextureSource& source, const Recta
             },
             false);
     } else {
-        qob::Console::error("Texture with unknown source: " + resolved.toString());
+        qob::Log::error("Texture with unknown source: " + resolved.toString());
     }
 }
 

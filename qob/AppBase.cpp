@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/Error.h"
 #include "qob/NumberConvert.h"
 #include "qob/SoundManager.h"
@@ -166,9 +166,9 @@ void AppBase::onInvoke(runtime::InvokeEvent& event) {
     try {
         appInitialized(event.arguments);
     } catch (const std::exception& e) {
-        Console::error("Error in appInitialized:", e);
+        Log::error("Error in appInitialized:", e);
     } catch (...) {
-        Console::error("Error in appInitialized:", std::current_exception());
+        Log::error("Error in appInitialized:", std::current_exception());
     }
     frameListener_ = runtime::makeListener([this](runtime::Event&) { onFrame(); });
     app.addEventListener(runtime::NativeApp::ENTER_FRAME, frameListener_);
@@ -199,7 +199,7 @@ void AppBase::guardFrameLoop() {
     LastFrameLoopError = nullptr;
     LastFrameLoopErrorStack.clear();
     if (LastFrameLoopErrorCount > 0) {
-        Console::error("( +" + std::to_string(LastFrameLoopErrorCount) + " more just like it!)");
+        Log::error("( +" + std::to_string(LastFrameLoopErrorCount) + " more just like it!)");
         LastFrameLoopErrorCount = 0;
     }
 }
@@ -209,7 +209,7 @@ void AppBase::reportFrameLoopError(std::exception_ptr error, const std::string& 
         ++LastFrameLoopErrorCount;
         return;
     }
-    Console::error("Error in frame loop.", error);
+    Log::error("Error in frame loop.", error);
     LastFrameLoopError = error;
     LastFrameLoopErrorStack = stack;
 }
@@ -278,8 +278,8 @@ std::shared_ptr<ConfigProperties> AppBase::parseConfigFile(const std::string& fi
     std::filesystem::path path = std::filesystem::path(CurrentDir.empty() ? "." : CurrentDir) / filename;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        Console::warning("Couldn't open config file " + filename,
-                         Error(std::string("Cannot open ") + path.string() + ": " + std::strerror(errno)));
+        Log::warning("Couldn't open config file " + filename,
+                     Error(std::string("Cannot open ") + path.string() + ": " + std::strerror(errno)));
         return std::make_shared<ConfigProperties>();
     }
     std::ostringstream text;

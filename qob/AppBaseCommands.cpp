@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "qob/AppBase.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/graphic/GraphicUtil.h"
 #include "runtime/NativeApp.h"
 #include "runtime/display/Stage.h"
@@ -44,7 +44,7 @@ void armDisplayProbe() {
     disarmDisplayProbe();
     const auto onPress = [](runtime::MouseEvent& e) {
         const DisplayProbe running = disarmDisplayProbe();  // alive until this call returns
-        Console::info(GraphicUtil::probeDisplayList(e.stageX, e.stageY));
+        Log::info(GraphicUtil::probeDisplayList(e.stageX, e.stageY));
     };
     DisplayProbe& probe = displayProbe();
     probe.capture = runtime::makeListenerFor<runtime::MouseEvent>(onPress);

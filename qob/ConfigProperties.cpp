@@ -1,6 +1,6 @@
 #include "qob/ConfigProperties.h"
 
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/QOBUtil.h"
 #include "runtime/TextCase.h"
 
@@ -9,7 +9,7 @@ namespace qob {
 std::shared_ptr<ConfigProperties> ConfigProperties::parseConfig(std::string_view data) {
     auto result = std::make_shared<ConfigProperties>();
     if (data.empty()) {
-        Console::info("Parsed empty config file");
+        Log::info("Parsed empty config file");
         return result;
     }
     size_t start = 0;
@@ -21,7 +21,7 @@ std::shared_ptr<ConfigProperties> ConfigProperties::parseConfig(std::string_view
         if (line.empty() || line[0] == '#') continue;
         size_t eq = line.find('=');
         if (eq == std::string::npos) {
-            Console::warning("Invalid config line: " + line);
+            Log::warning("Invalid config line: " + line);
             continue;
         }
         size_t second = line.find('=', eq + 1);

@@ -1,6 +1,6 @@
 #pragma once
 // What the developer console's on-screen log offers the log
-// (Console::LogView). Null until the console is created.
+// (Log::LogView). Null until the console is created.
 
 #include <cstdint>
 #include <string>

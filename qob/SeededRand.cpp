@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "qob/NumberConvert.h"
+#include "runtime/Assert.h"
 
 namespace qob {
 
@@ -36,6 +37,7 @@ void SeededRand::regenerate() {
 
 uint32_t SeededRand::rand() {
     if (index_ == 0) regenerate();
+    GULPO_ASSERT(index_ >= 0 && index_ < static_cast<int32_t>(words_.size()));
     uint32_t t = words_[index_];
     t ^= t >> 11;
     t ^= (t << 7) & 0x9D2C5680u;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/res/ResManager.h"
 #include "qob/res/SoundValue.h"
 
@@ -18,7 +18,7 @@ void SoundManager::init() {
 
 void SoundManager::setGlobalVolume(double volume) {
     if (!GlobalSound) {
-        Console::error("SoundManager.setGlobalVolume called before SoundManager.init");
+        Log::error("SoundManager.setGlobalVolume called before SoundManager.init");
         return;
     }
     if (std::isnan(volume)) return;

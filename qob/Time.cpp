@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "runtime/NativeApp.h"
 
 namespace qob {
@@ -21,9 +21,9 @@ bool guarded(const char* prefix, F&& fn) {
         fn();
         return false;
     } catch (const std::exception& e) {
-        Console::error(prefix, e);
+        Log::error(prefix, e);
     } catch (...) {
-        Console::error(prefix, std::current_exception());
+        Log::error(prefix, std::current_exception());
     }
     return true;
 }

@@ -12,7 +12,9 @@ PACKAGES=(
     nlohmann-json3-dev libpugixml-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     flite sox libsox-fmt-mp3 fonts-comic-neue fonts-dejavu-core fonts-liberation2
+    pocketsphinx pocketsphinx-en-us
     dpkg-dev fakeroot desktop-file-utils appstream lintian
+    emscripten libstb-dev nodejs chromium imagemagick
 )
 
 missing=()

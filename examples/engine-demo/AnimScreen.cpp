@@ -9,7 +9,7 @@
 #include "kivo/display/KivoEmitter.h"
 #include "kivo/display/KivoNativeText.h"
 #include "kivo/events/TouchEvent.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/easing/Easers.h"
 #include "runtime/Error.h"
 
@@ -66,7 +66,7 @@ void AnimScreen::load(KivoStage& stage, const std::string& libraryFile) {
 }
 
 void AnimScreen::showError(const std::string& message) {
-    qob::Console::error("engine-demo: " + message);
+    qob::Log::error("engine-demo: " + message);
     auto text = std::make_shared<KivoNativeText>("DejaVu Sans", 20, message);
     text->setColor(0xFFFFFF);
     text->setMaxWidth(900);
@@ -89,7 +89,7 @@ void AnimScreen::build() {
     buildButtons();
     buildEffects();
     Ready = true;
-    qob::Console::info("engine-demo: animations ready");
+    qob::Log::info("engine-demo: animations ready");
 }
 
 // The shark as the game shows it: the picture turns at the ends of its

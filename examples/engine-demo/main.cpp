@@ -30,7 +30,7 @@
 #include "kivo/display/KivoQuad.h"
 #include "kivo/display/KivoStage.h"
 #include "qob/AppBase.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/Time.h"
 #include "qob/easing/EaseAny.h"
 #include "qob/easing/Easers.h"
@@ -154,7 +154,7 @@ struct Demo {
         on(TouchEvent::UP, [this](runtime::Event&) { button->setShade(1); });
         on(TouchEvent::CLICK, [this](runtime::Event&) {
             ++clicks;
-            qob::Console::info("engine-demo: click " + std::to_string(clicks));
+            qob::Log::info("engine-demo: click " + std::to_string(clicks));
             // The marker hops to its next place with a bounce.
             qob::Time::Singleton->ease(marker, qob::Easers::bounce, 0.4)
                 ->add("x", marker->x(), 680 + (clicks % 12) * 20);
@@ -263,7 +263,7 @@ public:
         demo_.stage =
             std::make_shared<KivoStage>(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
                 if (!context) {
-                    qob::Console::error("engine-demo: no GPU context");
+                    qob::Log::error("engine-demo: no GPU context");
                     exit(1);
                     return;
                 }

@@ -30,6 +30,7 @@
 namespace {
 
 using qob::Console;
+using qob::Log;
 using qob::ResManager;
 using qob::Value;
 
@@ -55,7 +56,7 @@ public:
         // Asking for a resource of a library not yet here starts loading it.
         if (auto future = ResManager::getResource("UI.Labels.Title").as<qob::Future>()) {
             future->Callback = [this](const Value& text) {
-                Console::info("resources-demo: title future gave \"" + text.toString() + "\"");
+                Log::info("resources-demo: title future gave \"" + text.toString() + "\"");
                 title_->setText(text.toString());
             };
         }
@@ -87,7 +88,7 @@ private:
     }
 
     void libraryLoaded(const std::string& name) {
-        Console::info("resources-demo: library " + name + " filed");
+        Log::info("resources-demo: library " + name + " filed");
         if (name == "shapes") {
             place(ResManager::getDisplayObject("shapes.star"), 60, 110);
             place(ResManager::getDisplayObject("shapes.badge"), 220, 130);
@@ -108,12 +109,11 @@ private:
         files_->setNotifyGroup(
             "files",
             [](const Value& group, bool hadErrors) {
-                Console::info("resources-demo: group " + group.toString() + " done" +
-                              (hadErrors ? " with errors" : ""));
+                Log::info("resources-demo: group " + group.toString() + " done" + (hadErrors ? " with errors" : ""));
             },
             [this](const Value& group, const std::string& id, uint32_t type, const Value& resource) {
-                Console::info("resources-demo: " + group.toString() + " loaded " + id + " (type " +
-                              std::to_string(type) + ")");
+                Log::info("resources-demo: " + group.toString() + " loaded " + id + " (type " + std::to_string(type) +
+                          ")");
                 if (auto picture = resource.as<qob::DisplayValue>(); picture && picture->Bitmap) {
                     place(std::make_shared<runtime::Bitmap>(picture->Bitmap), 40, 300);
                 } else if (resource.isText()) {
@@ -121,7 +121,7 @@ private:
                 }
             },
             [this](const Value& group, const std::string& id, const std::string& reason) {
-                Console::info("resources-demo: " + group.toString() + " failed " + id + ": " + reason);
+                Log::info("resources-demo: " + group.toString() + " failed " + id + ": " + reason);
                 label(40, 380, 16, "Failed: " + id)->setTextColor(0xC62828);
             });
     }

@@ -133,7 +133,7 @@ private:
             ++clicks_;
             showStatus();
         };
-        listen(*click, UIEvent::CLICK_INSTANT, [] { Console::info("widgets-demo: instant click"); });
+        listen(*click, UIEvent::CLICK_INSTANT, [] { Log::info("widgets-demo: instant click"); });
         listen(*repeat, UIEvent::CLICK_REPEAT, [this] {
             ++repeats_;
             showStatus();
@@ -216,18 +216,18 @@ private:
     void console() {
         CommandTable commands;
         commands["add"] = {"a b", "Adds two numbers", [](const std::vector<std::string>& a) {
-                               Console::info(a[0] + " + " + a[1] + " = " +
-                                             numberToString(Value(a[0]).toNumber() + Value(a[1]).toNumber()));
+                               Log::info(a[0] + " + " + a[1] + " = " +
+                                         numberToString(Value(a[0]).toNumber() + Value(a[1]).toNumber()));
                            }};
         commands["say"] = {"word ...", "Says the words back", [](const std::vector<std::string>& a) {
                                std::string line;
                                for (const auto& w : a) line += (line.empty() ? "" : " ") + w;
-                               Console::info("widgets-demo says: " + line);
+                               Log::info("widgets-demo says: " + line);
                            }};
         Console::init(&commands);
         Console::setTildeTrigger();
         Console::setHotCornerTrigger();
-        Console::info("widgets-demo: press ` for the console");
+        Log::info("widgets-demo: press ` for the console");
     }
 
     std::shared_ptr<runtime::Sprite> root_;

@@ -80,11 +80,48 @@ void writeKey(const ObjectKeyData& key, runtime::ByteArray& bytes) {
     }
 }
 
-// Keeps action chains from recursing without end.
-struct DepthGuard {
-    int& depth;
-    explicit DepthGuard(int& d) : depth(d) { ++depth; }
-    ~DepthGuard() { --depth; }
+// The action lists one outermost setFrame runs, counting those its jumps
+// run through the players (into this animation or another), so that a chain
+// of jumps is cut however it loops. The counts live on the outermost call's
+// stack: the shared, const animation data holds no state of its own, and
+// nothing is left over when a call ends, by return or by throw.
+class ActionChain {
+public:
+    ActionChain() : outermost_(running_ == nullptr) {
+        if (outermost_) running_ = &counts_;
+    }
+    ~ActionChain() {
+        if (outermost_) running_ = nullptr;
+    }
+    ActionChain(const ActionChain&) = delete;
+    ActionChain& operator=(const ActionChain&) = delete;
+
+    // Whether one more action list may run at this depth of jumps.
+    bool mayRun() const {
+        return running_->depth < KivoAnimData::MaxActionDepth && running_->runs < KivoAnimData::MaxActionRuns;
+    }
+    // Runs one action list one jump deeper.
+    template <typename Run>
+    void run(Run run) {
+        Counts& counts = *running_;
+        ++counts.runs;
+        ++counts.depth;
+        struct Back {
+            Counts& c;
+            ~Back() { --c.depth; }
+        } back{counts};
+        run();
+    }
+
+private:
+    struct Counts {
+        int depth = 0;
+        int runs = 0;
+    };
+    // The chain of the setFrame running now (one thread runs them all).
+    static inline Counts* running_ = nullptr;
+    bool outermost_;
+    Counts counts_;
 };
 
 }  // namespace
@@ -177,15 +214,11 @@ KivoObject* KivoAnimData::instanceFor(const ObjectKeyData& key, KivoAnimControl&
 }
 
 void KivoAnimData::setFrame(uint32_t frame, KivoAnimControl& player, bool force) const {
-    if (ActionDepth == 0) ActionRuns = 0;
+    ActionChain chain;
     for (size_t layer = 0; layer < Layers.size(); ++layer) {
         const FrameData* span = spanAt(layer, frame);
         if (!span) continue;
-        if (span->Actions && ActionDepth < MaxActionDepth && ActionRuns < MaxActionRuns) {
-            ++ActionRuns;
-            DepthGuard guard(ActionDepth);
-            KivoAnimAction::trigger(*span->Actions, player);
-        }
+        if (span->Actions && chain.mayRun()) chain.run([&] { KivoAnimAction::trigger(*span->Actions, player); });
         if (span->Tween && span->Tween->NextFrame) {
             if (KivoObject* object = instanceFor(span->Objects.front(), player)) applyTween(*span, frame, *object);
         } else if (force || frame == span->Keyframe) {

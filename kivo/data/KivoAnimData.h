@@ -151,9 +151,6 @@ private:
     // Calls visit(instance) for each key of the frame, back layer first.
     template <typename Visit>
     void forEachKeyed(uint32_t frame, const std::vector<std::shared_ptr<KivoObject>>& instances, Visit visit) const;
-
-    mutable int ActionDepth = 0;
-    mutable int ActionRuns = 0;  // action lists run since the outermost setFrame began
 };
 
 using KivoAnimDataPtr = std::shared_ptr<KivoAnimData>;

@@ -66,6 +66,17 @@ double KivoNativeText::adjusterScale() const { return TextAdjuster ? TextAdjuste
 
 void KivoNativeText::bind() {
     NeedsBind = false;
+    double w = 0, h = 0;
+    const double layoutWidth = layOut(w, h);
+    const double adjustY = align(layoutWidth, w, h);
+    Crop = cropInBox(adjustY, w, h);
+    rasterise(Crop);
+    TextWidth = w;
+    TextHeight = h;
+    if (Background) Background->setSize(TextWidth, TextHeight);
+}
+
+double KivoNativeText::layOut(double& w, double& h) {
     NativeFormat = runtime::TextFormat(FontName, FontSize, TextColor, Bold, Italic);
     NativeFormat.align = HAlign == RIGHT    ? runtime::TextFormatAlign::RIGHT
                          : HAlign == CENTER ? runtime::TextFormatAlign::CENTER
@@ -91,8 +102,12 @@ void KivoNativeText::bind() {
         field.setAutoSize(runtime::TextFieldAutoSize::LEFT);
         layoutWidth = field.textWidth() + 4;
     }
-    double w = field.textWidth() + 4, h = field.textHeight() + 4;
+    w = field.textWidth() + 4;
+    h = field.textHeight() + 4;
+    return layoutWidth;
+}
 
+double KivoNativeText::align(double layoutWidth, double& w, double& h) {
     TextHolder = std::make_shared<runtime::Sprite>();
     TextAdjuster = std::make_shared<runtime::Sprite>();
     TextHolder->addChild(TextAdjuster);
@@ -104,17 +119,10 @@ void KivoNativeText::bind() {
         w *= f;
         h *= f;
     }
-
     double adjustX = 0, adjustY = 0;
-    Rectangle crop;
     if (MaxWidth > 0) {
-        if (HAlign == RIGHT) {
-            adjustX = MaxWidth - layoutWidth;
-            crop.x = MaxWidth - w;
-        } else if (HAlign == CENTER) {
-            adjustX = roundHalfUp((MaxWidth - layoutWidth) / 2);
-            crop.x = roundHalfUp((MaxWidth - w) / 2);
-        }
+        if (HAlign == RIGHT) adjustX = MaxWidth - layoutWidth;
+        else if (HAlign == CENTER) adjustX = roundHalfUp((MaxWidth - layoutWidth) / 2);
     }
     if (MaxHeight > 0) {
         if (VAlign == BOTTOM) adjustY = MaxHeight - h;
@@ -122,6 +130,15 @@ void KivoNativeText::bind() {
     }
     TextAdjuster->setX(adjustX);
     TextAdjuster->setY(adjustY);
+    return adjustY;
+}
+
+Rectangle KivoNativeText::cropInBox(double adjustY, double w, double h) const {
+    Rectangle crop;
+    if (MaxWidth > 0) {
+        if (HAlign == RIGHT) crop.x = MaxWidth - w;
+        else if (HAlign == CENTER) crop.x = roundHalfUp((MaxWidth - w) / 2);
+    }
     crop.y = adjustY;
     crop.width = w;
     crop.height = h;
@@ -133,8 +150,10 @@ void KivoNativeText::bind() {
     if (MaxHeight > 0) bottom = std::min(bottom, MaxHeight);
     crop.width = std::max(right - crop.x, 0.0);
     crop.height = std::max(bottom - crop.y, 0.0);
-    Crop = crop;
+    return crop;
+}
 
+void KivoNativeText::rasterise(const Rectangle& crop) {
     if (TextImage) {
         attach(*TextImage, nullptr, false);
         TextImage->dispose();
@@ -152,9 +171,6 @@ void KivoNativeText::bind() {
     } else {
         TextImage.reset();
     }
-    TextWidth = w;
-    TextHeight = h;
-    if (Background) Background->setSize(TextWidth, TextHeight);
 }
 
 void KivoNativeText::dispose(bool rebind) {

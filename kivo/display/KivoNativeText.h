@@ -63,6 +63,19 @@ protected:
     Rectangle Crop;
 
 private:
+    // The steps of bind. Sets the string in a new text field with the
+    // format, wrapping or not; gives the width the lines were laid out in
+    // and sets the text's size, gutters included.
+    double layOut(double& w, double& h);
+    // Holds the field in the adjuster, scales it down to fit when asked
+    // (w and h follow) and places it in the box; gives its vertical offset.
+    double align(double layoutWidth, double& w, double& h);
+    // The part of the holder the image shows: the text where it lies in
+    // the box, kept inside the box.
+    Rectangle cropInBox(double adjustY, double w, double h) const;
+    // Replaces the text image with the holder drawn through `crop`.
+    void rasterise(const Rectangle& crop);
+
     // A change dropped the image since the last bind.
     bool NeedsBind = false;
 };

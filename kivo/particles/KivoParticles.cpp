@@ -7,7 +7,7 @@
 #include <string>
 
 #include "kivo/texture/KivoTexturePage.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/Dict.h"
 #include "qob/NumberConvert.h"
 #include "qob/SeededRand.h"
@@ -59,15 +59,15 @@ KivoParticles::KivoParticles(KivoTexturePtr texture, const qob::Value& configura
     if (count > uint32_t(MAX_PARTICLES)) count = uint32_t(MAX_PARTICLES);
     ParticleDuration = number(config, "duration", 2);
     if (!(ParticleDuration > 0) || !std::isfinite(ParticleDuration)) {
-        qob::Console::warning("Particle duration must be a positive number of seconds, not " +
-                              qob::numberToString(ParticleDuration) + "; using 2");
+        qob::Log::warning("Particle duration must be a positive number of seconds, not " +
+                          qob::numberToString(ParticleDuration) + "; using 2");
         ParticleDuration = 2;
     }
     Granularity = qob::toInt32(number(config, "granularity", 4));
     if (Granularity < 2) Granularity = 2;
     ParticlesPerSlice = count / uint32_t(Granularity);
     NumParticles = ParticlesPerSlice * uint32_t(Granularity);
-    if (NumParticles == 0) qob::Console::warning("Particle effect has fewer particles than slices: draws nothing");
+    if (NumParticles == 0) qob::Log::warning("Particle effect has fewer particles than slices: draws nothing");
 
     StartSize = number(config, "startsize", 1);
     StartSizeVariance = number(config, "startsizevary", 0);

@@ -10,6 +10,7 @@
 
 #include "kivo/data/TextStyleData.h"
 #include "kivo/display/KivoStage.h"
+#include "kivo/texture/BindCompletion.h"
 #include "kivo/texture/TextureVariants.h"
 #include "qob/Value.h"
 #include "runtime/ByteArray.h"
@@ -314,30 +315,12 @@ KivoFontPagePtr KivoFont::getPage(uint32_t index) const { return index < Pages.s
 // ---- binding --------------------------------------------------------------------
 
 void KivoFont::bind(KivoStage& stage, std::function<void(bool)> onBound) {
-    struct Reports {
-        size_t remaining;
-        bool ok = true;
-        std::function<void(bool)> done;
-        void report(bool success) {
-            ok = ok && success;
-            if (--remaining == 0 && done) done(ok);
-        }
-    };
     if (Pages.empty()) {
         if (onBound) onBound(true);
         return;
     }
-    auto reports = std::make_shared<Reports>(Reports{Pages.size(), true, std::move(onBound)});
-    const uint32_t id = stage.StageID;
-    for (const KivoFontPagePtr& page : Pages) {
-        if (id < page->Bindings.size() && page->Bindings[id]) {
-            reports->report(page->Bindings[id]->MyTexture != nullptr);  // bound before: no report would follow
-            continue;
-        }
-        if (!page->bind(stage, [reports](bool success) { reports->report(success); })) {
-            reports->report(false);  // the page refused (no source, no context)
-        }
-    }
+    auto completion = BindCompletion::make(Pages.size(), std::move(onBound));
+    for (const KivoFontPagePtr& page : Pages) completion->bindPage(*page, stage);
 }
 
 }  // namespace kivo

@@ -1,5 +1,5 @@
 #include "kivo/texture/KivoTexture.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +58,7 @@ KivoTexturePtr KivoTexture::fromAnything(const TextureSource& source, const Rect
                                          double pixelDensity, int32_t offsetX, int32_t offsetY,
                                          std::optional<std::string> quality) {
     if (source.isNone()) {
-        qob::Console::error("Tried to make texture from null source");
+        qob::Log::error("Tried to make texture from null source");
         return nullptr;
     }
     auto page = std::make_shared<KivoTexturePage>(source, bounds, transparent, pixelDensity);
@@ -71,7 +71,7 @@ KivoTexturePtr KivoTexture::fromDisplayObject(const std::shared_ptr<runtime::Dis
                                               std::optional<Rectangle> bounds, double padding,
                                               std::optional<std::string> quality) {
     if (!obj) {
-        qob::Console::error("Tried to make texture from null display object");
+        qob::Log::error("Tried to make texture from null display object");
         return nullptr;
     }
     Rectangle area;

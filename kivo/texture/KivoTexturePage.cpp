@@ -4,7 +4,7 @@
 //   - binding on a stage: shared buffers and the pixel load
 //   - release, pixel refresh, rebind after a lost context
 #include "kivo/texture/KivoTexturePage.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +38,7 @@ KivoTexturePage::KivoTexturePage(kivo::TextureSource source, const Rectangle& bo
       ScaleMode(scaleMode),
       SourceQuality(KivoUtils::DefaultRenderQuality) {
     if (TextureSource.isNone()) {
-        qob::Console::error("Tried to make texture page from null source");
+        qob::Log::error("Tried to make texture page from null source");
         usable_ = false;
         return;
     }
@@ -111,7 +111,7 @@ KivoTexturePtr KivoTexturePage::find(const std::string& name) {
 
 KivoTexturePtr KivoTexturePage::get(const std::string& name) {
     KivoTexturePtr texture = find(name);
-    if (!texture) qob::Console::warning("Missing texture: " + name);
+    if (!texture) qob::Log::warning("Missing texture: " + name);
     return texture;
 }
 
@@ -128,7 +128,7 @@ KivoTexturePagePtr KivoTexturePage::fromDisplayObject(const kivo::TextureSource&
     const auto* display = resolved.get<std::shared_ptr<runtime::DisplayObject>>();
     auto* container = display ? dynamic_cast<runtime::DisplayObjectContainer*>(display->get()) : nullptr;
     if (!container) {
-        qob::Console::error("Tried to make texture page from null display object");
+        qob::Log::error("Tried to make texture page from null display object");
         return nullptr;
     }
     const runtime::Rectangle own = container->getBounds(container);
@@ -158,8 +158,8 @@ const KivoTextureBindingPtr& KivoTexturePage::bind(KivoStage& stage, Done onBoun
     Bindings[id] = binding;
     KivoStage::addTo(stage.AllTextures, shared_from_this());
     if (Capacity > MAX_BOUND_QUADS) {
-        qob::Console::error("A texture page of " + std::to_string(Capacity) + " quads binds only the first " +
-                            std::to_string(MAX_BOUND_QUADS));
+        qob::Log::error("A texture page of " + std::to_string(Capacity) + " quads binds only the first " +
+                        std::to_string(MAX_BOUND_QUADS));
         if (onBound) onBound = [whole = std::move(onBound)](bool) { whole(false); };
     }
     loadPixels(stage, binding, std::move(onBound));
@@ -209,7 +209,7 @@ void KivoTexturePage::uploadBitmap(KivoTextureBinding& binding, runtime::GpuCont
         }
         binding.MyTexture->uploadFromBitmapData(bitmap);
     } catch (const std::exception& e) {
-        qob::Console::error(std::string("Error loading texture image: ") + e.what());
+        qob::Log::error(std::string("Error loading texture image: ") + e.what());
         if (binding.MyTexture) binding.MyTexture->dispose();
         binding.MyTexture.reset();
     }

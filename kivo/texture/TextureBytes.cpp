@@ -1,5 +1,5 @@
 #include "kivo/texture/TextureBytes.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 
 #include "runtime/image/ImageDecoder.h"
 
@@ -9,7 +9,7 @@ void TextureBytes::bitmapDataFromBytes(std::vector<uint8_t> bytes, Result onResu
     runtime::ImageDecoder::decodeAsync(
         std::move(bytes), [onResult = std::move(onResult)](runtime::BitmapDataPtr bitmap, const std::string& error) {
             if (!bitmap) {
-                qob::Console::error("Error loading texture image: " + error);
+                qob::Log::error("Error loading texture image: " + error);
                 onResult(nullptr);
                 return;
             }

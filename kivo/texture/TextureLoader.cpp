@@ -1,5 +1,5 @@
 #include "kivo/texture/TextureLoader.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 
 #include "runtime/Error.h"
 #include "runtime/gpu/GpuContext.h"
@@ -24,7 +24,7 @@ void TextureLoader::bind(runtime::GpuContext& context, const Complete& onComplet
             texture->uploadCompressed(bytes->data(), bytes->size());
         }
     } catch (const std::exception& e) {
-        qob::Console::error(std::string("Error loading texture image: ") + e.what());
+        qob::Log::error(std::string("Error loading texture image: ") + e.what());
         if (texture) texture->dispose();
         texture.reset();
     }

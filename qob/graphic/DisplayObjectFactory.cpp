@@ -1,6 +1,6 @@
 #include "qob/graphic/DisplayObjectFactory.h"
 
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/graphic/DisplayValue.h"
 #include "runtime/display/Bitmap.h"
 
@@ -19,7 +19,7 @@ DisplayObjectFactory::DisplayObjectFactory(const Value& thing) {
     } else if (held && held->Display) {
         fromDisplay(held->Display);
     } else {
-        Console::error("Tried to make DisplayObjectFactory with invalid data: " + thing.toString());
+        Log::error("Tried to make DisplayObjectFactory with invalid data: " + thing.toString());
     }
 }
 
@@ -28,7 +28,7 @@ DisplayObjectFactory::DisplayObjectFactory(runtime::BitmapDataPtr bitmap)
 
 DisplayObjectFactory::DisplayObjectFactory(const runtime::DisplayObjectPtr& display) {
     if (display) fromDisplay(display);
-    else Console::error("Tried to make DisplayObjectFactory with invalid data: null");
+    else Log::error("Tried to make DisplayObjectFactory with invalid data: null");
 }
 
 DisplayObjectFactory::DisplayObjectFactory(DisplayClass cls) {
@@ -36,7 +36,7 @@ DisplayObjectFactory::DisplayObjectFactory(DisplayClass cls) {
         Type = CLASSDATA;
         class_ = std::move(cls);
     } else {
-        Console::error("Tried to make DisplayObjectFactory with invalid data: null");
+        Log::error("Tried to make DisplayObjectFactory with invalid data: null");
     }
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/Error.h"
 #include "qob/QOBUtil.h"
 #include "qob/Vector2D.h"
@@ -234,7 +234,7 @@ private:
             }
             case TAG_STROKE: return stroke(depth);
             case TAG_TRIANGLES: return triangles();
-            default: Console::error("Corrupt FVG!"); return std::nullopt;
+            default: Log::error("Corrupt FVG!"); return std::nullopt;
         }
     }
 
@@ -426,7 +426,7 @@ private:
             } else {
                 // A key read without a value goes back as it came; anything
                 // else is not storable, and is kept as a key alone.
-                if (!value.isUndefined()) Console::error("Unknown type in metadata: " + value.toString());
+                if (!value.isUndefined()) Log::error("Unknown type in metadata: " + value.toString());
                 out_.writeByte(META_NONE);
             }
         }
@@ -593,7 +593,7 @@ ImageDataPtr ImageDataFVG::read(ByteArray& input) {
 void ImageDataFVG::readTo(ByteArray& input, ImageData& image) {
     EndianScope scope(input);
     if (input.readByte() < 1) {
-        Console::warning("Tried to load bad/incompatible FVG");
+        Log::warning("Tried to load bad/incompatible FVG");
         return;
     }
     // Read aside first, so that a stream ending early leaves the image whole.

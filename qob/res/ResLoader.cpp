@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "qob/AppBase.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/QOBUtil.h"
 #include "qob/res/BitmapLoader.h"
 #include "qob/res/DataLoader.h"
@@ -20,9 +20,9 @@ void notify(F&& fn) {
     try {
         fn();
     } catch (const std::exception& e) {
-        Console::error("Exception in res notify: ", e);
+        Log::error("Exception in res notify: ", e);
     } catch (...) {
-        Console::error("Exception in res notify: ", std::current_exception());
+        Log::error("Exception in res notify: ", std::current_exception());
     }
 }
 
@@ -81,7 +81,7 @@ void ResLoader::loadResource(uint32_t resType, const std::string& source,
         case BITMAP: return loadBitmap(source, identifier);
         case MODULE: return loadModule(source, identifier);
         case SOUND: return loadSound(source, identifier);
-        default: Console::warning("loadResource, unknown resource type " + std::to_string(resType));
+        default: Log::warning("loadResource, unknown resource type " + std::to_string(resType));
     }
 }
 
@@ -149,7 +149,7 @@ void ResLoader::loadProgress(GenericLoader& loader, uint64_t bytesLoaded) {
 void ResLoader::loadDone(GenericLoader& loader, const Value& resource) {
     try {
         downloadDone();
-        Console::info("Resource loaded: " + loader.getResID());
+        Log::info("Resource loaded: " + loader.getResID());
         GenericLoaderPtr keep = loader.shared_from_this();  // its listener is still running
         std::shared_ptr<ResGroup> group = take(loader);
         if (!group) return;
@@ -158,7 +158,7 @@ void ResLoader::loadDone(GenericLoader& loader, const Value& resource) {
         }
         if (group->NumLeft == 0) groupDone(group);
     } catch (const std::exception& e) {
-        Console::error("Exception caught: ", e);
+        Log::error("Exception caught: ", e);
     }
 }
 
@@ -169,12 +169,12 @@ void ResLoader::loadFailed(GenericLoader& loader, const std::string& reason) {
         std::shared_ptr<ResGroup> group = loader.group_;
         if (!group) return;
         ++group->NumErrors;
-        Console::error("Error loading " + loader.getResID() + " from " + loader.getSourceURL() + ": " + reason);
+        Log::error("Error loading " + loader.getResID() + " from " + loader.getSourceURL() + ": " + reason);
         if (group->ErrorNotify) notify([&] { group->ErrorNotify(group->Name, loader.getResID(), reason); });
         take(loader);
         if (group->NumLeft == 0) groupDone(group);
     } catch (const std::exception& e) {
-        Console::error("Exception caught: ", e);
+        Log::error("Exception caught: ", e);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <exception>
 
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/graphic/DisplayValue.h"
 #include "qob/graphic/ImageData.h"
 #include "qob/graphic/ImageDataFVG.h"
@@ -72,15 +72,6 @@ void ResManager::init(const std::string& base, bool cacheBusting) {
     addResourceDecoder("str", decodeStr);
 }
 
-void ResManager::reset() {
-    InternalLoader.reset();
-    Dispatcher.reset();
-    LibraryURLs = Dict::create();
-    Libraries = Dict::create();
-    ResTypeDecoders.clear();
-    Futures.clear();
-}
-
 runtime::EventDispatcher& ResManager::dispatcher() {
     if (!Dispatcher) Dispatcher = std::make_unique<runtime::EventDispatcher>();
     return *Dispatcher;
@@ -99,14 +90,14 @@ void ResManager::loadLibrary(const std::string& libname, const std::optional<std
     if (url) addLibraryURL(name, *url);
     const Value location = LibraryURLs->at(Value(name));
     if (!location.isText()) {
-        Console::error("Tried to load unknown library: " + name);
+        Log::error("Tried to load unknown library: " + name);
         return;
     }
     if (!InternalLoader) {
-        Console::error("Tried to load library " + name + " before ResManager.init");
+        Log::error("Tried to load library " + name + " before ResManager.init");
         return;
     }
-    Console::info("Loading library " + name + " from " + location.asText());
+    Log::info("Loading library " + name + " from " + location.asText());
     InternalLoader->loadModule(location.asText(), name);
     // Each library is a group of its own, named after it.
     InternalLoader->setNotifyGroup(
@@ -135,7 +126,7 @@ DictPtr ResManager::addLibrary(const std::string& libname, const Value& lib) {
         try {
             instance = m->Class();
         } catch (const std::exception& e) {
-            Console::error("Exception decoding " + lower(m->Name), e);
+            Log::error("Exception decoding " + lower(m->Name), e);
             continue;
         }
         fileMember(name, library, m->Name, instance, m->DisplayClass);
@@ -153,14 +144,14 @@ void ResManager::fileMember(const std::string& libname, const DictPtr& library, 
         const std::string type = resName.substr(resName.size() - 3);
         auto decoder = ResTypeDecoders.find(type);
         if (decoder == ResTypeDecoders.end()) {
-            Console::error("Resource " + libname + "." + resName + " has unknown decoder type");
+            Log::error("Resource " + libname + "." + resName + " has unknown decoder type");
             return;
         }
         try {
             Value decoded = decoder->second(instance, base, library);
             if (!decoded.isNullish()) library->set(Value(base), decoded);
         } catch (const std::exception& e) {
-            Console::error("Exception decoding " + resName, e);
+            Log::error("Exception decoding " + resName, e);
         }
         return;
     }
@@ -187,7 +178,7 @@ void ResManager::libraryArrived(const std::string& libname, const Value& module)
             try {
                 future->result(library->at(Value(resName)));
             } catch (const std::exception& e) {
-                Console::error("Error in resource library future callback: ", e);
+                Log::error("Error in resource library future callback: ", e);
             }
         }
     }
@@ -201,7 +192,7 @@ std::optional<std::pair<std::string, std::string>> ResManager::splitID(const std
     const std::string id = lower(libname);
     const size_t dot = id.find('.');
     if (dot == std::string::npos) {
-        Console::error("Error breaking down resourceID: " + id);
+        Log::error("Error breaking down resourceID: " + id);
         return std::nullopt;
     }
     return std::make_pair(id.substr(0, dot), id.substr(dot + 1));
@@ -230,7 +221,7 @@ DisplayObjectFactoryPtr ResManager::getDisplayObjectFactory(const std::string& l
         return nullptr;
     }
     auto factory = library->at(Value(res)).as<DisplayObjectFactory>();
-    if (!factory) Console::error("Tried to get unknown display object: " + lib + "." + res);
+    if (!factory) Log::error("Tried to get unknown display object: " + lib + "." + res);
     return factory;
 }
 
@@ -250,7 +241,7 @@ runtime::BitmapDataPtr ResManager::getBitmapData(const std::string& libname, con
 void ResManager::listLibraryContents(const std::string& libname) {
     const std::string name = lower(libname);
     DictPtr library = Libraries->at(Value(name)).asDict();
-    Console::info(library ? library->toString() : "Unknown library " + name);
+    Log::info(library ? library->toString() : "Unknown library " + name);
 }
 
 void ResManager::addEventListener(const std::string& type, const runtime::EventListenerPtr& listener, bool useCapture,

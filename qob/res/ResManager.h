@@ -69,10 +69,10 @@ public:
     static void removeEventListener(const std::string& type, const runtime::EventListenerPtr& listener,
                                     bool useCapture = false);
 
-    // Forgets every library, location, decoder, future and the loader (for tests).
-    static void reset();
-
 private:
+    // The tests' reset (tests/support/ResManagerReset.h) empties the registry.
+    friend class ResManagerReset;
+
     static void libraryArrived(const std::string& libname, const Value& module);
     // Lower-cased (library, resource); none (after logging) for an ID without ".".
     static std::optional<std::pair<std::string, std::string>> splitID(const std::string& libname,

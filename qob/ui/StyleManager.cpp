@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/Error.h"
 #include "qob/ui/DefaultStyle.h"
 
@@ -75,7 +75,7 @@ DictPtr StyleManager::getStylesheet(const Value& styleselector) {
             // A path through something other than a sheet names no sheet.
         }
         if (found.isDict()) return found.asDict();
-        Console::error(kNotFound + styleselector.asText());
+        Log::error(kNotFound + styleselector.asText());
         return nullptr;
     }
     if (styleselector.isDict() || styleselector.isObject()) {
@@ -85,7 +85,7 @@ DictPtr StyleManager::getStylesheet(const Value& styleselector) {
             return copy;
         }
     }
-    Console::error(kNotFound + styleselector.toString());
+    Log::error(kNotFound + styleselector.toString());
     return nullptr;
 }
 

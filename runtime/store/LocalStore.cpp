@@ -22,6 +22,8 @@
 #include "runtime/Error.h"
 #include "runtime/NativeApp.h"
 #include "runtime/files/Files.h"
+#include "runtime/store/LocalStoreHooks.h"
+#include "runtime/store/StorePersistence.h"
 
 namespace fs = std::filesystem;
 
@@ -84,7 +86,7 @@ std::string writeNew(const std::string& path, const std::string& text) {
 // test hook). Returns an error text, empty on success.
 std::string renameOver(const std::string& temp, const std::string& target) {
     try {
-        if (LocalStore::beforeRename) LocalStore::beforeRename(temp);
+        if (LocalStoreHooks::beforeRename) LocalStoreHooks::beforeRename(temp);
         std::error_code ec;
         fs::rename(temp, target, ec);
         return ec ? ec.message() : "";
@@ -167,7 +169,7 @@ struct LocalStore::Values {
     nlohmann::json object = nlohmann::json::object();
 };
 
-std::function<void(const std::string&)> LocalStore::beforeRename;
+std::function<void(const std::string&)> LocalStoreHooks::beforeRename;
 
 std::string LocalStore::defaultFolder() {
     const std::string& option = NativeApp::get().options().storeDir;
@@ -410,6 +412,7 @@ bool LocalStore::flush() {
         DebugOutput::write("Cannot write local store \"" + name_ + "\" to " + path_ + ": " + error);
         return false;
     }
+    StorePersistence::changed(path_);
     return true;
 }
 
@@ -421,6 +424,7 @@ void LocalStore::clear() {
     std::string error;
     const std::string folder = fs::path(path_).parent_path().string();
     if (const int fd = openFolder(folder, error); fd >= 0) syncAndClose(fd, folder);
+    StorePersistence::changed(path_);
 }
 
 }  // namespace runtime

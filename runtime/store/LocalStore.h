@@ -83,10 +83,6 @@ public:
     // be copied (the reason goes to the debug output).
     std::string copyAside(const std::string& tag) const;
 
-    // Called after the temporary file is synced and before it replaces the
-    // old one (tests interrupt a flush there).
-    static std::function<void(const std::string& tempPath)> beforeRename;
-
     LocalStore(std::string name, std::string path);
     ~LocalStore();
 

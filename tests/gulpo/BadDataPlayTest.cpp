@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "gulpo/SaveData.h"
-#include "gulpo/Resources.h"
+#include "gulpo/progress/SaveData.h"
+#include "gulpo/assets/Resources.h"
 #include "qob/Json.h"
 #include "qob/Value.h"
 #include "runtime/store/LocalStore.h"

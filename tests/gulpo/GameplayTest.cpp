@@ -9,7 +9,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "gulpo/GameplayAssets.h"
+#include "gulpo/assets/GameplayAssets.h"
 #include "tests/gulpo/PlayField.h"
 
 using gulpo::Gameplay;

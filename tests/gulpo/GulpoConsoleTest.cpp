@@ -8,9 +8,9 @@
 #include <fstream>
 
 #include "gulpo/GulpoGame.h"
-#include "gulpo/SaveData.h"
-#include "gulpo/TitleScreen.h"
-#include "gulpo/LevelButton.h"
+#include "gulpo/progress/SaveData.h"
+#include "gulpo/screens/TitleScreen.h"
+#include "gulpo/screens/LevelButton.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "qob/Console.h"
 #include "runtime/NativeApp.h"
@@ -69,7 +69,7 @@ TEST_F(GulpoConsoleTest, NoConsoleUnlessTheLocalParametersAskForIt) {
         GulpoGame game;
         start(game, params);
         EXPECT_EQ(qob::Console::TheConsole, nullptr) << params;
-        EXPECT_EQ(qob::Console::LogView, nullptr) << params;
+        EXPECT_EQ(qob::Log::LogView, nullptr) << params;
         // The hot corner is half an inch of the screen all the same.
         EXPECT_DOUBLE_EQ(qob::Console::HotCornerSize, 0.5 * 132) << params;
     }

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "gulpo/Gameplay.h"
+#include "gulpo/play/Gameplay.h"
 #include "gulpo/GulpoGame.h"
 #include "kivo/display/KivoQuad.h"
 #include "kivo/display/KivoStage.h"

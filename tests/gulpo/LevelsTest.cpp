@@ -1,4 +1,4 @@
-#include "gulpo/Levels.h"
+#include "gulpo/progress/Levels.h"
 
 #include <gtest/gtest.h>
 

@@ -16,14 +16,14 @@
 #include <optional>
 #include <string>
 
-#include "gulpo/Gameplay.h"
+#include "gulpo/play/Gameplay.h"
 #include "gulpo/GulpoGame.h"
-#include "gulpo/Levels.h"
-#include "gulpo/SaveData.h"
+#include "gulpo/progress/Levels.h"
+#include "gulpo/progress/SaveData.h"
 #include "kivo/KivoUtils.h"
 #include "kivo/display/KivoStage.h"
 #include "kivo/display/KivoBaseText.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/Time.h"
 #include "runtime/NativeApp.h"
 #include "runtime/input/Input.h"
@@ -53,13 +53,13 @@ public:
         game = std::make_shared<gulpo::Gameplay>();
         stage->addChild(game);
         game->init();
-        qob::Console::LogHook = [this](int, const std::string& message) { log += message + "\n"; };
+        qob::Log::LogHook = [this](int, const std::string& message) { log += message + "\n"; };
         gulpo::Gameplay::Screens.showTitleScreen = [this] { ++titleScreensOpened; };
         gulpo::Gameplay::Screens.levelCompleted = [this](int level, int stars) { completed = {level, stars}; };
     }
 
     ~PlayField() {
-        qob::Console::LogHook = nullptr;
+        qob::Log::LogHook = nullptr;
         gulpo::Gameplay::Screens = {};
         game.reset();
         stage.reset();

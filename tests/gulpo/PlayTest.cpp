@@ -13,14 +13,14 @@
 #include <filesystem>
 #include <set>
 
-#include "gulpo/Gameplay.h"
+#include "gulpo/play/Gameplay.h"
 #include "gulpo/GulpoGame.h"
-#include "gulpo/LevelButton.h"
-#include "gulpo/Munchie.h"
-#include "gulpo/SaveData.h"
-#include "gulpo/Shark.h"
-#include "gulpo/Sounds.h"
-#include "gulpo/TitleScreen.h"
+#include "gulpo/screens/LevelButton.h"
+#include "gulpo/play/Munchie.h"
+#include "gulpo/progress/SaveData.h"
+#include "gulpo/play/Shark.h"
+#include "gulpo/assets/Sounds.h"
+#include "gulpo/screens/TitleScreen.h"
 #include "kivo/display/KivoAnim.h"
 #include "kivo/display/KivoEmitter.h"
 #include "kivo/display/KivoStage.h"

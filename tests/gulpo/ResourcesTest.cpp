@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "gulpo/GulpoGame.h"
-#include "gulpo/Resources.h"
+#include "gulpo/assets/Resources.h"
 #include "qob/Localize.h"
 #include "runtime/NativeApp.h"
 #include "tests/kivo/StageFixture.h"

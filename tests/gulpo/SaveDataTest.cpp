@@ -1,4 +1,4 @@
-#include "gulpo/SaveData.h"
+#include "gulpo/progress/SaveData.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,7 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "qob/Console.h"
+#include "qob/Log.h"
+#include "runtime/store/LocalStoreHooks.h"
 #include "qob/Error.h"
 #include "runtime/files/Files.h"
 #include "tests/support/TestSupport.h"
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 using gulpo::SaveData;
 using nlohmann::json;
 using runtime::LocalStore;
+using runtime::LocalStoreHooks;
 using Statuses = std::array<int32_t, SaveData::NumLevels>;
 
 namespace {
@@ -38,12 +40,12 @@ protected:
         fs::remove_all(dir_);
         SaveData::StoreFolder = dir_.string();
         LocalStore::closeAll();
-        LocalStore::beforeRename = [this](const std::string&) { ++writes_; };
-        qob::Console::LogHook = [this](int level, const std::string& message) { log_.push_back({level, message}); };
+        LocalStoreHooks::beforeRename = [this](const std::string&) { ++writes_; };
+        qob::Log::LogHook = [this](int level, const std::string& message) { log_.push_back({level, message}); };
     }
     void TearDown() override {
-        qob::Console::LogHook = nullptr;
-        LocalStore::beforeRename = nullptr;
+        qob::Log::LogHook = nullptr;
+        LocalStoreHooks::beforeRename = nullptr;
         LocalStore::closeAll();
         SaveData::StoreFolder.clear();
         fs::remove_all(dir_);
@@ -165,7 +167,7 @@ TEST_F(SaveDataTest, AnUnreadableFileStartsAfreshAndIsKept) {
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(runtime::Files::readText(kept[0].string()), bytes);
         EXPECT_TRUE(logged(
-            qob::Console::WARNING,
+            qob::Log::WARNING,
             "Saved progress could not be read and starts afresh; the damaged file was kept as " + kept[0].string()));
         SaveData::setLevelStatus(0, SaveData::ONE_STAR);  // and play saves again
         restart();
@@ -203,9 +205,9 @@ TEST_F(SaveDataTest, DamagedEntriesAreMendedWrittenAndTheOriginalKept) {
         const auto kept = filesBeside(".damaged-");
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(runtime::Files::readText(kept[0].string()), c.file);
-        EXPECT_TRUE(logged(qob::Console::WARNING, std::string("Saved progress was damaged ") + c.warning +
-                                                      " and has been mended; the original file was kept as " +
-                                                      kept[0].string()))
+        EXPECT_TRUE(logged(qob::Log::WARNING, std::string("Saved progress was damaged ") + c.warning +
+                                                  " and has been mended; the original file was kept as " +
+                                                  kept[0].string()))
             << (log_.empty() ? "" : log_.back().second);
         // Mended at once, so the next start reads a sound save and keeps no further copies.
         EXPECT_EQ(writes_, 1);
@@ -230,7 +232,7 @@ TEST_F(SaveDataTest, ADamagedSaveIsNotMendedOnDiskUntilACopyIsKept) {
     setrlimit(RLIMIT_FSIZE, &limit);
     SaveData::init();
     EXPECT_EQ(SaveData::Levels, statuses({4, 1, 2, 1}));
-    EXPECT_TRUE(logged(qob::Console::WARNING,
+    EXPECT_TRUE(logged(qob::Log::WARNING,
                        "Saved progress was damaged (level 1 held \"four\"); it plays mended, "
                        "but no copy of the file could be kept, so the file is left as it is"));
     SaveData::setLevelStatus(3, SaveData::ONE_STAR);
@@ -254,7 +256,7 @@ TEST_F(SaveDataTest, SavesOfOtherLengthsAreReadAsFarAsTheyGo) {
     writeFile(R"({"levels": [4, 3, 2]})");
     SaveData::init();
     EXPECT_EQ(SaveData::Levels, statuses({4, 3, 2, 1}));
-    EXPECT_TRUE(logged(qob::Console::INFO, "Saved progress holds 3 of 18 levels; the others start locked"));
+    EXPECT_TRUE(logged(qob::Log::INFO, "Saved progress holds 3 of 18 levels; the others start locked"));
     EXPECT_EQ(writes_, 0);
     SaveData::setLevelStatus(3, SaveData::ONE_STAR);
     EXPECT_EQ(onDisk()["levels"], json(statuses({4, 3, 2, 2, 1})));
@@ -276,7 +278,7 @@ TEST_F(SaveDataTest, ALevelAfterACompletedOneIsNeverLeftLocked) {
     writeFile(json({{"levels", statuses({0, 4, 0, 0, 2, 0})}}).dump());
     SaveData::init();
     EXPECT_EQ(SaveData::Levels, statuses({1, 4, 1, 0, 2, 1}));
-    EXPECT_TRUE(logged(qob::Console::INFO, "Saved progress: level 2 unlocked, the level before it is completed"));
+    EXPECT_TRUE(logged(qob::Log::INFO, "Saved progress: level 2 unlocked, the level before it is completed"));
     EXPECT_EQ(writes_, 0);  // written with the next result, like the first level's unlocking
 }
 

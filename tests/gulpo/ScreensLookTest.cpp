@@ -6,14 +6,14 @@
 
 #include <filesystem>
 
-#include "gulpo/Dimmer.h"
-#include "gulpo/GameArt.h"
+#include "gulpo/screens/Dimmer.h"
+#include "gulpo/assets/GameArt.h"
 #include "gulpo/GulpoGame.h"
-#include "gulpo/LibraryArt.h"
-#include "gulpo/PauseDialog.h"
-#include "gulpo/SaveData.h"
-#include "gulpo/Sounds.h"
-#include "gulpo/TitleScreen.h"
+#include "gulpo/assets/LibraryArt.h"
+#include "gulpo/screens/PauseDialog.h"
+#include "gulpo/progress/SaveData.h"
+#include "gulpo/assets/Sounds.h"
+#include "gulpo/screens/TitleScreen.h"
 #include "kivo/KivoLibrary.h"
 #include "kivo/KivoUtils.h"
 #include "kivo/display/KivoBaseText.h"

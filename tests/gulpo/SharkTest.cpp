@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "gulpo/Sounds.h"
+#include "gulpo/assets/Sounds.h"
 #include "runtime/audio/Sound.h"
 #include "tests/gulpo/PlayField.h"
 

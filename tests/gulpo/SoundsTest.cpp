@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "gulpo/Sounds.h"
+#include "gulpo/assets/Sounds.h"
 #include "kivo/KivoLibrary.h"
 #include "qob/Time.h"
 #include "runtime/NativeApp.h"

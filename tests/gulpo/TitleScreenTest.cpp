@@ -8,14 +8,14 @@
 #include <set>
 #include <vector>
 
-#include "gulpo/Dimmer.h"
-#include "gulpo/GameArt.h"
+#include "gulpo/screens/Dimmer.h"
+#include "gulpo/assets/GameArt.h"
 #include "gulpo/GulpoGame.h"
-#include "gulpo/LevelButton.h"
-#include "gulpo/PauseDialog.h"
-#include "gulpo/SaveData.h"
-#include "gulpo/Sounds.h"
-#include "gulpo/TitleScreen.h"
+#include "gulpo/screens/LevelButton.h"
+#include "gulpo/screens/PauseDialog.h"
+#include "gulpo/progress/SaveData.h"
+#include "gulpo/assets/Sounds.h"
+#include "gulpo/screens/TitleScreen.h"
 #include "kivo/display/KivoQuad.h"
 #include "kivo/display/KivoStage.h"
 #include "kivo/events/TouchEvent.h"

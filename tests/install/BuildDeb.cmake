@@ -13,9 +13,11 @@ file(RENAME ${debs} ${WORK}/gulpo.deb)
 execute_process(COMMAND dpkg-deb --field ${WORK}/gulpo.deb Package Version Section Depends
                 OUTPUT_VARIABLE fields RESULT_VARIABLE failed)
 message("${fields}")
-# dpkg-shlibdeps named the shared libraries the game links.
+# dpkg-shlibdeps named the shared libraries the game links; the GL libraries
+# that SDL and libepoxy open at run time are named by hand (a fresh system
+# without them cannot open the game's window).
 if(failed OR NOT fields MATCHES "Version: ${VERSION}" OR NOT fields MATCHES "Depends:.*libsdl2-2.0-0"
-   OR NOT fields MATCHES "libc6")
+   OR NOT fields MATCHES "libc6" OR NOT fields MATCHES "Depends:.*libegl1" OR NOT fields MATCHES "Depends:.*libgles2")
     message(FATAL_ERROR "the package's control fields are not what they should be")
 endif()
 execute_process(COMMAND dpkg-deb -x ${WORK}/gulpo.deb ${WORK}/root RESULT_VARIABLE failed)

@@ -8,6 +8,7 @@
 #include "tests/support/TestSupport.h"
 
 using qob::Console;
+using qob::Log;
 
 namespace {
 
@@ -21,8 +22,8 @@ struct RecordingView : qob::ConsoleLogView {
 class ConsoleTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        Console::LogHook = nullptr;
-        Console::LogView = nullptr;
+        Log::LogHook = nullptr;
+        Log::LogView = nullptr;
     }
     testsupport::DebugCapture capture;
 };
@@ -30,11 +31,11 @@ protected:
 // The empty asm keeps the calls from becoming tail calls, which would drop
 // these frames from the stack.
 [[gnu::noinline]] void logErrorFromHere() {
-    Console::error("no cause");
+    Log::error("no cause");
     asm volatile("" ::: "memory");
 }
 [[gnu::noinline]] void dumpStackFromHere(int maxLines) {
-    Console::stackTrace(maxLines);
+    Log::stackTrace(maxLines);
     asm volatile("" ::: "memory");
 }
 
@@ -42,10 +43,10 @@ protected:
 
 TEST_F(ConsoleTest, CausesShapeTheMessage) {
     qob::Error err("Bad thing", "RangeError");
-    Console::warning("With error", err);
-    Console::info("With exception", std::runtime_error("plain"));
-    Console::info("With event", runtime::Event("ioError"));
-    Console::info("Alone");
+    Log::warning("With error", err);
+    Log::info("With exception", std::runtime_error("plain"));
+    Log::info("With event", runtime::Event("ioError"));
+    Log::info("Alone");
     ASSERT_EQ(capture.lines().size(), 4u);
     EXPECT_EQ(capture.lines()[0], "With error\n" + err.getStackTrace());
     EXPECT_EQ(capture.lines()[0].find("With error\nRangeError: Bad thing\n"), 0u);
@@ -56,7 +57,7 @@ TEST_F(ConsoleTest, CausesShapeTheMessage) {
     try {
         throw 42;
     } catch (...) {
-        Console::error("Odd", std::current_exception());
+        Log::error("Odd", std::current_exception());
     }
     EXPECT_EQ(capture.lines()[4], "Odd\nCaused by: unknown error");
 }
@@ -68,21 +69,21 @@ TEST_F(ConsoleTest, ErrorWithoutCauseCarriesTheCallersStack) {
     ASSERT_EQ(m.find("no cause\n"), 0u);
     std::string firstFrame = m.substr(9, m.find('\n', 9) - 9);
     EXPECT_NE(firstFrame.find("logErrorFromHere"), std::string::npos) << m;
-    EXPECT_EQ(m.find("Console::error"), std::string::npos) << m;
+    EXPECT_EQ(m.find("Log::error"), std::string::npos) << m;
 }
 
 TEST_F(ConsoleTest, HookAndViewReceiveLevelsAndColours) {
     std::vector<std::pair<int, std::string>> seen;
-    Console::LogHook = [&](int level, const std::string& message) {
+    Log::LogHook = [&](int level, const std::string& message) {
         seen.emplace_back(level, message);
-        Console::info("from the hook");  // must not loop back into the hook
+        Log::info("from the hook");  // must not loop back into the hook
         throw std::runtime_error("ignored");
     };
     RecordingView view;
-    Console::LogView = &view;
-    Console::info("i");
-    Console::warning("w");
-    Console::error("e", qob::Error("x"));
+    Log::LogView = &view;
+    Log::info("i");
+    Log::warning("w");
+    Log::error("e", qob::Error("x"));
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], (std::pair<int, std::string>{0, "i"}));
     EXPECT_EQ(seen[1], (std::pair<int, std::string>{1, "w"}));
@@ -99,7 +100,7 @@ TEST_F(ConsoleTest, HookAndViewReceiveLevelsAndColours) {
 
 TEST_F(ConsoleTest, StackTraceStartsAtTheCallerAndSkipsTheHook) {
     bool hookCalled = false;
-    Console::LogHook = [&](int, const std::string&) { hookCalled = true; };
+    Log::LogHook = [&](int, const std::string&) { hookCalled = true; };
     dumpStackFromHere(0);
     dumpStackFromHere(3);
     EXPECT_FALSE(hookCalled);

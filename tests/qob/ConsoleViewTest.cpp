@@ -57,7 +57,7 @@ TEST_F(ConsoleViewTest, CreatedHiddenWithItsPartsInPlace) {
     EXPECT_DOUBLE_EQ(console->Width, 1024);
     EXPECT_EQ(console->Log->Height, static_cast<int>(768 * 0.2 - 18));
     EXPECT_DOUBLE_EQ(console->Input->y(), 768 * 0.2 - 20);
-    EXPECT_EQ(console->Input->Text->textColor(), Console::InputColor);
+    EXPECT_EQ(console->Input->Text->textColor(), Log::InputColor);
     for (const char* name : {"help", "clearconsole", "systemcapabilities", "memoryusage", "collectgarbage"})
         EXPECT_EQ(console->Commands.count(name), 1u) << name;
 
@@ -307,7 +307,7 @@ TEST_F(ConsoleViewTest, TypedAndLoggedBadTextIsShownSafely) {
     const std::string text = logText();
     EXPECT_EQ(text.find("> \xE2\x90\x81\xEF\xBF\xBD"), 0u);
     EXPECT_NE(text.find("more characters)"), std::string::npos);
-    Console::warning(std::string("w\0x", 3));
+    Log::warning(std::string("w\0x", 3));
     EXPECT_NE(logText().find("w\xE2\x90\x80x"), std::string::npos);
     stage.renderIfDirty();
     console->handleInput("help");
@@ -321,6 +321,6 @@ TEST(ConsoleWithout, NoConsoleMeansNothingHappens) {
     Console::setTildeTrigger();
     Console::addCommands({{"x", {"", "", nullptr}}});
     EXPECT_EQ(Console::TheConsole, nullptr);
-    EXPECT_EQ(Console::LogView, nullptr);
+    EXPECT_EQ(Log::LogView, nullptr);
     EXPECT_EQ(runtime::NativeApp::get().stage().numChildren(), 0);
 }

@@ -5,19 +5,19 @@
 #include <cstdlib>
 #include <set>
 
-#include "gulpo/Gameplay.h"
+#include "gulpo/play/Gameplay.h"
 #include "gulpo/GulpoGame.h"
-#include "gulpo/LevelButton.h"
-#include "gulpo/Munchie.h"
-#include "gulpo/Resources.h"
-#include "gulpo/SaveData.h"
-#include "gulpo/Shark.h"
-#include "gulpo/Sounds.h"
-#include "gulpo/TitleScreen.h"
+#include "gulpo/screens/LevelButton.h"
+#include "gulpo/play/Munchie.h"
+#include "gulpo/assets/Resources.h"
+#include "gulpo/progress/SaveData.h"
+#include "gulpo/play/Shark.h"
+#include "gulpo/assets/Sounds.h"
+#include "gulpo/screens/TitleScreen.h"
 #include "kivo/display/KivoAnim.h"
 #include "kivo/display/KivoBaseText.h"
 #include "kivo/display/KivoStage.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "runtime/NativeApp.h"
 #include "runtime/WorkerPool.h"
 #include "runtime/audio/AudioOutput.h"
@@ -129,7 +129,7 @@ PlayHarness::PlayHarness(PlayOptions options) : options_(std::move(options)) {
     runtime::LocalStore::closeAll();
     gulpo::SaveData::StoreFolder = options_.storeDir.string();
     gulpo::GulpoGame::StartFailed = false;
-    qob::Console::LogHook = [this](int, const std::string& message) { log += message + "\n"; };
+    qob::Log::LogHook = [this](int, const std::string& message) { log += message + "\n"; };
 
     game = std::make_unique<gulpo::GulpoGame>();
     waitFor([this] { return gulpo::GulpoGame::StartFailed || titleScreen(); }, 600);
@@ -144,7 +144,7 @@ PlayHarness::~PlayHarness() {
     gulpo::SaveData::StoreFolder.clear();
     gulpo::GulpoGame::StartFailed = false;
     runtime::LocalStore::closeAll();
-    qob::Console::LogHook = nullptr;
+    qob::Log::LogHook = nullptr;
     runtime::Input::get().setMaxTouchPoints(-1);
     if (!app.options().virtualTime) app.setTimeSource(nullptr);
     app.setInstallDirectory("");

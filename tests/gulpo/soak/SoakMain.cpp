@@ -27,8 +27,8 @@
 #include <string>
 
 #include "gulpo/GulpoGame.h"
-#include "gulpo/SaveData.h"
-#include "qob/Console.h"
+#include "gulpo/progress/SaveData.h"
+#include "qob/Log.h"
 #include "qob/Json.h"
 #include "runtime/NativeApp.h"
 #include "runtime/ProgramMain.h"
@@ -201,9 +201,9 @@ int main(int argc, char** argv) {
 
     int errorsLogged = 0, warningsLogged = 0, uncaught = 0;
     std::map<std::string, int> messages;  // distinct errors and warnings, with their counts
-    qob::Console::LogHook = [&](int level, const std::string& message) {
-        if (level == qob::Console::ERROR) ++errorsLogged;
-        else if (level == qob::Console::WARNING) ++warningsLogged;
+    qob::Log::LogHook = [&](int level, const std::string& message) {
+        if (level == qob::Log::ERROR) ++errorsLogged;
+        else if (level == qob::Log::WARNING) ++warningsLogged;
         else return;
         ++messages[message.substr(0, 200)];
     };
@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
         return std::shared_ptr<void>(game);
     });
     const double wall = seconds();
-    qob::Console::LogHook = nullptr;
+    qob::Log::LogHook = nullptr;
 
     std::array<int32_t, gulpo::SaveData::NumLevels> onDisk = gulpo::SaveData::Levels;
     const std::string saveProblem = checkSave(onDisk);

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <vector>
 
-#include "gulpo/Gameplay.h"
+#include "gulpo/play/Gameplay.h"
 #include "gulpo/GulpoGame.h"
-#include "gulpo/LevelButton.h"
-#include "gulpo/Munchie.h"
-#include "gulpo/PauseDialog.h"
-#include "gulpo/Shark.h"
-#include "gulpo/TitleScreen.h"
+#include "gulpo/screens/LevelButton.h"
+#include "gulpo/play/Munchie.h"
+#include "gulpo/screens/PauseDialog.h"
+#include "gulpo/play/Shark.h"
+#include "gulpo/screens/TitleScreen.h"
 #include "kivo/display/KivoAnim.h"
 #include "kivo/display/KivoBaseText.h"
 #include "kivo/display/KivoStage.h"

@@ -20,7 +20,7 @@
 #include <random>
 #include <string>
 
-#include "gulpo/SaveData.h"
+#include "gulpo/progress/SaveData.h"
 #include "kivo/Matrix3D.h"
 
 namespace kivo {

@@ -15,7 +15,6 @@
 #include "kivo/texture/KivoTexturePage.h"
 #include "qob/Dict.h"
 #include "qob/Json.h"
-#include "qob/SeededRand.h"
 #include "qob/Time.h"
 #include "tests/kivo/StageFixture.h"
 #include "tests/support/TestSupport.h"
@@ -149,88 +148,70 @@ TEST_F(KivoParticlesTest, ColourValuesAndBadDurations) {
     EXPECT_EQ(p.NumParticles, 20u);
 }
 
-// The vertices are the documented layout filled by exactly 17 draws per
-// particle; this replays the draws for the first particles of both modes.
+// The vertices of the first particles for seed 99, in both modes, against
+// values reviewed once by hand against the documented layout (per corner:
+// position, uv, start offset, size change, start colour, colour change,
+// velocity, half acceleration, delay): positions within the source square
+// (plain) or ring (polar, radius 10 +- 3), offsets of 2 x the start size
+// (1 +- 0.5) per corner, rotated by the source angle in polar mode, velocity
+// (3 +- 1, 10 +- 4) x 1.5 s, acceleration (-2 +- 1, 5 +- 2) x 1.5^2 / 2,
+// premultiplied colours within [0, 1], a delay within 0.5 / 1.5. Any change
+// to the draw order or the arithmetic of the generator shows here.
 TEST_F(KivoParticlesTest, VerticesFollowTheSeedBitForBit) {
-    for (bool polar : {false, true}) {
-        SCOPED_TRACE(polar ? "polar" : "plain");
+    // Particle 0 (its four corners), then corner 0 of particle 1.
+    // clang-format off
+    // Per row: position, uv, start offset, size change; start colour, colour
+    // change; velocity, half acceleration, delay.
+    const float plain[5][21] = {
+        {-6.91256571f, 3.15500212f, 0, 0, -1.96329153f, -1.96329153f, -2.21709609f, -2.21709609f,
+         0.525405288f, 0.767328024f, 0.856183052f, 0.944564521f, -0.447292954f, -0.612002432f, -0.617651463f, -0.308486849f,
+         5.70348454f, 9.95821857f, -2.7729218f, 6.52960205f, 0.0837115943f},
+        {-6.91256571f, 3.15500212f, 1, 0, 1.96329153f, -1.96329153f, 2.21709609f, -2.21709609f,
+         0.525405288f, 0.767328024f, 0.856183052f, 0.944564521f, -0.447292954f, -0.612002432f, -0.617651463f, -0.308486849f,
+         5.70348454f, 9.95821857f, -2.7729218f, 6.52960205f, 0.0837115943f},
+        {-6.91256571f, 3.15500212f, 1, 1, 1.96329153f, 1.96329153f, 2.21709609f, 2.21709609f,
+         0.525405288f, 0.767328024f, 0.856183052f, 0.944564521f, -0.447292954f, -0.612002432f, -0.617651463f, -0.308486849f,
+         5.70348454f, 9.95821857f, -2.7729218f, 6.52960205f, 0.0837115943f},
+        {-6.91256571f, 3.15500212f, 0, 1, -1.96329153f, 1.96329153f, -2.21709609f, 2.21709609f,
+         0.525405288f, 0.767328024f, 0.856183052f, 0.944564521f, -0.447292954f, -0.612002432f, -0.617651463f, -0.308486849f,
+         5.70348454f, 9.95821857f, -2.7729218f, 6.52960205f, 0.0837115943f},
+        {6.84041119f, -4.12112141f, 0, 0, -1.00345504f, -1.00345504f, -2.89287066f, -2.89287066f,
+         0.456644922f, 0.746918261f, 1, 1, -0.375623941f, -0.589658141f, -0.761429787f, -0.36345759f,
+         3.10868931f, 14.0890636f, -3.05006051f, 5.96005487f, 0.0880536065f}};
+    const float polar[5][21] = {
+        {5.77083921f, -5.433465f, 0, 0, 0.0835661367f, -2.77525568f, 0.0943691432f, -3.134027f,
+         0.525405288f, 0.767328024f, 0.856183052f, 0.944564521f, -0.447292954f, -0.612002432f, -0.617651463f, -0.308486849f,
+         -3.34050345f, 10.9789295f, -6.65484762f, 2.4571929f, 0.0837115943f},
+        {5.77083921f, -5.433465f, 1, 0, 2.77525568f, 0.0835661367f, 3.134027f, 0.0943691432f,
+         0.525405288f, 0.767328024f, 0.856183052f, 0.944564521f, -0.447292954f, -0.612002432f, -0.617651463f, -0.308486849f,
+         -3.34050345f, 10.9789295f, -6.65484762f, 2.4571929f, 0.0837115943f},
+        {5.77083921f, -5.433465f, 1, 1, -0.0835661367f, 2.77525568f, -0.0943691432f, 3.134027f,
+         0.525405288f, 0.767328024f, 0.856183052f, 0.944564521f, -0.447292954f, -0.612002432f, -0.617651463f, -0.308486849f,
+         -3.34050345f, 10.9789295f, -6.65484762f, 2.4571929f, 0.0837115943f},
+        {5.77083921f, -5.433465f, 0, 1, -2.77525568f, -0.0835661367f, -3.134027f, -0.0943691432f,
+         0.525405288f, 0.767328024f, 0.856183052f, 0.944564521f, -0.447292954f, -0.612002432f, -0.617651463f, -0.308486849f,
+         -3.34050345f, 10.9789295f, -6.65484762f, 2.4571929f, 0.0837115943f},
+        {1.0578723f, -12.0056067f, 0, 0, -0.91150409f, -1.08766019f, -2.62778425f, -3.13562632f,
+         0.456644922f, 0.746918261f, 1, 1, -0.375623941f, -0.589658141f, -0.761429787f, -0.36345759f,
+         1.86002648f, 14.3075495f, -3.56143069f, 5.6693325f, 0.0880536065f}};
+    // clang-format on
+    for (bool isPolar : {false, true}) {
+        SCOPED_TRACE(isPolar ? "polar" : "plain");
         const std::string config = std::string(R"({"number": 8, "granularity": 4, "duration": 1.5, "seed": 99,
             "startsize": 1, "startsizevary": 0.5, "endsize": 2, "endsizevary": 0.25,
             "startcolor": "0x80C0FFFF", "startcolorvary": "0x10203040", "endcolor": "0x204060A0",
             "endcolorvary": "0x01020304", "velocityx": 3, "velocityvaryx": 1, "accelx": -2, "accely": 5,
             "accelvaryx": 1, "accelvaryy": 2, "sourceradius": 10, "sourceradiusvary": 3,
             "sourceangle": 0.5, "sourceanglevary": 1, "polar": )") +
-                                   (polar ? "1" : "0") + "}";
+                                   (isPolar ? "1" : "0") + "}";
         KivoParticles effect(texture, json(config));
         std::vector<float> data;
         effect.generateVertices(data);
         ASSERT_EQ(data.size(), 8u * 4 * 21);
-
-        qob::SeededRand r(99);
-        const double D = 1.5;
-        auto rr = [&](double a, double b) { return r.randRangeFloat(a, b); };
-        for (int p = 0; p < 2; ++p) {
-            double sx, sy, c = 1, s = 0;
-            if (polar) {
-                const double radius = 10 + rr(-3, 3), angle = 0.5 + rr(-1, 1);
-                c = std::cos(angle);
-                s = std::sin(angle);
-                sx = radius * s;
-                sy = -radius * c;
-            } else {
-                sx = rr(-10, 10);
-                sy = rr(-10, 10);
-            }
-            const double start = std::max(0.0, 1 + rr(-0.5, 0.5)), end = std::max(0.0, 2 + rr(-0.25, 0.25));
-            auto colour = [&](const double base[4], const double vary[4], double out[4]) {
-                for (int i = 0; i < 4; ++i)
-                    out[i] = std::clamp(base[i] / 255 + rr(-vary[i] / 255, vary[i] / 255), 0.0, 1.0);
-                for (int i = 0; i < 3; ++i) out[i] *= out[3];
-            };
-            const double sb[4] = {0x80, 0xC0, 0xFF, 0xFF}, sv[4] = {0x10, 0x20, 0x30, 0x40};
-            const double eb[4] = {0x20, 0x40, 0x60, 0xA0}, ev[4] = {1, 2, 3, 4};
-            double c0[4], c1[4];
-            colour(sb, sv, c0);
-            colour(eb, ev, c1);
-            double vx = (3 + rr(-1, 1)) * D, vy = (10 + rr(-4, 4)) * D;
-            double ax = -2 + rr(-1, 1), ay = 5 + rr(-2, 2);
-            auto rot = [&](double& x, double& y) {
-                const double rx = x * c - y * s, ry = x * s + y * c;
-                x = rx, y = ry;
-            };
-            rot(vx, vy);
-            rot(ax, ay);
-            const double delay = rr(0, 0.5) / D;  // W = 1.5 / 3
-            const double cx[4] = {-2, 2, 2, -2}, cy[4] = {-2, -2, 2, 2}, u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
-            for (int k = 0; k < 4; ++k) {
-                double ox = cx[k] * start, oy = cy[k] * start, dx = cx[k] * (end - start), dy = cy[k] * (end - start);
-                rot(ox, oy);
-                rot(dx, dy);
-                const double want[21] = {sx,
-                                         sy,
-                                         u[k],
-                                         v[k],
-                                         ox,
-                                         oy,
-                                         dx,
-                                         dy,
-                                         c0[0],
-                                         c0[1],
-                                         c0[2],
-                                         c0[3],
-                                         c1[0] - c0[0],
-                                         c1[1] - c0[1],
-                                         c1[2] - c0[2],
-                                         c1[3] - c0[3],
-                                         vx,
-                                         vy,
-                                         ax * 0.5 * (D * D),
-                                         ay * 0.5 * (D * D),
-                                         delay};
-                for (int i = 0; i < 21; ++i)
-                    EXPECT_EQ(data[size_t((p * 4 + k) * 21 + i)], float(want[i]))
-                        << "particle " << p << " corner " << k << " float " << i;
-            }
+        const float(&want)[5][21] = isPolar ? polar : plain;
+        for (size_t row = 0; row < 5; ++row) {
+            for (size_t i = 0; i < 21; ++i)
+                EXPECT_EQ(data[row * 21 + i], want[row][i]) << "vertex " << row << " float " << i;
         }
     }
 }

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "qob/AppBase.h"
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/graphic/DisplayValue.h"
 #include "qob/res/BytesValue.h"
 #include "runtime/NativeApp.h"
@@ -52,11 +52,11 @@ protected:
         write("b.bin", "\x01\x02\x03");
         const auto png = testsupport::tinyPng();
         write("c.png", std::string(png.begin(), png.end()));
-        qob::Console::LogHook = [this](int, const std::string& m) { log.push_back(m); };
+        qob::Log::LogHook = [this](int, const std::string& m) { log.push_back(m); };
         savedHost_ = qob::AppBase::ServerHost;
     }
     void TearDown() override {
-        qob::Console::LogHook = nullptr;
+        qob::Log::LogHook = nullptr;
         qob::AppBase::ServerHost = savedHost_;
         fs::remove_all(dir_);
     }

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "qob/Console.h"
+#include "qob/Log.h"
 #include "qob/SoundManager.h"
 #include "qob/res/BytesValue.h"
 #include "qob/res/ResEvent.h"
@@ -13,9 +13,11 @@
 #include "runtime/NativeApp.h"
 #include "runtime/WorkerPool.h"
 #include "tests/support/ModuleFiles.h"
+#include "tests/support/ResManagerReset.h"
 
 namespace fs = std::filesystem;
 using qob::ResManager;
+using qob::ResManagerReset;
 using qob::Value;
 using Kind = runtime::ModuleArchive::Kind;
 
@@ -26,13 +28,13 @@ protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("gulpo-resmanager-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
-        qob::Console::LogHook = [this](int, const std::string& m) { log.push_back(m); };
-        ResManager::reset();
+        qob::Log::LogHook = [this](int, const std::string& m) { log.push_back(m); };
+        ResManagerReset::reset();
         ResManager::init(dir_.string());
     }
     void TearDown() override {
-        qob::Console::LogHook = nullptr;
-        ResManager::reset();
+        qob::Log::LogHook = nullptr;
+        ResManagerReset::reset();
         fs::remove_all(dir_);
     }
     static void settle() {

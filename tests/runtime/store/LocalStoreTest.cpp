@@ -18,11 +18,13 @@
 
 #include "runtime/Error.h"
 #include "runtime/files/Files.h"
+#include "runtime/store/LocalStoreHooks.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 using runtime::LocalStore;
+using runtime::LocalStoreHooks;
 
 namespace {
 
@@ -34,7 +36,7 @@ protected:
         LocalStore::closeAll();
     }
     void TearDown() override {
-        LocalStore::beforeRename = nullptr;
+        LocalStoreHooks::beforeRename = nullptr;
         LocalStore::closeAll();
         fs::remove_all(dir_);
     }
@@ -98,7 +100,7 @@ TEST_F(LocalStoreTest, AFlushInterruptedBeforeTheRenameLeavesTheOldContent) {
     // The process dies between writing the new file and putting it in place.
     auto interruptedFlush = [&] {
         put(*store, "levels", {4, 4});
-        LocalStore::beforeRename = [](const std::string&) { _exit(3); };
+        LocalStoreHooks::beforeRename = [](const std::string&) { _exit(3); };
         store->flush();
     };
     EXPECT_EXIT(interruptedFlush(), ::testing::ExitedWithCode(3), "");
@@ -119,12 +121,12 @@ TEST_F(LocalStoreTest, AFailedFlushKeepsBothTheFileAndTheDataInMemory) {
     put(*store, "levels", {1});
     ASSERT_TRUE(store->flush());
     put(*store, "levels", {2});
-    LocalStore::beforeRename = [](const std::string&) { throw std::runtime_error("disk full"); };
+    LocalStoreHooks::beforeRename = [](const std::string&) { throw std::runtime_error("disk full"); };
     testsupport::DebugCapture log;
     EXPECT_FALSE(store->flush());
     EXPECT_TRUE(log.contains("disk full"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temp file left
-    LocalStore::beforeRename = nullptr;
+    LocalStoreHooks::beforeRename = nullptr;
     EXPECT_EQ(json::parse(*store->get("levels")), json({2}));
     ASSERT_TRUE(store->flush());
     EXPECT_EQ(reopen()["levels"], json({2}));
@@ -174,9 +176,9 @@ const IoFault kIoFaults[] = {
     {"failing rename",
      [](const fs::path&) {
          // The temporary file vanishes between its sync and its rename.
-         LocalStore::beforeRename = [](const std::string& temp) { fs::remove(temp); };
+         LocalStoreHooks::beforeRename = [](const std::string& temp) { fs::remove(temp); };
      },
-     [](const fs::path&) { LocalStore::beforeRename = nullptr; }, false, "No such file or directory"},
+     [](const fs::path&) { LocalStoreHooks::beforeRename = nullptr; }, false, "No such file or directory"},
 };
 
 // The outcome of a flush and the lines it wrote to the debug output.

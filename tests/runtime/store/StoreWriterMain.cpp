@@ -17,6 +17,7 @@
 #include <string>
 
 #include "runtime/store/LocalStore.h"
+#include "runtime/store/LocalStoreHooks.h"
 #include "tests/runtime/store/StoreWriterText.h"
 
 int main(int argc, char** argv) {
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     const auto stored = store->get("count");
     int64_t count = stored ? std::stoll(*stored) : 0;
     long saves = 0;
-    runtime::LocalStore::beforeRename = [&](const std::string&) {
+    runtime::LocalStoreHooks::beforeRename = [&](const std::string&) {
         if (saves != stallAfter) return;
         std::printf("renaming %lld\n", static_cast<long long>(count));
         std::fflush(stdout);

@@ -1,0 +1,28 @@
+#pragma once
+// The dialog over a paused level: go on playing, or go back to the title
+// screen. It pops in on the application clock while the game clock is held.
+
+#include <memory>
+
+#include "gulpo/assets/GameArt.h"
+#include "runtime/Event.h"
+
+namespace gulpo {
+
+class PauseDialog {
+public:
+    // The open dialog, or none.
+    static kivo::KivoObjectPtr Dialog;
+
+    // Opens the dialog in the middle of the screen; nothing when it is open.
+    static void show();
+    // Takes the dialog off the stage.
+    static void close();
+
+private:
+    static PauseDialogParts Parts;
+    static runtime::EventListenerPtr MenuListener;
+    static runtime::EventListenerPtr ResumeListener;
+};
+
+}  // namespace gulpo
