@@ -3,6 +3,8 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 SOAK_BUILD ?= build-soak
+WEB_BUILD  ?= build-web
+WEB_PORT   ?= 8080
 SOAK_FRAMES ?= 216000
 SOAK_SEED  ?= 7
 WERROR     ?= OFF
@@ -10,7 +12,7 @@ JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build play install package test test-plain test-asan bench fuzz soak preview-assets clean format
+.PHONY: all deps configure build play install package test test-plain test-asan bench fuzz soak preview-assets clean format web web-serve test-web bench-web
 
 all: build
 
@@ -44,6 +46,29 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
+# The game for web browsers: one static folder, $(WEB_BUILD)/site/. The
+# desktop build makes the asset library; emscripten (Debian's, offline)
+# builds the program.
+web: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target gulpo_assets swginfo
+	@GULPO_WEB_CMAKE_ARGS="$(CMAKE_ARGS)" tools/web/build-site.sh $(BUILD) $(WEB_BUILD) $(JOBS)
+	@echo "The site is in $(WEB_BUILD)/site/"
+
+web-serve: web
+	node tools/web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
+
+# The browser tests: headless Chromium plays the test site with real
+# touches (tests/web/). puppeteer-core comes from the npm registry.
+test-web: web
+	@cd tests/web && npm ci --no-audit --no-fund --silent
+	cd tests/web && GULPO_TEST_SITE=$(abspath $(WEB_BUILD))/test-site \
+		GULPO_WEB_SHOTS=$(abspath $(WEB_BUILD))/screenshots node --test --test-concurrency=1 game.test.mjs
+
+# The browser build's figures (docs/web.md).
+bench-web: web
+	@cd tests/web && npm ci --no-audit --no-fund --silent
+	cd tests/web && GULPO_SITE=$(abspath $(WEB_BUILD))/site GULPO_TEST_SITE=$(abspath $(WEB_BUILD))/test-site node measure.mjs
+
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
@@ -67,4 +92,4 @@ format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(SOAK_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(SOAK_BUILD) $(WEB_BUILD)

@@ -1,8 +1,5 @@
 #include "runtime/NativeApp.h"
 
-#include <SDL.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,7 +9,6 @@
 
 #include "runtime/DebugOutput.h"
 #include "runtime/InvokeEvent.h"
-#include "runtime/SanitizerSupport.h"
 #include "runtime/audio/AudioOutput.h"
 #include "runtime/ScreenCapture.h"
 #include "runtime/input/Input.h"
@@ -24,23 +20,11 @@
 #include "runtime/system/UncaughtErrors.h"
 
 namespace runtime {
-namespace {
 
-// What a machine without a usable OpenGL ES 3 driver lacks, and where to get it.
-void reportNoGpu(const std::string& title, const std::string& reason) {
-    DebugOutput::write(title + " cannot start: it draws with OpenGL ES 3.0 and found no driver that offers it (" +
-                       reason +
-                       "). Install the Mesa EGL and OpenGL ES drivers (on Debian: apt install libegl1 "
-                       "libgles2 libegl-mesa0 libgl1-mesa-dri), or run on a graphics card whose driver offers "
-                       "OpenGL ES 3.0.");
-}
-
-uint64_t steadyMillis() {
+uint64_t NativeApp::steadyMillis() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
-
-}  // namespace
 
 NativeApp& NativeApp::get() {
     static NativeApp app;
@@ -85,45 +69,6 @@ bool NativeApp::start(const LaunchOptions& options, const std::string& title) {
     return opened;
 }
 
-bool NativeApp::openWindow(const std::string& title) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        DebugOutput::write(std::string("Cannot start the video system: ") + SDL_GetError());
-        return false;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, stageWidth_, stageHeight_,
-                               flags);
-    if (!window_) {
-        // SDL makes the window's EGL surface with it, so a missing driver shows here.
-        reportNoGpu(title, std::string("cannot open an OpenGL window: ") + SDL_GetError());
-        return false;
-    }
-    glContext_ = SDL_GL_CreateContext(window_);
-    if (!glContext_) {
-        reportNoGpu(title, std::string("cannot create an OpenGL ES 3 context: ") + SDL_GetError());
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
-        return false;
-    }
-    SDL_GL_MakeCurrent(window_, glContext_);
-    SanitizerSupport::pinGraphicsDrivers();
-    SDL_GL_SetSwapInterval(0);  // frames are paced by the loop itself
-    SDL_GL_GetDrawableSize(window_, &stageWidth_, &stageHeight_);
-    float ddpi = 0;
-    if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) screenDPI_ = ddpi;
-    return true;
-}
-
 std::string NativeApp::currentDirectory() const {
     std::error_code ec;
     auto dir = std::filesystem::current_path(ec);
@@ -153,32 +98,6 @@ void NativeApp::setStageSize(int width, int height) {
     stageHeight_ = height;
     Event resize(RESIZE);
     dispatchEvent(resize);
-}
-
-void NativeApp::setWindowSize(int width, int height) {
-    if (!window_ || width < 1 || height < 1) return;
-    SDL_SetWindowSize(window_, width, height);
-    // The window event may come later (or, offscreen, not at all): the size is taken now.
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
-    setStageSize(w, h);
-}
-
-void NativeApp::toggleFullscreen() {
-    if (!window_) return;
-    const bool leaving = fullscreen();
-    if (!leaving) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
-    if (SDL_SetWindowFullscreen(window_, leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-        DebugOutput::write(std::string("Cannot switch fullscreen: ") + SDL_GetError());
-        return;
-    }
-    // Back to the size the window had; not every video driver restores it.
-    if (leaving && windowedWidth_ > 0 && windowedHeight_ > 0)
-        SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
-}
-
-bool NativeApp::fullscreen() const {
-    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
 void NativeApp::setFrameRate(double fps) {
@@ -225,43 +144,6 @@ void NativeApp::exit(int code) {
     dispatchEvent(exiting);
 }
 
-void NativeApp::handleWindowEvent(const SDL_Event& e) {
-    UncaughtErrors::guard([&] { dispatchWindowEvent(e); });
-    for (auto& hook : sdlHooks_) UncaughtErrors::guard([&] { hook(e); });
-}
-
-void NativeApp::dispatchWindowEvent(const SDL_Event& e) {
-    if (e.type == SDL_QUIT) {
-        exit(0);
-    } else if (e.type == SDL_WINDOWEVENT) {
-        switch (e.window.event) {
-            case SDL_WINDOWEVENT_SIZE_CHANGED: {
-                int w = 0, h = 0;
-                SDL_GL_GetDrawableSize(window_, &w, &h);
-                setStageSize(w, h);
-                break;
-            }
-            case SDL_WINDOWEVENT_FOCUS_GAINED: {
-                Event activate(ACTIVATE);
-                dispatchEvent(activate);
-                break;
-            }
-            case SDL_WINDOWEVENT_FOCUS_LOST: {
-                Event deactivate(DEACTIVATE);
-                dispatchEvent(deactivate);
-                break;
-            }
-            default: break;
-        }
-    }
-}
-
-void NativeApp::pollWindowEvents() {
-    if (!window_) return;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) handleWindowEvent(e);
-}
-
 // The launch notification goes to the first listener that asks for it, once.
 void NativeApp::deliverInvoke() {
     if (invokeDelivered_ || !hasEventListener(INVOKE)) return;
@@ -293,10 +175,7 @@ void NativeApp::runFrame() {
         for (auto& pass : renderPasses_) UncaughtErrors::guard(pass.second);
     }
     for (auto& hook : frameEndHooks_) UncaughtErrors::guard(hook);
-    if (window_) {
-        SDL_GL_SwapWindow(window_);
-        GpuWindow::frameSubmitted();
-    }
+    if (window_) presentFrame();
     ++frameNumber_;
     if (options_.frames >= 0 && frameNumber_ >= static_cast<uint64_t>(options_.frames)) exit(0);
 }
@@ -311,23 +190,6 @@ void NativeApp::pace() {
     if (nextFrameDue_ > now) {
         std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>((nextFrameDue_ - now) * 1000)));
     }
-}
-
-int NativeApp::run() {
-    nextFrameDue_ = static_cast<double>(steadyMillis());
-    while (!exitRequested_) {
-        runFrame();
-        if (!exitRequested_) pace();
-    }
-    if (window_) {
-        GpuWindow::forgetFrames();
-        SDL_GL_DeleteContext(glContext_);
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
-        glContext_ = nullptr;
-    }
-    SDL_Quit();
-    return exitCode_;
 }
 
 }  // namespace runtime

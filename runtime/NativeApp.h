@@ -43,6 +43,8 @@ public:
     int run();
     // One frame: window events, queued deliveries, ENTER_FRAME, render passes, present.
     void runFrame();
+    // The browser's animation-frame callback: paces, then runs a frame.
+    void runWebFrame();
     void exit(int code = 0);
     // Forgets an exit request, for a process that runs several application
     // objects one after another (tests).
@@ -75,6 +77,8 @@ public:
     // Asks the window for a new size (window pixels), as a user dragging its
     // border would; the RESIZE follows at once. Nothing without a window.
     void setWindowSize(int width, int height);
+    // The window's size in the window system's units (what a user drags); 0 without a window.
+    void windowSize(int& width, int& height) const;
     double frameRate() const { return frameRate_; }
     void setFrameRate(double fps);
     double screenDPI() const { return screenDPI_; }
@@ -126,7 +130,10 @@ private:
     void dispatchWindowEvent(const SDL_Event& e);
     void deliverInvoke();
     void pace();
+    // The platform's window (NativeAppWindow.cpp, or the web backend's page canvas).
     bool openWindow(const std::string& title);
+    void presentFrame();
+    static uint64_t steadyMillis();
 
     LaunchOptions options_;
     // Made in start() and freed at the end of run(); a process that never

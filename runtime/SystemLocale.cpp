@@ -1,7 +1,5 @@
 #include "runtime/SystemLocale.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -41,20 +39,6 @@ std::vector<std::string> SystemLocale::fromEnvironment() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         if (const char* value = std::getenv(name)) addUnique(list, normalize(value));
     }
-    return list;
-}
-
-std::vector<std::string> SystemLocale::preferredLanguages() {
-    std::vector<std::string> list;
-    if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
-        for (SDL_Locale* l = locales; l->language; ++l) {
-            std::string name = l->language;
-            if (l->country) name += std::string("-") + l->country;
-            addUnique(list, normalize(name));
-        }
-        SDL_free(locales);
-    }
-    if (list.empty()) list = fromEnvironment();
     return list;
 }
 

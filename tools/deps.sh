@@ -14,6 +14,7 @@ PACKAGES=(
     flite sox libsox-fmt-mp3 fonts-comic-neue fonts-dejavu-core fonts-liberation2
     pocketsphinx pocketsphinx-en-us
     dpkg-dev fakeroot desktop-file-utils appstream lintian
+    emscripten libstb-dev nodejs chromium imagemagick
 )
 
 missing=()

@@ -43,35 +43,10 @@ const char* kPagesFragment =
     "  else if (page == 2) t = texture(fs2, uv);\n"
     "  else t = texture(fs3, uv);\n"
     "  vec4 m = t * mult; color = m + add * m.a; }\n";
-// The same two, with the run's colours as constants (fc0 mult, fc1 add).
-const char* kSharedVertex =
-    "#version 300 es\nprecision highp float;\n"
-    "in vec4 va0;\nin vec4 va1;\nout vec2 uv;\n"
-    "void main() { uv = va1.xy; gl_Position = vec4(va0.xy, 0.0, 1.0); }\n";
-const char* kSharedFragment =
-    "#version 300 es\nprecision highp float;\n"
-    "uniform sampler2D fs0;\nuniform vec4 fc[2];\nin vec2 uv;\nout vec4 color;\n"
-    "void main() { vec4 m = texture(fs0, uv) * fc[0]; color = m + fc[1] * m.a; }\n";
-const char* kSharedPagesVertex =
-    "#version 300 es\nprecision highp float;\n"
-    "in vec4 va0;\nin vec4 va1;\nin vec4 va4;\nout vec2 uv;\nflat out int page;\n"
-    "void main() { uv = va1.xy; page = int(va4.x); gl_Position = vec4(va0.xy, 0.0, 1.0); }\n";
-const char* kSharedPagesFragment =
-    "#version 300 es\nprecision highp float;\n"
-    "uniform sampler2D fs0;\nuniform sampler2D fs1;\nuniform sampler2D fs2;\nuniform sampler2D fs3;\n"
-    "uniform vec4 fc[2];\nin vec2 uv;\nflat in int page;\nout vec4 color;\n"
-    "void main() {\n"
-    "  vec4 t;\n"
-    "  if (page == 0) t = texture(fs0, uv);\n"
-    "  else if (page == 1) t = texture(fs1, uv);\n"
-    "  else if (page == 2) t = texture(fs2, uv);\n"
-    "  else t = texture(fs3, uv);\n"
-    "  vec4 m = t * fc[0]; color = m + fc[1] * m.a; }\n";
 }  // namespace
 
 KivoBatch::KivoBatch(KivoStage& stage) : stage_(stage) {
     vertices_.resize(static_cast<size_t>(MAX_QUADS) * 4 * FLOATS_PER_VERTEX);
-    sharedColour_.resize(static_cast<size_t>(MAX_QUADS) * 4 * SHARED_COLOUR_FLOATS);
 }
 
 KivoBatch::~KivoBatch() = default;
@@ -84,21 +59,14 @@ KivoBatch& KivoBatch::of(KivoStage& stage) {
 bool KivoBatch::ensureResources() {
     runtime::GpuContext* context = stage_.Context.get();
     if (!context || context->disposed()) return false;
-    if (program_ && program_->valid() && pagesProgram_->valid() && sharedProgram_->valid() &&
-        sharedPagesProgram_->valid() && vertexBuffer_->valid() && sharedBuffer_->valid() && indexBuffer_->valid()) {
+    if (program_ && program_->valid() && pagesProgram_->valid() && vertexBuffer_->valid() && indexBuffer_->valid()) {
         return true;
     }
-    auto make = [context](const char* vertex, const char* fragment) {
-        auto program = context->createProgram();
-        program->upload(vertex, fragment);
-        return program;
-    };
-    program_ = make(kVertex, kFragment);
-    pagesProgram_ = make(kPagesVertex, kPagesFragment);
-    sharedProgram_ = make(kSharedVertex, kSharedFragment);
-    sharedPagesProgram_ = make(kSharedPagesVertex, kSharedPagesFragment);
+    program_ = context->createProgram();
+    program_->upload(kVertex, kFragment);
+    pagesProgram_ = context->createProgram();
+    pagesProgram_->upload(kPagesVertex, kPagesFragment);
     vertexBuffer_ = context->createVertexBuffer(MAX_QUADS * 4, FLOATS_PER_VERTEX);
-    sharedBuffer_ = context->createVertexBuffer(MAX_QUADS * 4, SHARED_COLOUR_FLOATS);
     indexBuffer_ = context->createIndexBuffer(MAX_QUADS * 6);
     std::vector<uint16_t> indices(static_cast<size_t>(MAX_QUADS) * 6);
     for (int q = 0; q < MAX_QUADS; ++q) {
@@ -131,52 +99,27 @@ void KivoBatch::addQuad(const State& state, const Matrix3D& matrix, const float 
     GULPO_ASSERT(page >= 0 && page < PAGE_SLOTS);
     GULPO_ASSERT(queued_ < MAX_QUADS);
     GULPO_ASSERT(vertices_.size() >= static_cast<size_t>(queued_ + 1) * 4 * FLOATS_PER_VERTEX);
-    GULPO_ASSERT(sharedColour_.size() >= static_cast<size_t>(queued_ + 1) * 4 * SHARED_COLOUR_FLOATS);
     state_ = state;
-    if (queued_ == 0) {
-        coloursShared_ = true;
-        std::copy(mult, mult + 4, runColours_.begin());
-        std::copy(add, add + 4, runColours_.begin() + 4);
-    } else if (coloursShared_ && (!std::equal(mult, mult + 4, runColours_.begin()) ||
-                                  !std::equal(add, add + 4, runColours_.begin() + 4))) {
-        giveQuadsTheirColours();
-    }
     const auto& m = matrix.m;
+    float* out = vertices_.data() + static_cast<size_t>(queued_) * 4 * FLOATS_PER_VERTEX;
     // Corners in drawing order: top-left, top-right, bottom-right, bottom-left.
     const float xs[4] = {corners[0], corners[2], corners[2], corners[0]};
     const float ys[4] = {corners[1], corners[1], corners[3], corners[3]};
     const float us[4] = {uv[0], uv[2], uv[2], uv[0]};
     const float vs[4] = {uv[1], uv[1], uv[3], uv[3]};
-    const int stride = coloursShared_ ? SHARED_COLOUR_FLOATS : FLOATS_PER_VERTEX;
-    float* out = (coloursShared_ ? sharedColour_.data() : vertices_.data()) + static_cast<size_t>(queued_) * 4 * stride;
     for (int i = 0; i < 4; ++i) {
         out[0] = static_cast<float>(m[0] * xs[i] + m[1] * ys[i] + m[3]);
         out[1] = static_cast<float>(m[4] * xs[i] + m[5] * ys[i] + m[7]);
         out[2] = us[i];
         out[3] = vs[i];
-        if (coloursShared_) {
-            out[4] = static_cast<float>(page);
-        } else {
-            for (int k = 0; k < 4; ++k) {
-                out[4 + k] = mult[k];
-                out[8 + k] = add[k];
-            }
-            out[12] = static_cast<float>(page);
+        for (int k = 0; k < 4; ++k) {
+            out[4 + k] = mult[k];
+            out[8 + k] = add[k];
         }
-        out += stride;
+        out[12] = static_cast<float>(page);
+        out += FLOATS_PER_VERTEX;
     }
     ++queued_;
-}
-
-void KivoBatch::giveQuadsTheirColours() {
-    for (int v = 0; v < queued_ * 4; ++v) {
-        const float* from = sharedColour_.data() + static_cast<size_t>(v) * SHARED_COLOUR_FLOATS;
-        float* to = vertices_.data() + static_cast<size_t>(v) * FLOATS_PER_VERTEX;
-        std::copy(from, from + 4, to);
-        std::copy(runColours_.begin(), runColours_.end(), to + 4);
-        to[12] = from[4];
-    }
-    coloursShared_ = false;
 }
 
 void KivoBatch::flush() {
@@ -193,33 +136,24 @@ void KivoBatch::flush() {
     runtime::GpuContext& context = *stage_.Context;
     if (ring_ + count > MAX_QUADS) ring_ = 0;
     GULPO_ASSERT(count <= MAX_QUADS && ring_ + count <= MAX_QUADS);
-    const bool shared = coloursShared_;
-    runtime::GpuVertexBuffer* vb = shared ? sharedBuffer_.get() : vertexBuffer_.get();
-    vb->uploadFromVector(shared ? sharedColour_.data() : vertices_.data(), ring_ * 4, count * 4);
+    vertexBuffer_->uploadFromVector(vertices_.data(), ring_ * 4, count * 4);
     context.setBlendFactors(state_.source, state_.destination);
     context.setCulling(state_.culling);
     for (int i = 0; i < pages; ++i) {
         context.setSamplerStateAt(i, runtime::TextureWrap::CLAMP, state_.filter, runtime::MipFilter::MIPNONE);
         context.setTextureAt(i, pages_[static_cast<size_t>(i)]);
     }
+    context.setProgram(pages > 1 ? pagesProgram_.get() : program_.get());
+    runtime::GpuVertexBuffer* vb = vertexBuffer_.get();
     context.setVertexBufferAt(0, vb, 0, 2);
     context.setVertexBufferAt(1, vb, 2, 2);
-    if (shared) {
-        context.setProgram(pages > 1 ? sharedPagesProgram_.get() : sharedProgram_.get());
-        context.setProgramConstants(runtime::ProgramType::FRAGMENT, 0, runColours_.data(), 2);
-        if (pages > 1) context.setVertexBufferAt(4, vb, 4, 1);
-    } else {
-        context.setProgram(pages > 1 ? pagesProgram_.get() : program_.get());
-        context.setVertexBufferAt(2, vb, 4, 4);
-        context.setVertexBufferAt(3, vb, 8, 4);
-        if (pages > 1) context.setVertexBufferAt(4, vb, 12, 1);
-    }
+    context.setVertexBufferAt(2, vb, 4, 4);
+    context.setVertexBufferAt(3, vb, 8, 4);
+    if (pages > 1) context.setVertexBufferAt(4, vb, 12, 1);
     context.drawTriangles(*indexBuffer_, ring_ * 6, count * 2);
     // Other programs read at most two attributes and one texture.
-    if (!shared) {
-        context.setVertexBufferAt(2, nullptr);
-        context.setVertexBufferAt(3, nullptr);
-    }
+    context.setVertexBufferAt(2, nullptr);
+    context.setVertexBufferAt(3, nullptr);
     if (pages > 1) context.setVertexBufferAt(4, nullptr);
     for (int i = 1; i < pages; ++i) context.setTextureAt(i, nullptr);
     ring_ += count;
@@ -241,9 +175,6 @@ void KivoBatch::dispose() {
     white_.reset();
     program_.reset();
     pagesProgram_.reset();
-    sharedProgram_.reset();
-    sharedPagesProgram_.reset();
-    sharedBuffer_.reset();
     vertexBuffer_.reset();
     indexBuffer_.reset();
 }

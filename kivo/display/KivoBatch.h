@@ -3,11 +3,7 @@
 // sampler, blend and culling, and draws them with one call. Up to MaxPages
 // textures (pages) are bound at once and each vertex names its page, so
 // images that alternate between a few pages still share one draw; a run on
-// a single page draws with a program that reads one texture. While every
-// quad of a run has the same colours (the usual case: untinted images),
-// the vertices carry only position, texture coordinates and page, and the
-// colours go to the program as constants: a third of the bytes for the
-// driver to copy and fewer attributes for it to fetch.
+// a single page draws with a program that reads one texture.
 //
 // Each quad's corners are transformed on the CPU and written with their
 // texture coordinates and the quad's multiply and add colours into a
@@ -43,8 +39,7 @@ class KivoStage;
 class KivoBatch {
 public:
     static constexpr int MAX_QUADS = 4096;
-    static constexpr int FLOATS_PER_VERTEX = 13;    // x, y, u, v, mult rgba, add rgba, page
-    static constexpr int SHARED_COLOUR_FLOATS = 5;  // x, y, u, v, page
+    static constexpr int FLOATS_PER_VERTEX = 13;  // x, y, u, v, mult rgba, add rgba, page
     static constexpr int PAGE_SLOTS = 4;
     // Off: images draw one call each from their page's buffers.
     static bool Enabled;
@@ -85,24 +80,17 @@ private:
     bool ensureResources();
     // The slot of `texture` in this run, adding it when there is room; -1 when full.
     int pageSlot(runtime::GpuTexture* texture);
-    // A quad of other colours joined the run: its quads so far get their own colours.
-    void giveQuadsTheirColours();
 
     KivoStage& stage_;
-    std::vector<float> vertices_;      // FLOATS_PER_VERTEX each
-    std::vector<float> sharedColour_;  // SHARED_COLOUR_FLOATS each, while the run's colours agree
-    bool coloursShared_ = true;
-    std::array<float, 8> runColours_{};  // mult rgba, add rgba of every quad while shared
+    std::vector<float> vertices_;
     int queued_ = 0;
     int ring_ = 0;  // next free quad of the streaming buffer
     int drawCalls_ = 0;
     State state_;
     std::array<runtime::GpuTexture*, PAGE_SLOTS> pages_{};
     int pageCount_ = 0;
-    std::shared_ptr<runtime::GpuProgram> program_;                             // one page
-    std::shared_ptr<runtime::GpuProgram> pagesProgram_;                        // several pages, chosen per vertex
-    std::shared_ptr<runtime::GpuProgram> sharedProgram_, sharedPagesProgram_;  // the same, colours as constants
-    std::shared_ptr<runtime::GpuVertexBuffer> sharedBuffer_;
+    std::shared_ptr<runtime::GpuProgram> program_;       // one page
+    std::shared_ptr<runtime::GpuProgram> pagesProgram_;  // several pages, chosen per vertex
     std::shared_ptr<runtime::GpuVertexBuffer> vertexBuffer_;
     std::shared_ptr<runtime::GpuIndexBuffer> indexBuffer_;
     std::shared_ptr<runtime::GpuTexture> white_;

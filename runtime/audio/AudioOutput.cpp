@@ -1,7 +1,5 @@
 #include "runtime/audio/AudioOutput.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -21,11 +19,6 @@ AudioOutput& AudioOutput::get() {
 
 AudioOutput::AudioOutput() { playing_.reserve(Mixer::MAX_VOICES); }
 
-AudioOutput::~AudioOutput() {
-    // The callback must not run into a mixer that is going away.
-    if (device_) SDL_CloseAudioDevice(device_);
-}
-
 void AudioOutput::followFrames() {
     if (!started_) followsFrames_ = true;
 }
@@ -39,37 +32,6 @@ void AudioOutput::start() {
         followsFrames_ = true;
     }
     NativeApp::get().addFrameStartHook([this] { onFrameStart(); });
-}
-
-bool AudioOutput::openDevice() {
-    if (GlobalSound::ambientMode()) SDL_SetHint(SDL_HINT_AUDIO_CATEGORY, "ambient");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        deviceNote_ = SDL_GetError();
-        return false;
-    }
-    SDL_AudioSpec want{};
-    want.freq = Mixer::RATE;
-    want.format = AUDIO_F32SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    want.callback = callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    // No changes allowed: SDL converts to whatever the hardware takes.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) {
-        deviceNote_ = SDL_GetError();
-        return false;
-    }
-    const char* driver = SDL_GetCurrentAudioDriver();
-    deviceNote_ = std::string("SDL audio driver ") + (driver ? driver : "?");
-    SDL_PauseAudioDevice(device_, 0);
-    return true;
-}
-
-void AudioOutput::callback(void* self, uint8_t* stream, int length) {
-    auto* out = static_cast<AudioOutput*>(self);
-    out->mixer_.mix(reinterpret_cast<float*>(stream), length / static_cast<int>(2 * sizeof(float)));
 }
 
 std::string AudioOutput::description() const {
@@ -108,7 +70,9 @@ void AudioOutput::advance(uint64_t frames) {
 }
 
 void AudioOutput::onFrameStart() {
-    if (followsFrames_) {
+    // A device that is open but not yet playing (a browser's, before the
+    // first touch) is followed by the frames too, so completions still come.
+    if (followsFrames_ || !deviceRunning()) {
         // Whole samples per frame, carrying the fraction (60 fps: 735 each).
         sampleRemainder_ += Mixer::RATE / NativeApp::get().frameRate();
         const double whole = std::floor(sampleRemainder_);

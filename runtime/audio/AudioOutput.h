@@ -49,7 +49,9 @@ public:
 private:
     friend class SoundChannel;
     AudioOutput();
+    // The platform's device (AudioDevice.cpp, or the web backend's Web Audio).
     bool openDevice();
+    bool deviceRunning() const;
     void onFrameStart();
     void forget(SoundChannel* channel);
     static void callback(void* self, uint8_t* stream, int length);

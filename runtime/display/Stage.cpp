@@ -232,7 +232,7 @@ void Stage::composite() {
     if (numChildren() == 0) return;  // an empty display list adds nothing to the frame
     renderIfDirty();
     if (blank_) return;  // nor does one whose content is all transparent
-    if (!uploaded_) uploaded_ = overlay_.upload(*frame_);
+    if (!uploaded_ || !overlay_.holdsPicture()) uploaded_ = overlay_.upload(*frame_);
     overlay_.draw(app_ ? app_->stageWidth() : width_, app_ ? app_->stageHeight() : height_);
     ++composites_;
 }

@@ -50,8 +50,10 @@ GLuint compile(GLenum kind, const char* source) {
 DisplayOverlay::~DisplayOverlay() = default;
 
 bool DisplayOverlay::init() {
-    if (program_) return true;
+    // A context the browser lost and restored took the objects with it: they are made again.
+    if (program_ && glIsProgram(program_)) return true;
     if (failed_) return false;
+    texWidth_ = texHeight_ = 0;
     GLuint vs = compile(GL_VERTEX_SHADER, VERTEX), fs = compile(GL_FRAGMENT_SHADER, FRAGMENT);
     if (!vs || !fs) {
         failed_ = true;
@@ -108,8 +110,10 @@ bool DisplayOverlay::upload(const BitmapData& frame) {
     return true;
 }
 
+bool DisplayOverlay::holdsPicture() const { return program_ && glIsProgram(program_); }
+
 void DisplayOverlay::draw(int width, int height) {
-    if (!program_ || !texture_) return;
+    if (!program_ || !texture_ || !glIsProgram(program_)) return;  // none yet, or lost with a context
     GLboolean blend = glIsEnabled(GL_BLEND);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);

@@ -21,6 +21,9 @@ public:
     // Blends the texture over the whole viewport of width x height pixels.
     void draw(int width, int height);
     bool ready() const { return texture_ != 0; }
+    // Whether the texture still holds the last upload: not after a context
+    // the browser lost and restored, which took the GL objects with it.
+    bool holdsPicture() const;
 
 private:
     bool init();

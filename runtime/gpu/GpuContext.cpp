@@ -5,7 +5,6 @@
 //   - draw state and drawTriangles
 #include "runtime/gpu/GpuContext.h"
 
-#include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -78,8 +77,6 @@ void GpuContext::invalidateStateCache() {
     gCache.valid = false;
     gCache.current = nullptr;
 }
-
-bool GpuContext::deviceAvailable() { return SDL_GL_GetCurrentContext() != nullptr; }
 
 // ---- lifetime ---------------------------------------------------------------
 

@@ -22,7 +22,8 @@ struct Compositor {
     GLint rect = -1;
 
     bool ready() {
-        if (program) return true;
+        // A context the browser lost and restored took the program with it: it is made again.
+        if (program && glIsProgram(program)) return true;
         const char* vs =
             "#version 300 es\n"
             "uniform vec4 rect;\n"

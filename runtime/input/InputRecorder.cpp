@@ -5,8 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include <SDL.h>
-
 #include "runtime/DebugOutput.h"
 #include "runtime/NativeApp.h"
 #include "runtime/input/Input.h"
@@ -136,7 +134,7 @@ void InputRecorder::recordWindow(uint64_t frame) {
         record(step);
     }
     int width = 0, height = 0;
-    if (app.window()) SDL_GetWindowSize(app.window(), &width, &height);
+    app.windowSize(width, height);
     if (width < 1 || height < 1) return;
     step.kind = Kind::RESIZE;
     step.x = width;

@@ -23,6 +23,7 @@
 #include "runtime/NativeApp.h"
 #include "runtime/files/Files.h"
 #include "runtime/store/LocalStoreHooks.h"
+#include "runtime/store/StorePersistence.h"
 
 namespace fs = std::filesystem;
 
@@ -411,6 +412,7 @@ bool LocalStore::flush() {
         DebugOutput::write("Cannot write local store \"" + name_ + "\" to " + path_ + ": " + error);
         return false;
     }
+    StorePersistence::changed(path_);
     return true;
 }
 
@@ -422,6 +424,7 @@ void LocalStore::clear() {
     std::string error;
     const std::string folder = fs::path(path_).parent_path().string();
     if (const int fd = openFolder(folder, error); fd >= 0) syncAndClose(fd, folder);
+    StorePersistence::changed(path_);
 }
 
 }  // namespace runtime

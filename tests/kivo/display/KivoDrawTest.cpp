@@ -288,36 +288,3 @@ TEST_F(KivoDraw, ImagesOnAlternatingPagesShareARun) {
     }
     KivoBatch::MaxPages = KivoBatch::PAGE_SLOTS;
 }
-
-// A run whose quads share their colours sends the colours once; a quad of
-// other colours joining it leaves every quad its own colour, in one draw.
-TEST_F(KivoDraw, QuadsOfSharedAndMixedColoursKeepTheirColours) {
-    struct Case {
-        const char* what;
-        std::vector<uint32_t> colours;  // of 8x8 quads side by side
-    } cases[] = {
-        {"all alike", {0xFF0000, 0xFF0000, 0xFF0000}},
-        {"another colour joins late", {0xFF0000, 0xFF0000, 0xFF0000, 0x00FF00}},
-        {"another colour second", {0x0000FF, 0xFFFF00, 0x0000FF, 0x0000FF}},
-        {"half transparent alike", {0x808080, 0x808080}},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        std::vector<KivoQuadPtr> quads;
-        for (size_t i = 0; i < k.colours.size(); ++i) {
-            quads.push_back(quad(static_cast<double>(i) * 8, 0, 8, 8, k.colours[i]));
-            if (k.colours[i] == 0x808080) quads.back()->alpha = 0.5;
-        }
-        stage->draw();
-        const int before = stage->Batch->drawCalls();
-        stage->draw();
-        EXPECT_EQ(stage->Batch->drawCalls() - before, 1);
-        const runtime::BitmapDataPtr shot = stage->screenCapture();
-        for (size_t i = 0; i < k.colours.size(); ++i) {
-            const uint32_t want = k.colours[i] == 0x808080 ? 0xFF404040u : 0xFF000000u | k.colours[i];
-            const uint32_t got = shot->getPixel32(static_cast<int>(i) * 8 + 4, 4);
-            for (int shift : {0, 8, 16}) EXPECT_NEAR(channel(got, shift), channel(want, shift), 1) << i;
-        }
-        for (auto& q : quads) stage->removeChild(q.get());
-    }
-}
