@@ -9,8 +9,7 @@
 
 namespace gulpo {
 
-Munchie::Munchie(const std::string& word, const kivo::KivoFontPtr& font, qob::Time& clock)
-    : Word(word), Clock(clock) {
+Munchie::Munchie(const std::string& word, const kivo::KivoFontPtr& font, qob::Time& clock) : Word(word), Clock(clock) {
     if (font) {
         Text = std::make_shared<kivo::KivoDynamicText>(font, word);
         addChild(Text);

@@ -131,11 +131,11 @@ void Shark::fadeThoughtBubble() {
     if (!ThoughtBubble->visible || ThoughtBubble->alpha != 1) return;
     Clock
         .ease(ThoughtBubble, Easers::linear, 0.2,
-               [](const std::shared_ptr<qob::Tweenable>& t) {
-                   auto* bubble = static_cast<kivo::KivoObject*>(t.get());
-                   bubble->visible = false;
-                   bubble->alpha = 1;
-               })
+              [](const std::shared_ptr<qob::Tweenable>& t) {
+                  auto* bubble = static_cast<kivo::KivoObject*>(t.get());
+                  bubble->visible = false;
+                  bubble->alpha = 1;
+              })
         ->add("alpha", 1, 0);
 }
 
@@ -232,18 +232,18 @@ void Shark::wrongFood() {
     const kivo::Point target = Game.globalToLocal(container->localToGlobal());
     Clock
         .ease(self(), Easers::accel, 0.3,
-               [weak, container, startX, startY](const std::shared_ptr<qob::Tweenable>&) {
-                   auto shark = weak.lock();
-                   if (!shark) return;
-                   shark->Game.knockContainer(container);
-                   shark->Clock
-                       .ease(shark, Easers::accelDeccel, 0.3,
-                              [weak](const std::shared_ptr<qob::Tweenable>&) {
-                                  if (auto s = weak.lock()) s->Moving = true;
-                              })
-                       ->add("x", shark->x(), startX)
-                       ->add("y", shark->y(), startY);
-               })
+              [weak, container, startX, startY](const std::shared_ptr<qob::Tweenable>&) {
+                  auto shark = weak.lock();
+                  if (!shark) return;
+                  shark->Game.knockContainer(container);
+                  shark->Clock
+                      .ease(shark, Easers::accelDeccel, 0.3,
+                            [weak](const std::shared_ptr<qob::Tweenable>&) {
+                                if (auto s = weak.lock()) s->Moving = true;
+                            })
+                      ->add("x", shark->x(), startX)
+                      ->add("y", shark->y(), startY);
+              })
         ->add("x", startX, target.x)
         ->add("y", startY, target.y);
 }
