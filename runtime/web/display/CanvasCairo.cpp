@@ -67,17 +67,17 @@ struct _cairo_font_options {
 namespace {
 
 // The paint description handed to the page, reused: see gulpoCanvasPaintStyle.
-std::vector<double>& paintSpec() {
-    static std::vector<double> spec(64);
-    return spec;
+std::vector<double>& paintDescription() {
+    static std::vector<double> paintData(64);
+    return paintData;
 }
 
 EM_JS(void, gulpoCanvasSave, (int canvas), { Module.gulpoCanvas.get(canvas).ctx.save(); });
 EM_JS(void, gulpoCanvasRestore, (int canvas), { Module.gulpoCanvas.get(canvas).ctx.restore(); });
 // what: 0 fill, 1 stroke, 2 clip, 3 paint, 4 hit test of the fill, 5 hit test of the stroke.
 EM_JS(int, gulpoCanvasDraw,
-      (int canvas, int what, const double* path, int pathLength, const double* spec, double hitX, double hitY),
-      { return Module.gulpoCanvas.draw(canvas, what, path, pathLength, spec, hitX, hitY); });
+      (int canvas, int what, const double* path, int pathLength, const double* paintData, double hitX, double hitY),
+      { return Module.gulpoCanvas.draw(canvas, what, path, pathLength, paintData, hitX, hitY); });
 
 cairo_surface_t* drawTarget(cairo_t* cr) { return cr->groups.empty() ? cr->target : cr->groups.back(); }
 
@@ -92,9 +92,9 @@ void retain(cairo_pattern_t* p) {
     if (p) ++p->refs;
 }
 
-// Writes what the canvas needs to paint with the current source into paintSpec().
+// Writes what the canvas needs to paint with the current source into paintDescription().
 const double* describePaint(cairo_t* cr, double alpha) {
-    std::vector<double>& s = paintSpec();
+    std::vector<double>& s = paintDescription();
     const State& st = cr->state;
     const cairo_pattern_t* p = st.source;
     const size_t stops = p ? p->stops.size() / 5 : 0;
@@ -130,16 +130,16 @@ int draw(cairo_t* cr, int what, double alpha = 1, double hitX = 0, double hitY =
     canvasSurface::prepareForDrawing(target);
     if (cr->state.source && cr->state.source->kind == SURFACE && cr->state.source->surface)
         canvasSurface::prepareAsSource(cr->state.source->surface);
-    std::vector<double>& spec = paintSpec();
+    std::vector<double>& paintData = paintDescription();
     describePaint(cr, alpha);
     if (what == 1 || what == 5) {
         // The stroke is drawn in user space, so its width follows the CTM.
         const State& st = cr->state;
-        spec.insert(spec.end(), {st.lineWidth, static_cast<double>(st.cap), static_cast<double>(st.join), st.miter,
-                                 st.ctm.xx, st.ctm.yx, st.ctm.xy, st.ctm.yy, st.ctm.x0, st.ctm.y0});
+        paintData.insert(paintData.end(), {st.lineWidth, static_cast<double>(st.cap), static_cast<double>(st.join),
+                                           st.miter, st.ctm.xx, st.ctm.yx, st.ctm.xy, st.ctm.yy, st.ctm.x0, st.ctm.y0});
     }
     const int result = gulpoCanvasDraw(canvasSurface::canvasOf(target), what, cr->path.data(),
-                                       static_cast<int>(cr->path.size()), spec.data(), hitX, hitY);
+                                       static_cast<int>(cr->path.size()), paintData.data(), hitX, hitY);
     if (what <= 3) canvasSurface::drawnOn(target);
     return result;
 }

@@ -120,11 +120,11 @@ EM_JS(void, gulpoCanvasInstall, (), {
         }
     }
         },
-        draw: function (id, what, path, pathLength, spec, hitX, hitY) {
+        draw: function (id, what, path, pathLength, paintData, hitX, hitY) {
     var c = canvases[id];
     if (!c) return 0;
     var ctx = c.ctx;
-    var s = HEAPF64.subarray(spec >> 3, (spec >> 3) + 34 + 5 * HEAPF64[(spec >> 3) + 22]);
+    var s = HEAPF64.subarray(paintData >> 3, (paintData >> 3) + 34 + 5 * HEAPF64[(paintData >> 3) + 22]);
     var rule = s[23] == 1 ? "evenodd" : "nonzero";
     if (what == 4) {
         ctx.save();
