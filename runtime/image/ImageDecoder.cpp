@@ -8,7 +8,6 @@
 
 #include "runtime/DebugOutput.h"
 #include "runtime/Error.h"
-#include "runtime/WorkerPool.h"
 
 namespace runtime {
 namespace {
@@ -149,20 +148,6 @@ BitmapDataPtr ImageDecoder::decode(const uint8_t* bytes, size_t size) {
     if (isPNG(bytes, size)) return decodePNG(bytes, size);
     if (isJPEG(bytes, size)) return decodeJPEG(bytes, size);
     throw Error("Unknown image format: neither PNG nor JPEG (" + std::to_string(size) + " bytes)");
-}
-
-void ImageDecoder::decodeAsync(std::vector<uint8_t> bytes, Done done) {
-    WorkerPool::run(
-        [bytes = std::move(bytes)]() -> WorkerPool::Result {
-            try {
-                return {decode(bytes), {}};
-            } catch (const std::exception& e) {
-                return {nullptr, e.what()};
-            }
-        },
-        [done = std::move(done)](WorkerPool::Result result) {
-            done(std::static_pointer_cast<BitmapData>(result.value), result.error);
-        });
 }
 
 }  // namespace runtime

@@ -2,8 +2,6 @@
 
 #include <png.h>
 
-#include <fstream>
-
 namespace runtime {
 namespace {
 
@@ -47,19 +45,6 @@ std::vector<uint8_t> PngWriter::encode(const BitmapData& bitmap, std::string* er
     }
     out.resize(size);
     return out;
-}
-
-bool PngWriter::write(const BitmapData& bitmap, const std::string& path, std::string* error) {
-    std::vector<uint8_t> bytes = encode(bitmap, error);
-    if (bytes.empty()) return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        if (error) *error = "cannot write " + path;
-        return false;
-    }
-    return true;
 }
 
 }  // namespace runtime

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "runtime/Error.h"
-#include "runtime/WorkerPool.h"
 #include "runtime/image/ImageDecoder.h"
 
 namespace runtime {
@@ -60,20 +59,6 @@ BitmapDataPtr ImageDecoder::decode(const uint8_t* bytes, size_t size) {
     if (isPNG(bytes, size)) return decodeWithStb("PNG", bytes, size, true);
     if (isJPEG(bytes, size)) return decodeWithStb("JPEG", bytes, size, false);
     throw Error("Unknown image format: neither PNG nor JPEG (" + std::to_string(size) + " bytes)");
-}
-
-void ImageDecoder::decodeAsync(std::vector<uint8_t> bytes, Done done) {
-    WorkerPool::run(
-        [bytes = std::move(bytes)]() -> WorkerPool::Result {
-            try {
-                return {decode(bytes), {}};
-            } catch (const std::exception& e) {
-                return {nullptr, e.what()};
-            }
-        },
-        [done = std::move(done)](WorkerPool::Result result) {
-            done(std::static_pointer_cast<BitmapData>(result.value), result.error);
-        });
 }
 
 }  // namespace runtime

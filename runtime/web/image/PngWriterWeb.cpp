@@ -1,8 +1,6 @@
 // PNG encoding in the browser build, through stb_image_write.
 #include <stb/stb_image_write.h>
 
-#include <fstream>
-
 #include "runtime/image/PngWriter.h"
 
 namespace runtime {
@@ -40,19 +38,6 @@ std::vector<uint8_t> PngWriter::encode(const BitmapData& bitmap, std::string* er
         return {};
     }
     return out;
-}
-
-bool PngWriter::write(const BitmapData& bitmap, const std::string& path, std::string* error) {
-    std::vector<uint8_t> bytes = encode(bitmap, error);
-    if (bytes.empty()) return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        if (error) *error = "cannot write " + path;
-        return false;
-    }
-    return true;
 }
 
 }  // namespace runtime
