@@ -13,7 +13,9 @@
 //                                          framebuffer and a compositing pass,
 //                                          the path of placed layers)
 //   bunnymark --headless --engine-only    (no SDL_Renderer runs: for profiling
-//                                          the engine alone, say under perf)
+//                                          the engine alone, say under perf;
+//                                          also prints how many sprites were
+//                                          drawn in all, to divide samples by)
 //
 // Like for like: SDL_Renderer runs on its OpenGL ES 2 back end (the same
 // driver family as the engine's OpenGL ES 3) and samples linearly, as the
@@ -326,6 +328,7 @@ public:
         }
         stage_->draw();
         glFinish();
+        spritesDrawn_ += sprites_.size();
         // The previous frame's compositing and present belong to the frame too.
         if (lastStart_ > 0) measure(start - lastStart_, (cpu - lastCpu_) / 1e6, (process - lastProcess_) / 1e6);
         lastStart_ = start;
@@ -363,6 +366,7 @@ private:
         }
         done_ = true;
         report(framebuffer_ ? "engine (through a framebuffer)" : "engine", schedule_->figures());
+        if (engineOnly_) std::printf("engine: %llu sprites drawn in all\n", spritesDrawn_);
         if (!engineOnly_) {
             runSdlRenderer("opengles2", true);
             runSdlRenderer("opengles2", false);
@@ -417,6 +421,7 @@ private:
     bool done_ = false;
     bool framebuffer_ = false;
     bool engineOnly_ = false;
+    unsigned long long spritesDrawn_ = 0;
     int warmedUp_ = 0;
 };
 
