@@ -21,7 +21,7 @@ namespace {
 class Consumer : public qob::AppBase {
 public:
     void appInitialized(const std::vector<std::string>&) override {
-        stage_ = std::make_shared<kivo::KivoStage>(runtime::NativeApp::get(),
+        stage_ = kivo::KivoStage::create(runtime::NativeApp::get(),
                                                    [this](const kivo::KivoStage::ContextPtr& context) {
                                                        if (!context) {
                                                            std::fprintf(stderr, "consumer: no GPU context\n");

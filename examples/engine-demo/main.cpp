@@ -261,7 +261,7 @@ public:
             if (args[i] == "--library") demo_.libraryFile = args[i + 1];
         }
         demo_.stage =
-            std::make_shared<KivoStage>(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
+            KivoStage::create(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
                 if (!context) {
                     qob::Log::error("engine-demo: no GPU context");
                     exit(1);

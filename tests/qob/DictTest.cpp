@@ -235,13 +235,15 @@ TEST(Dict, MarkedTreeHandsOutNestedDictionariesWithTheirChain) {
         {"get", [](const DictPtr& r) { return r->get("a").asDict(); }},
         {"getProp", [](const DictPtr& r) { return r->getProp("a").asDict(); }},
         {"getOne", [](const DictPtr& r) { return r->getOne("a").asDict(); }},
-        {"values", [](const DictPtr& r) {
+        {"values",
+         [](const DictPtr& r) {
              for (const Value& v : r->values()) {
                  if (v.isDict()) return v.asDict();
              }
              return DictPtr();
          }},
-        {"set after the mark", [](const DictPtr& r) {
+        {"set after the mark",
+         [](const DictPtr& r) {
              DictPtr later = Dict::create();
              later->setParent(r);
              r->set("later", later);

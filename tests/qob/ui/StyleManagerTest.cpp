@@ -113,13 +113,14 @@ TEST_F(StyleManagerTest, NestedSheetKeepsItsFallbackAfterEverythingElseIsDropped
         DictPtr whole = StyleManager::getStylesheet(Value(tree));
         wholeCopy = whole;
         deep = whole->at("scrollbar").asDict()->getProp("uparrow").asDict();  // two levels down
-        sibling = deep->get("vthumb").asDict();  // a sheet found through the chain
+        // A sheet found through the chain.
+        sibling = deep->get("vthumb").asDict();
     }
     EXPECT_EQ(nested->get("width", 0).toInt(), 16);
     EXPECT_EQ(nested->get("bgcolor", 0).toInt(), 0xA0A0FF);
     EXPECT_EQ(deep->get("height", 0).toInt(), 16);
-    EXPECT_EQ(deep->get("width", 0).toInt(), 16);       // from the copied scroll bar
-    EXPECT_TRUE(deep->get("panel").isDict());           // from the copied root
+    EXPECT_EQ(deep->get("width", 0).toInt(), 16);  // from the copied scroll bar
+    EXPECT_TRUE(deep->get("panel").isDict());      // from the copied root
     ASSERT_TRUE(sibling);
     EXPECT_EQ(sibling->get("width", 0).toInt(), 16);
 
