@@ -101,7 +101,7 @@ protected:
     // next routing sends them OUT; destroyed ones drop out on their own.
     // The stage itself has no owner to watch: it routes, so it lives.
     struct Hovered {
-        KivoObject* object = nullptr;  // identity, compared only while the object lives
+        KivoObject* object = nullptr;     // identity, compared only while the object lives
         std::weak_ptr<KivoObject> alive;  // empty for the stage
         bool isStage = false;
         bool is(const KivoObject* o) const { return object == o && (isStage || !alive.expired()); }
