@@ -49,7 +49,13 @@ Value Dict::at(const Value& key) const {
 
 void Dict::set(const Value& key, Value value) {
     purgeWeakKeys();
-    if (handsOutChains_ && value.isDict()) value.asDict()->handOutWithChains();
+    if (handsOutChains_ && value.isDict()) {
+        // A dictionary handed out with its chain is stored as its plain self:
+        // otherwise a tree holding it could come to own itself.
+        DictPtr stored = value.asDict();
+        if (DictPtr plain = stored->weak_from_this().lock()) value = Value(plain);
+        stored->handOutWithChains();
+    }
     entries_.insert_or_assign(key, std::move(value));
 }
 

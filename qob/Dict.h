@@ -47,8 +47,9 @@ public:
     // From now on a dictionary read from this one or from one nested in it
     // (at, get, getProp, getOne, values; not iteration or operator[]) comes
     // as a pointer that also owns its parent chain. Dictionaries stored in it
-    // later by set or setProp follow the rule too. Storing such a pointer inside its
-    // own chain would make the chain own itself: the tree would never be freed.
+    // later by set or setProp follow the rule too; set stores a handed-out
+    // pointer as the plain one, so a tree never comes to own itself. (Assigning
+    // one through operator[] inside its own chain would.)
     void handOutWithChains();
 
     // --- own entries --------------------------------------------------------

@@ -264,4 +264,14 @@ TEST(Dict, MarkedTreeHandsOutNestedDictionariesWithTheirChain) {
             EXPECT_TRUE(weakRoot.expired()) << name;
         }
     }
+    // Stored back into its own tree, a dictionary handed out keeps only what the tree keeps.
+    DictPtr root = build();
+    root->handOutWithChains();
+    std::weak_ptr<Dict> weakRoot = root;
+    root->set("again", root->at("a"));
+    root->setProp("c.d", 2);
+    root->at("c").asDict()->set("sibling", root->getProp("a"));
+    EXPECT_EQ(root->at("again").asDict(), root->at("a").asDict());
+    root.reset();
+    EXPECT_TRUE(weakRoot.expired());
 }
