@@ -37,15 +37,18 @@ Value Dict::handOut(Value v) const {
     if (!handsOutChains_ || !v.isDict()) return v;
     DictPtr d = v.asDict();
     auto chain = std::make_shared<std::vector<DictPtr>>();
+    chain->reserve(4);  // sheets nest a few levels deep
     for (DictPtr link = d; link; link = link->parent()) chain->push_back(link);
     return Value(DictPtr(chain, d.get()));
 }
 
-Value Dict::at(const Value& key) const {
+Value Dict::stored(const Value& key) const {
     purgeWeakKeys();
     auto it = entries_.find(key);
-    return it == entries_.end() ? Value() : handOut(it->second);
+    return it == entries_.end() ? Value() : it->second;
 }
+
+Value Dict::at(const Value& key) const { return handOut(stored(key)); }
 
 void Dict::set(const Value& key, Value value) {
     purgeWeakKeys();
@@ -173,7 +176,7 @@ Value Dict::getProp(std::string_view locator, const Value& def) const {
     const Dict* current = this;
     DictPtr hold;  // keeps the dictionary reached alive
     for (size_t i = 0; i + 1 < pieces.size(); ++i) {
-        Value v = current->at(Value(pieces[i]));
+        Value v = current->stored(Value(pieces[i]));  // only the end of the path is handed out
         if (v.isNullish()) break;
         if (!v.isDict()) throw TypeError(kNotADictionary + std::string(pieces[i]));
         hold = v.asDict();

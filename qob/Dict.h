@@ -108,7 +108,9 @@ private:
     // With weak keys on: forget entries whose shared key nobody else holds.
     void purgeWeakKeys() const;
     DictPtr self();
-    // `v` as this dictionary hands it out (see handOutWithChains).
+    // The own value of `key` as stored, and `v` as this dictionary hands it
+    // out (see handOutWithChains).
+    Value stored(const Value& key) const;
     Value handOut(Value v) const;
 
     mutable Map entries_;
