@@ -130,7 +130,7 @@ private:
     void deliverPending(TouchInfo& info);
     // One hit test of a record at a viewport point: the stage is tested as
     // the viewport's only child, so it is entered, left and pressed like any
-    // object, and then its children are.
+    // object, after the children it holds.
     void touchFromViewport(TouchInfo& info, double viewX, double viewY);
     void record(PointerKind kind, double windowX, double windowY, bool touch, bool buttonDown, int finger);
     void releaseOutside(TouchInfo& info, double px, double py);
