@@ -255,8 +255,8 @@ TEST(TextField, SizesOutOfRangeLayOutAsTheNearestInRange) {
 // Glyphs far larger on screen than the font rasteriser holds (MaxGlyphSize)
 // are left out. Drawing one used to fail inside the font engine and leave the
 // font unusable for every later text of the process; it also leaked the font
-// object being made, which the fuzz build's leak check reported. Within the
-// bound, text is drawn however far it is scaled up.
+// object being made, which the leak check of the sanitizer build reports.
+// Within the bound, text is drawn however far it is scaled up.
 TEST(TextField, GlyphsTooLargeToRasteriseAreLeftOutAndTheFontStaysUsable) {
     TextField t;
     t.setDefaultTextFormat(arial(40));
