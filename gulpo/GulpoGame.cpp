@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gulpo/assets/GameplayAssets.h"
+#include "gulpo/assets/LibraryAssets.h"
 #include "gulpo/screens/Dimmer.h"
 #include "gulpo/play/Gameplay.h"
 #include "gulpo/progress/Levels.h"
@@ -69,7 +69,7 @@ GulpoGame::~GulpoGame() {
     if (TitleScreen::Singleton) TitleScreen::Singleton->removeFromParent();
     PauseDialog::close();
     Dimmer::DimQuad.reset();
-    GameplayAssets::forgetReported();
+    GameAssets::Current = std::make_shared<LibraryAssets>();  // and what it warned about
     CurrGame.reset();
     if (consoleSetUp_) qob::Console::dispose();
     CenterStage.reset();
@@ -255,7 +255,7 @@ void GulpoGame::postResourceLoad() {
     Sounds::init();
     GameStage->setBackgroundColor(SeaColor);
     connectScreens();
-    CurrGame = std::make_shared<Gameplay>();
+    CurrGame = std::make_shared<Gameplay>(GameAssets::Current, logicalScreen());
     GameStage->addChild(CurrGame);
     CurrGame->init();
     qob::EaseAny::start(CurrGame, qob::Easers::deccel, DROP_IN_TIME)->add("y", -800, 0);

@@ -18,7 +18,7 @@ namespace {
 
 void fail(const std::string& reason) {
     // A partly read library stays registered by design; the game has no use for it.
-    if (auto partial = kivo::KivoLibrary::find(kivo::KivoLibrary(Resources::LIBRARY_NAME).Name)) partial->unload();
+    if (auto partial = kivo::KivoLibrary::find(AssetNames::LibraryKey)) partial->unload();
     const std::string path = runtime::Files::installDirectory() + "/" + Resources::LIBRARY_FILE;
     Resources::LoadError = "Cannot load the game's assets from " + path + ": " + reason;
     qob::Log::error(*Resources::LoadError);
@@ -39,9 +39,9 @@ bool Resources::init(std::function<void()> onDone) {
     // The success flag is not examined: a page that failed to bind only
     // leaves its pictures undrawn.
     Base->bind(*GulpoGame::GameStage, [onDone = std::move(onDone)](bool) {
-        LetterChunkEffect = Base->getParticles("LetterChunks");
-        BubbleEffect = Base->getParticles("Bubbles");
-        ChainPieces = Base->getParticles("ChainPieces");
+        LetterChunkEffect = Base->getParticles(AssetNames::LetterChunks);
+        BubbleEffect = Base->getParticles(AssetNames::Bubbles);
+        ChainPieces = Base->getParticles(AssetNames::ChainPieces);
         if (onDone) onDone();
     });
     return true;

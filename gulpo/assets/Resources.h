@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "gulpo/assets/AssetNames.h"
 #include "kivo/KivoLibrary.h"
 #include "kivo/particles/KivoParticles.h"
 
@@ -16,8 +17,8 @@ class Resources {
 public:
     Resources() = delete;
 
-    static constexpr const char* LIBRARY_NAME = "GulpoAssets";
-    static constexpr const char* LIBRARY_FILE = "GulpoAssets.swg";
+    static constexpr const char* LIBRARY_NAME = AssetNames::LibraryName;
+    static constexpr const char* LIBRARY_FILE = AssetNames::LibraryFile;
 
     static kivo::KivoLibraryPtr Base;
     static kivo::KivoParticlesPtr LetterChunkEffect;

@@ -21,8 +21,8 @@ constexpr double POP_TIME = 0.3;
 }  // namespace
 
 void PauseDialog::show() {
-    if (Dialog || !GulpoGame::GameStage || !GameArt::Current) return;
-    Parts = GameArt::Current->pauseDialog();
+    if (Dialog || !GulpoGame::GameStage || !GameAssets::Current) return;
+    Parts = GameAssets::Current->pauseDialog();
     Dialog = Parts.Dialog;
     Dialog->setX(GulpoGame::LogicalScreenWidth / 2.0);
     Dialog->setY(GulpoGame::LogicalScreenHeight / 2.0);

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "gulpo/assets/GameArt.h"
+#include "gulpo/assets/GameAssets.h"
 #include "runtime/Event.h"
 
 namespace gulpo {

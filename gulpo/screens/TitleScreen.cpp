@@ -1,6 +1,6 @@
 #include "gulpo/screens/TitleScreen.h"
 
-#include "gulpo/assets/GameArt.h"
+#include "gulpo/assets/GameAssets.h"
 #include "gulpo/play/Gameplay.h"
 #include "gulpo/GulpoGame.h"
 #include "gulpo/progress/SaveData.h"
@@ -22,7 +22,7 @@ constexpr double COIN_TIME_PER_STAR = 0.6;
 
 TitleScreen::TitleScreen(int32_t width) : Width(width) {
     Singleton = this;
-    auto& art = *GameArt::Current;
+    auto& art = *GameAssets::Current;
 
     auto title = art.title(qob::L::get("Title"));
     Title = title.Text;
@@ -35,7 +35,7 @@ TitleScreen::TitleScreen(int32_t width) : Width(width) {
 void TitleScreen::addButtons() {
     const int32_t highlighted = findHighlightedLevel();
     for (int32_t i = 0; i < SaveData::NumLevels; ++i) {
-        auto button = std::make_shared<LevelButton>(i, i == highlighted, GameArt::Current->levelButton());
+        auto button = std::make_shared<LevelButton>(i, i == highlighted, GameAssets::Current->levelButton());
         const auto at = buttonPosition(i, Width);
         button->setX(at.x);
         button->setY(at.y);

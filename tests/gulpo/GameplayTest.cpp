@@ -9,7 +9,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "gulpo/assets/GameplayAssets.h"
+#include "gulpo/assets/GameAssets.h"
 #include "tests/gulpo/PlayField.h"
 
 using gulpo::Gameplay;
@@ -252,7 +252,7 @@ TEST_F(GameplayTest, TheFirstLevelsSceneryAndCoinsAreDrawnInTheWrittenOrder) {
     for (size_t i = 0; i < coins.size(); ++i) {
         std::array<int, 3> held{};
         for (int slot = 1; slot <= 3; ++slot) {
-            const auto part = gulpo::GameplayAssets::part(*game->CoinContainers[i], "coin" + std::to_string(slot));
+            const auto part = gulpo::GameAssets::part(*game->CoinContainers[i], "coin" + std::to_string(slot));
             const auto* holder = dynamic_cast<const kivo::KivoObjectContainer*>(part.get());
             held[size_t(slot - 1)] = holder ? holder->numChildren() : -1;
         }

@@ -7,9 +7,8 @@
 #include <filesystem>
 
 #include "gulpo/screens/Dimmer.h"
-#include "gulpo/assets/GameArt.h"
 #include "gulpo/GulpoGame.h"
-#include "gulpo/assets/LibraryArt.h"
+#include "gulpo/assets/LibraryAssets.h"
 #include "gulpo/screens/PauseDialog.h"
 #include "gulpo/progress/SaveData.h"
 #include "gulpo/assets/Sounds.h"
@@ -48,7 +47,7 @@ protected:
         library->bind(*stage, [&](bool) { bound = true; });
         ASSERT_TRUE(bound);
         gulpo::Sounds::init(*library);
-        gulpo::GameArt::Current = std::make_shared<gulpo::LibraryArt>();
+        gulpo::GameAssets::Current = std::make_shared<gulpo::LibraryAssets>();
         stage->setBackgroundColor(GulpoGame::SeaColor);
         std::filesystem::create_directories(GULPO_SHOTS_DIR);
     }
@@ -123,8 +122,9 @@ TEST_F(ScreensLookTest, ThePauseDialogSitsInTheMiddleOverTheDimmer) {
     gulpo::Dimmer::dim();
     gulpo::PauseDialog::show();
     auto& parts = *gulpo::PauseDialog::Dialog;
-    EXPECT_TRUE(gulpo::LibraryArt::inst(gulpo::PauseDialog::Dialog, "MenuButton"));
-    EXPECT_TRUE(gulpo::LibraryArt::inst(gulpo::PauseDialog::Dialog, "ResumeButton"));
+    auto& dialog = dynamic_cast<kivo::KivoObjectContainer&>(parts);
+    EXPECT_TRUE(gulpo::GameAssets::part(dialog, "MenuButton"));
+    EXPECT_TRUE(gulpo::GameAssets::part(dialog, "ResumeButton"));
     frames(40);
     EXPECT_NE(pixel(100, 100), before);  // dimmed
     EXPECT_NE(pixel(512, 384), pixel(100, 100));
