@@ -7,6 +7,7 @@
 #include "gulpo/play/Gameplay.h"
 #include "gulpo/progress/Levels.h"
 #include "gulpo/screens/PauseDialog.h"
+#include "gulpo/screens/Retired.h"
 #include "gulpo/assets/Resources.h"
 #include "gulpo/progress/SaveData.h"
 #include "gulpo/assets/Sounds.h"
@@ -45,7 +46,6 @@ double GulpoGame::ScreenDPI = 132;
 double GulpoGame::ScreenSizeFactor = 1;
 double GulpoGame::BackgroundDensityAdjust = 1;
 double GulpoGame::DebugScale = 1;
-std::vector<std::shared_ptr<kivo::KivoObject>> GulpoGame::Retired;
 
 namespace {
 
@@ -65,7 +65,7 @@ GulpoGame::~GulpoGame() {
     if (onResize_) app.removeEventListener(runtime::NativeApp::RESIZE, onResize_);
     if (onKey_) app.removeEventListener(runtime::KeyboardEvent::KEY_DOWN, onKey_);
     Gameplay::Screens = {};
-    Retired.clear();
+    Retired::release();
     if (TitleScreen::Singleton) TitleScreen::Singleton->removeFromParent();
     PauseDialog::close();
     Dimmer::DimQuad.reset();
@@ -87,18 +87,6 @@ double GulpoGame::substituteDPI(int stageHeight) {
         default: return 72;
     }
 }
-
-std::shared_ptr<kivo::KivoQuad> GulpoGame::makeScreenShade() {
-    auto shade = std::make_shared<kivo::KivoQuad>(LogicalScreenWidth, LogicalScreenHeight, 0x000000);
-    shade->stopClicks = true;
-    return shade;
-}
-
-void GulpoGame::keepUntilNextFrame(std::shared_ptr<kivo::KivoObject> object) {
-    if (object) Retired.push_back(std::move(object));
-}
-
-void GulpoGame::releaseRetired() { Retired.clear(); }
 
 // ---- start-up ------------------------------------------------------------------
 
@@ -194,7 +182,7 @@ void GulpoGame::finishStartup(int w, int h) {
     app.addEventListener(runtime::KeyboardEvent::KEY_DOWN, onKey_);
 
     if (debugRequested()) setupConsole();
-    if (!Resources::init([this] { startPlay(); })) showStartupError(*Resources::LoadError);
+    if (!Resources::init(*GameStage, [this] { startPlay(); })) showStartupError(*Resources::LoadError);
 }
 
 bool GulpoGame::debugRequested() { return Args && Args->get("debug").toString() == "1"; }
@@ -268,15 +256,19 @@ void GulpoGame::connectScreens() {
     Gameplay::Screens.levelCompleted = [](int level, int stars) {
         if (TitleScreen::Singleton) TitleScreen::Singleton->levelCompleted(level, stars);
     };
-    Gameplay::Screens.dim = [] { Dimmer::dim(); };
+    Gameplay::Screens.dim = [] {
+        if (GameStage) Dimmer::dim(*GameStage);
+    };
     Gameplay::Screens.undim = [] { Dimmer::undim(); };
-    Gameplay::Screens.showPauseDialog = [] { PauseDialog::show(); };
+    Gameplay::Screens.showPauseDialog = [] {
+        if (GameStage) PauseDialog::show(*GameStage, CurrGame);
+    };
 }
 
 void GulpoGame::showTitleScreen() {
     if (!GameStage) return;
-    auto title = std::make_shared<TitleScreen>(LogicalScreenWidth);
-    title->DimQuad = makeScreenShade();
+    auto title = std::make_shared<TitleScreen>(LogicalScreenWidth, CurrGame);
+    title->DimQuad = Dimmer::makeShade();
     GameStage->addChild(title->DimQuad);
     qob::EaseAny::start(title->DimQuad, qob::Easers::deccel, SHADE_FADE_IN)->add("alpha", 0, SHADE_ALPHA);
     GameStage->addChild(title);
@@ -287,7 +279,7 @@ void GulpoGame::showTitleScreen() {
 // ---- frames, keys -----------------------------------------------------------------
 
 void GulpoGame::frameLoop() {
-    releaseRetired();
+    Retired::release();
     if (!ready_) return;
     if (CurrGame) CurrGame->frameUpdate();
     GameStage->draw();

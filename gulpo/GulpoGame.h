@@ -27,9 +27,7 @@ class Sprite;
 
 namespace kivo {
 class KivoStage;
-class KivoObject;
 class KivoObjectContainer;
-class KivoQuad;
 }  // namespace kivo
 
 namespace gulpo {
@@ -79,15 +77,6 @@ public:
     // Lets the play field open the screens (title screen, reward, dimmer, pause dialog).
     static void connectScreens();
 
-    // A black quad over the whole logical screen that keeps touches from
-    // what lies behind it (the title screen's and the pause dimmer's shade).
-    static std::shared_ptr<kivo::KivoQuad> makeScreenShade();
-    // Keeps an object that just left the stage alive until the next frame
-    // (it may still be delivering the press that removed it).
-    static void keepUntilNextFrame(std::shared_ptr<kivo::KivoObject> object);
-    // Lets go of them (at the start of each frame loop).
-    static void releaseRetired();
-
     // The developer console with the game's own commands ("wipe",
     // "unlockAll" on the saved progress). The start-up runs it only when the
     // local parameters say debug=1.
@@ -121,7 +110,6 @@ private:
     runtime::EventListenerPtr onDeactivate_;
     runtime::EventListenerPtr onResize_;
     runtime::EventListenerPtr onKey_;
-    static std::vector<std::shared_ptr<kivo::KivoObject>> Retired;
 };
 
 }  // namespace gulpo

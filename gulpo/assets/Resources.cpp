@@ -1,6 +1,5 @@
 #include "gulpo/assets/Resources.h"
 
-#include "gulpo/GulpoGame.h"
 #include "kivo/display/KivoStage.h"
 #include "qob/Log.h"
 #include "runtime/Error.h"
@@ -26,7 +25,7 @@ void fail(const std::string& reason) {
 
 }  // namespace
 
-bool Resources::init(std::function<void()> onDone) {
+bool Resources::init(kivo::KivoStage& stage, std::function<void()> onDone) {
     try {
         Base = kivo::KivoLibrary::loadAppLibrary(LIBRARY_NAME, std::string(LIBRARY_FILE));
     } catch (const runtime::Error& e) {
@@ -38,7 +37,7 @@ bool Resources::init(std::function<void()> onDone) {
     }
     // The success flag is not examined: a page that failed to bind only
     // leaves its pictures undrawn.
-    Base->bind(*GulpoGame::GameStage, [onDone = std::move(onDone)](bool) {
+    Base->bind(stage, [onDone = std::move(onDone)](bool) {
         LetterChunkEffect = Base->getParticles(AssetNames::LetterChunks);
         BubbleEffect = Base->getParticles(AssetNames::Bubbles);
         ChainPieces = Base->getParticles(AssetNames::ChainPieces);

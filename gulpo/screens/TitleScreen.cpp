@@ -2,8 +2,8 @@
 
 #include "gulpo/assets/GameAssets.h"
 #include "gulpo/play/Gameplay.h"
-#include "gulpo/GulpoGame.h"
 #include "gulpo/progress/SaveData.h"
+#include "gulpo/screens/Retired.h"
 #include "kivo/display/KivoQuad.h"
 #include "qob/L.h"
 #include "qob/easing/EaseAny.h"
@@ -20,7 +20,7 @@ constexpr double COIN_TIME_PER_STAR = 0.6;
 
 }  // namespace
 
-TitleScreen::TitleScreen(int32_t width) : Width(width) {
+TitleScreen::TitleScreen(int32_t width, std::weak_ptr<Gameplay> field) : Width(width), Field(std::move(field)) {
     Singleton = this;
     auto& art = *GameAssets::Current;
 
@@ -86,9 +86,9 @@ void TitleScreen::startGame(int32_t level) {
     Singleton = nullptr;
     // The press that got here is still being delivered: the screen and its
     // buttons stay alive until the next frame.
-    if (auto* holder = parent()) GulpoGame::keepUntilNextFrame(holder->getChildAt(holder->getChildIndex(this)));
+    if (auto* holder = parent()) Retired::keepUntilNextFrame(holder->getChildAt(holder->getChildIndex(this)));
     removeFromParent();
-    if (GulpoGame::CurrGame) GulpoGame::CurrGame->start(level);
+    if (auto game = Field.lock()) game->start(level);
 }
 
 void TitleScreen::levelCompleted(int32_t level, int32_t stars) {
@@ -105,8 +105,7 @@ void TitleScreen::levelCompleted(int32_t level, int32_t stars) {
         if (auto suggested = highlighted >= 0 ? at(static_cast<size_t>(highlighted)) : nullptr)
             suggested->setHighlight(true);
     });
-    if (GulpoGame::CurrGame)
-        GulpoGame::CurrGame->collectCoins(button->x(), button->y(), stars * COIN_TIME_PER_STAR - 0.3);
+    if (auto game = Field.lock()) game->collectCoins(button->x(), button->y(), stars * COIN_TIME_PER_STAR - 0.3);
 }
 
 }  // namespace gulpo

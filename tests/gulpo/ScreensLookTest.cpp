@@ -10,6 +10,7 @@
 #include "gulpo/GulpoGame.h"
 #include "gulpo/assets/LibraryAssets.h"
 #include "gulpo/screens/PauseDialog.h"
+#include "gulpo/screens/Retired.h"
 #include "gulpo/progress/SaveData.h"
 #include "gulpo/assets/Sounds.h"
 #include "gulpo/screens/TitleScreen.h"
@@ -55,7 +56,7 @@ protected:
         if (TitleScreen::Singleton) TitleScreen::Singleton->removeFromParent();
         gulpo::PauseDialog::close();
         gulpo::Dimmer::DimQuad.reset();
-        GulpoGame::releaseRetired();
+        gulpo::Retired::release();
         GulpoGame::GameStage.reset();
         library->unload();
         library.reset();
@@ -119,8 +120,8 @@ TEST_F(ScreensLookTest, ThePauseDialogSitsInTheMiddleOverTheDimmer) {
     if (TitleScreen::Singleton) TitleScreen::Singleton->removeFromParent();
     frames(2);
     const uint32_t before = pixel(100, 100);
-    gulpo::Dimmer::dim();
-    gulpo::PauseDialog::show();
+    gulpo::Dimmer::dim(*stage);
+    gulpo::PauseDialog::show(*stage, {});
     auto& parts = *gulpo::PauseDialog::Dialog;
     auto& dialog = dynamic_cast<kivo::KivoObjectContainer&>(parts);
     EXPECT_TRUE(gulpo::GameAssets::part(dialog, "MenuButton"));

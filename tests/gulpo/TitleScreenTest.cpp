@@ -12,6 +12,7 @@
 #include "gulpo/GulpoGame.h"
 #include "gulpo/screens/LevelButton.h"
 #include "gulpo/screens/PauseDialog.h"
+#include "gulpo/screens/Retired.h"
 #include "gulpo/progress/SaveData.h"
 #include "gulpo/assets/Sounds.h"
 #include "gulpo/screens/TitleScreen.h"
@@ -63,7 +64,7 @@ protected:
         if (TitleScreen::Singleton) TitleScreen::Singleton->removeFromParent();
         gulpo::PauseDialog::close();
         gulpo::Dimmer::DimQuad.reset();
-        GulpoGame::releaseRetired();
+        gulpo::Retired::release();
         GulpoGame::GameStage.reset();
         stage.reset();
         gulpo::GameAssets::Current = previousAssets;
@@ -231,7 +232,7 @@ TEST_F(TitleScreenTest, ALockedButtonIgnoresPressesAndAnUnlockedOneLeavesTheTitl
     EXPECT_EQ(TitleScreen::Singleton, title.get());
     EXPECT_TRUE(title->stage());
 
-    title->DimQuad = GulpoGame::makeScreenShade();
+    title->DimQuad = gulpo::Dimmer::makeShade();
     stage->addChild(title->DimQuad);
     title->Buttons[0]->ButtonAssembly->dispatchEvent(press);
     EXPECT_EQ(TitleScreen::Singleton, title.get());  // it shows the press first
@@ -242,18 +243,18 @@ TEST_F(TitleScreenTest, ALockedButtonIgnoresPressesAndAnUnlockedOneLeavesTheTitl
 }
 
 TEST_F(TitleScreenTest, ThePauseDialogAndTheDimmerOpenOnceAndCloseCleanly) {
-    gulpo::Dimmer::dim();
+    gulpo::Dimmer::dim(*stage);
     auto quad = gulpo::Dimmer::DimQuad;
-    gulpo::Dimmer::dim();
+    gulpo::Dimmer::dim(*stage);
     EXPECT_EQ(gulpo::Dimmer::DimQuad, quad);
     EXPECT_TRUE(quad->stopClicks);
     for (int f = 0; f < 30; ++f) frame();
     EXPECT_NEAR(quad->alpha, 0.4, 1e-9);
 
-    gulpo::PauseDialog::show();
+    gulpo::PauseDialog::show(*stage, {});
     auto dialog = gulpo::PauseDialog::Dialog;
     ASSERT_TRUE(dialog);
-    gulpo::PauseDialog::show();
+    gulpo::PauseDialog::show(*stage, {});
     EXPECT_EQ(gulpo::PauseDialog::Dialog, dialog);
     EXPECT_EQ(dialog->x(), 512);
     EXPECT_EQ(dialog->y(), 384);
