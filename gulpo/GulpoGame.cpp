@@ -33,16 +33,26 @@
 
 namespace gulpo {
 
+namespace {
+
+// The metrics before the stage first reports its size: the 1024 x 768
+// screen at 132 dots per inch the game was laid out for.
+constexpr int32_t BASE_HEIGHT = 768;
+constexpr int32_t BASE_WIDTH = 1024;
+constexpr double BASE_DPI = 132;
+
+}  // namespace
+
 GulpoGame* GulpoGame::Singleton = nullptr;
 bool GulpoGame::StartFailed = false;
 std::shared_ptr<kivo::KivoStage> GulpoGame::GameStage;
 std::shared_ptr<Gameplay> GulpoGame::CurrGame;
-int32_t ScreenMetrics::LogicalScreenHeight = 768;
-int32_t ScreenMetrics::LogicalScreenWidth = 1024;
-double GulpoGame::AspectRatio = 0.75;
+int32_t ScreenMetrics::LogicalScreenHeight = BASE_HEIGHT;
+int32_t ScreenMetrics::LogicalScreenWidth = BASE_WIDTH;
+double GulpoGame::AspectRatio = static_cast<double>(BASE_HEIGHT) / BASE_WIDTH;
 std::shared_ptr<kivo::KivoObjectContainer> GulpoGame::CenterStage;
 double GulpoGame::CenterScreenOffset = 0;
-double GulpoGame::ScreenDPI = 132;
+double GulpoGame::ScreenDPI = BASE_DPI;
 double GulpoGame::ScreenSizeFactor = 1;
 double GulpoGame::BackgroundDensityAdjust = 1;
 double GulpoGame::DebugScale = 1;
@@ -64,18 +74,37 @@ GulpoGame::~GulpoGame() {
     if (onDeactivate_) app.removeEventListener(runtime::NativeApp::DEACTIVATE, onDeactivate_);
     if (onResize_) app.removeEventListener(runtime::NativeApp::RESIZE, onResize_);
     if (onKey_) app.removeEventListener(runtime::KeyboardEvent::KEY_DOWN, onKey_);
-    Gameplay::Screens = {};
-    Retired::release();
-    if (TitleScreen::Singleton) TitleScreen::Singleton->removeFromParent();
-    PauseDialog::close();
-    Dimmer::DimQuad.reset();
-    GameAssets::Current = std::make_shared<LibraryAssets>();  // and what it warned about
-    CurrGame.reset();
     if (consoleSetUp_) qob::Console::dispose();
-    CenterStage.reset();
-    GameStage.reset();
+    resetStatics();
     if (Display->parent()) app.stage().removeChild(*Display);
     if (Singleton == this) Singleton = nullptr;
+}
+
+void GulpoGame::resetStatics() {
+    // The screens first: they hold the play field weakly and the stage's children strongly.
+    Gameplay::Screens = {};
+    if (TitleScreen::Singleton) TitleScreen::Singleton->removeFromParent();
+    TitleScreen::Singleton = nullptr;
+    PauseDialog::close();
+    Dimmer::DimQuad.reset();
+    Retired::release();  // after close(), which retires the dialog
+    CurrGame.reset();
+    Gameplay::GameTime = nullptr;
+    GameAssets::Current = std::make_shared<LibraryAssets>();  // and forgets what it warned about
+    CenterStage.reset();
+    GameStage.reset();
+    Resources::reset();
+    Sounds::reset();
+    SaveData::reset();
+    Levels::reset();
+    LogicalScreenHeight = BASE_HEIGHT;
+    LogicalScreenWidth = BASE_WIDTH;
+    AspectRatio = static_cast<double>(BASE_HEIGHT) / BASE_WIDTH;
+    CenterScreenOffset = 0;
+    ScreenDPI = BASE_DPI;
+    ScreenSizeFactor = 1;
+    BackgroundDensityAdjust = 1;
+    DebugScale = 1;
 }
 
 double GulpoGame::substituteDPI(int stageHeight) {

@@ -69,6 +69,16 @@ public:
     // program then exits with 1 however its run ends.
     static bool StartFailed;
 
+    // Puts every static the game keeps back as it was before the game
+    // started: the stage, the play field and its clock alias, the open
+    // screens and what they keep alive, the assets, the library, the sounds,
+    // the saved statuses and the level table, the screen metrics. The game's
+    // end calls it, so a second game in the same process starts clean. Two
+    // are left alone, as they are handed across the game's life: StartFailed
+    // (the program's exit code reads it after the game has gone) and
+    // SaveData::StoreFolder (set before the game starts).
+    static void resetStatics();
+
     // How long the reason for a failed start stays on screen before the game ends.
     static constexpr int ERROR_FRAMES = 600;
 

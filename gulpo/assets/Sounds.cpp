@@ -35,6 +35,20 @@ SoundPtr lookUp(const kivo::KivoLibrary& library, const std::string& name) {
 
 }  // namespace
 
+void Sounds::reset() {
+    if (MusicChannel) MusicChannel->stop();
+    MusicChannel.reset();
+    for (SoundPtr* sound : {&HungryFor, &SoHungry, &NomNom, &BiteBiteBite, &EatEatEat, &Bite, &Yuck, &Oops, &Everything,
+                            &SynthHit, &Chain, &Coin, &Drag, &Locked})
+        sound->reset();
+    EatNoises.clear();
+    MunchieNames.clear();
+    EffectChannels = {};
+    Mute = false;
+    EffectsVolume = 1;
+    MusicVolume = 1;
+}
+
 void Sounds::init() {
     if (!Resources::Base) {
         qob::Log::error("Sounds: the game's asset library is not loaded");
