@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "gulpo/assets/LibraryAssets.h"
-#include "gulpo/screens/Dimmer.h"
+#include "gulpo/assets/Resources.h"
+#include "gulpo/assets/Sounds.h"
 #include "gulpo/play/Gameplay.h"
 #include "gulpo/progress/Levels.h"
+#include "gulpo/progress/SaveData.h"
+#include "gulpo/screens/Dimmer.h"
 #include "gulpo/screens/PauseDialog.h"
 #include "gulpo/screens/Retired.h"
-#include "gulpo/assets/Resources.h"
-#include "gulpo/progress/SaveData.h"
-#include "gulpo/assets/Sounds.h"
 #include "gulpo/screens/TitleScreen.h"
 #include "kivo/KivoLibrary.h"
 #include "kivo/KivoUtils.h"

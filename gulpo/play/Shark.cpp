@@ -20,7 +20,6 @@ double roundHalfUp(double v) { return std::floor(v + 0.5); }
 }  // namespace
 
 Shark::Shark(Gameplay& game) : Game(game), Clock(game.clock()) {
-    qob::Time* clock = &Clock;
     GameAssets& assets = game.assets();
     SharkImageHolder = std::make_shared<kivo::KivoObjectContainer>();
     addChild(SharkImageHolder);
@@ -40,11 +39,11 @@ Shark::Shark(Gameplay& game) : Game(game), Clock(game.clock()) {
     if (HeadOpen) HeadOpen->visible = false;
 
     if (auto crumbs = assets.effect(AssetNames::LetterChunks))
-        ChunkEffect = std::make_shared<kivo::KivoEmitter>(crumbs, 0, clock);
+        ChunkEffect = std::make_shared<kivo::KivoEmitter>(crumbs, 0, &Clock);
 
     // The fin and the tail pulse for the shark's whole life.
-    if (Fin) clock->ease(Fin, Easers::sine, 1.6)->add("scaleY", 1, 0.8)->setLoops(0);
-    if (Tail) clock->ease(Tail, Easers::sine, 1.2)->add("scaleX", 1, 0.8)->setLoops(0);
+    if (Fin) Clock.ease(Fin, Easers::sine, 1.6)->add("scaleY", 1, 0.8)->setLoops(0);
+    if (Tail) Clock.ease(Tail, Easers::sine, 1.2)->add("scaleX", 1, 0.8)->setLoops(0);
 
     RemindCall = qob::makeCallback([this] { remind(); });
     FadeCall = qob::makeCallback([this] { fadeThoughtBubble(); });
