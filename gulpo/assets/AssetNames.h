@@ -1,10 +1,10 @@
 #pragma once
 // Every name the game asks its asset library for, in one table: the library
-// itself, its fonts, the play field's pictures and animations, and the
-// particle effects. Each picture and animation of the play field also has
-// the box it covers in its own space: a resource the library lacks is drawn
-// as a plain placeholder of that box (LibraryAssets), so the play keeps its
-// layout. The sounds' names are listed where they are taken (Sounds.cpp).
+// itself, its fonts, the play field's pictures and animations, the screens'
+// animations, the particle effects and the sounds. Each picture and
+// animation of the play field also has the box it covers in its own space:
+// a resource the library lacks is drawn as a plain placeholder of that box
+// (LibraryAssets), so the play keeps its layout.
 
 namespace gulpo::AssetNames {
 
@@ -56,5 +56,25 @@ inline constexpr const char* PauseDialog = "PauseDialog";
 inline constexpr const char* LetterChunks = "LetterChunks";
 inline constexpr const char* Bubbles = "Bubbles";
 inline constexpr const char* ChainPieces = "ChainPieces";
+
+// Sounds. Each item's spoken name is the prefix and the item ("sounds.A",
+// "sounds.7").
+namespace Sound {
+inline constexpr const char* ItemPrefix = "sounds.";
+inline constexpr const char* HungryFor = "sounds.HungryFor";
+inline constexpr const char* SoHungry = "sounds.SoHungry";
+inline constexpr const char* NomNom = "sounds.NomNom";
+inline constexpr const char* BiteBiteBite = "sounds.BiteBiteBite";
+inline constexpr const char* EatEatEat = "sounds.EatEatEat";
+inline constexpr const char* Bite = "sounds.Bite";
+inline constexpr const char* Yuck = "sounds.Yuck";
+inline constexpr const char* Oops = "sounds.Oops";
+inline constexpr const char* Everything = "sounds.Everything";
+inline constexpr const char* SynthHit = "sounds.SynthHit";
+inline constexpr const char* Chain = "sounds.Chain";
+inline constexpr const char* CoinClink = "sounds.CoinClink";
+inline constexpr const char* Drag = "sounds.Drag";
+inline constexpr const char* Locked = "sounds.Locked";
+}  // namespace Sound
 
 }  // namespace gulpo::AssetNames
