@@ -86,6 +86,9 @@ void KivoLibrary::bind(KivoStage& stage, std::function<void(bool)> onComplete) {
     // Copies: the completion may unload this library while the last one reports.
     const auto pages = TexturePages;
     const auto fonts = Fonts;
+    // Every page inflates on the workers while the ones before it upload.
+    for (const auto& [name, page] : pages) page->prepareBind(stage);
+    for (const auto& [name, font] : fonts) font->prepareBind(stage);
     for (const auto& [name, page] : pages) completion->bindPage(*page, stage);
     for (const auto& [name, font] : fonts) {
         font->bind(stage, [completion](bool success) { completion->report(success); });

@@ -320,7 +320,12 @@ void KivoFont::bind(KivoStage& stage, std::function<void(bool)> onBound) {
         return;
     }
     auto completion = BindCompletion::make(Pages.size(), std::move(onBound));
+    prepareBind(stage);
     for (const KivoFontPagePtr& page : Pages) completion->bindPage(*page, stage);
+}
+
+void KivoFont::prepareBind(const KivoStage& stage) {
+    for (const KivoFontPagePtr& page : Pages) page->prepareBind(stage);
 }
 
 }  // namespace kivo

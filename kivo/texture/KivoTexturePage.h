@@ -76,6 +76,10 @@ public:
     const std::map<std::string, KivoTexture*>& textures() const { return Textures; }
 
     const KivoTextureBindingPtr& bind(KivoStage& stage, Done onBound = nullptr);
+    // When bind(stage) would load stored pixels, starts reading and
+    // inflating them on the worker pool: pages prepared together and then
+    // bound one after another inflate side by side.
+    void prepareBind(const KivoStage& stage);
     void dispose(int stageID = -1, bool rebind = false);
     void updateContents(Done onUpdated = nullptr);
     void updateContentsAndRebind(Done onUpdated = nullptr);

@@ -14,6 +14,7 @@
 namespace runtime {
 class GpuContext;
 class GpuTexture;
+class InflateAhead;
 }  // namespace runtime
 
 namespace kivo {
@@ -33,9 +34,19 @@ public:
     // Reads, inflates and uploads before returning; onComplete gets the
     // texture, or none after "Error loading texture image: " is logged.
     void bind(runtime::GpuContext& context, const Complete& onComplete);
+    // Reads "bgra" pixels now and inflates them on the worker pool, so that
+    // the next bind only waits for them and uploads: pages bound together
+    // inflate side by side. Errors are still reported by that bind.
+    void prepare();
     // The stored bytes; none in the base. May raise runtime::Error.
     virtual std::optional<std::vector<uint8_t>> getBytes() { return std::nullopt; }
     virtual std::string toString() const { return "[TextureLoader " + TextureFormat + "]"; }
+
+private:
+    // The pixels prepare inflated (or its error); prepare's work is done.
+    std::unique_ptr<uint8_t[]> takePrepared();
+
+    std::shared_ptr<runtime::InflateAhead> prepared_;
 };
 
 using TextureLoaderPtr = std::shared_ptr<TextureLoader>;
