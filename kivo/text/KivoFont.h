@@ -96,9 +96,6 @@ public:
     // at once (with whether they hold a texture), and a font without pages
     // reports at once, so the callback always runs exactly once.
     void bind(KivoStage& stage, std::function<void(bool)> onBound = nullptr);
-    // Starts inflating the pages' stored pixels ahead of bind (see
-    // KivoTexturePage::prepareBind); bind does it itself.
-    void prepareBind(const KivoStage& stage);
 
     // The glyph of one character (one UTF-16 code unit), or none.
     const KivoFontCharacterPtr& getCharacterTexture(char16_t character) const;

@@ -172,6 +172,10 @@ void KivoTexturePage::prepareBind(const KivoStage& stage) {
     if (const auto* loader = TextureSource.get<TextureLoaderPtr>()) (*loader)->prepare();
 }
 
+void KivoTexturePage::inflatePreparedNow() {
+    if (const auto* loader = TextureSource.get<TextureLoaderPtr>()) (*loader)->inflatePreparedNow();
+}
+
 void KivoTexturePage::buildBuffers(KivoStage& stage, KivoTextureBinding& binding) {
     binding.Vertexes.reset();
     binding.Indexes.reset();

@@ -2,6 +2,7 @@
 #include "qob/Log.h"
 
 #include "runtime/Error.h"
+#include "runtime/NativeApp.h"
 #include "runtime/gpu/GpuContext.h"
 #include "runtime/gpu/GpuTexture.h"
 #include "runtime/image/Inflate.h"
@@ -9,18 +10,33 @@
 
 namespace kivo {
 
-void TextureLoader::prepare() {
-    const auto format = runtime::textureFormatFromName(TextureFormat);
-    if (prepared_ || format != runtime::TextureFormat::BGRA) return;
-    // A size no texture can have is refused by bind before any inflating.
+bool TextureLoader::worthPreparing() const {
     const uint32_t side = runtime::GpuTexture::MAX_SIZE;
-    if (Width < 1 || Height < 1 || Width > side || Height > side) return;
+    return !prepared_ && runtime::textureFormatFromName(TextureFormat) == runtime::TextureFormat::BGRA &&
+           Width >= 1 && Height >= 1 && Width <= side && Height <= side;
+}
+
+void TextureLoader::prepare() {
+    if (!worthPreparing()) return;
     try {
         std::optional<std::vector<uint8_t>> bytes = getBytes();
         if (bytes) prepared_ = runtime::InflateAhead::start(std::move(*bytes), size_t(Width) * Height * 4);
     } catch (const std::exception&) {
         // Bytes that cannot be read are read again, and reported, by bind.
     }
+}
+
+void TextureLoader::prepareFrom(std::vector<uint8_t> stored) {
+    if (!worthPreparing()) return;
+    prepared_ = runtime::InflateAhead::start(std::move(stored), size_t(Width) * Height * 4);
+    runtime::NativeApp::get().post([loader = weak_from_this(), ahead = std::weak_ptr(prepared_)] {
+        const auto self = loader.lock();
+        if (self && self->prepared_ && self->prepared_ == ahead.lock()) self->prepared_.reset();
+    });
+}
+
+void TextureLoader::inflatePreparedNow() {
+    if (prepared_) prepared_->inflateIfWaiting();
 }
 
 std::unique_ptr<uint8_t[]> TextureLoader::takePrepared() {

@@ -28,12 +28,13 @@ public:
     size_t expectedSize() const { return expectedSize_; }
     // The inflated bytes, once. Raises what Inflate::raw raises.
     std::unique_ptr<uint8_t[]> take();
+    // Inflates on the calling thread unless someone has begun: a caller with
+    // several streams to take helps the workers with the ones they have not
+    // reached before it takes the first.
+    void inflateIfWaiting();
 
 private:
     enum class State { Waiting, Inflating, Done };
-
-    // Inflates when nobody has begun yet.
-    void inflateIfWaiting();
 
     std::mutex mutex_;
     std::condition_variable done_;

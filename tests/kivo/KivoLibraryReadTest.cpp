@@ -421,6 +421,27 @@ TEST_F(LibraryBindTest, AFailingPageMakesTheResultFalse) {
     std::filesystem::remove(path);
 }
 
+// A library read from a file inflates its pages while it is read: a bind in
+// the same turn uploads what was read, even with the file gone since. Pixels
+// no bind took by the next frame are let go, and bind reads the file again.
+TEST_F(LibraryBindTest, PagesReadFromAFileAreInflatedForTheBindThatFollows) {
+    const auto path = std::filesystem::temp_directory_path() / ("swg-ahead-" + std::to_string(::getpid()) + ".swg");
+    for (const bool frameBetween : {false, true}) {
+        SCOPED_TRACE(frameBetween ? "a frame between read and bind" : "bound at once");
+        swg::SwgWriter::writeFile(testsupport::sampleLibrary(), path.string());
+        const KivoLibraryPtr lib = KivoLibrary::loadSWGFile("Ahead", path.string());
+        std::filesystem::remove(path);
+        if (frameBetween) frame();
+        testsupport::DebugCapture debug;
+        EXPECT_EQ(bindResults(*lib), std::vector<bool>{!frameBetween});
+        EXPECT_EQ(debug.contains("Error loading texture image: IOError: File not found: " + path.string()),
+                  frameBetween)
+            << debug.all();
+        EXPECT_EQ(lib->TexturePages.at("ui")->Bindings[stage->StageID]->MyTexture != nullptr, !frameBetween);
+        lib->unload();
+    }
+}
+
 TEST_F(LibraryBindTest, APageOfMoreQuadsThanOneBufferHoldsFailsAndTheRestBind) {
     swg::LibraryRecord record = testsupport::sampleLibrary();
     auto& crowded = record.TexturePages[0].SubTextures;
