@@ -1,5 +1,7 @@
 #include "runtime/WorkerPool.h"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -48,6 +50,13 @@ private:
     };
 
     void loop() {
+#ifdef SCHED_BATCH
+        // Batch scheduling: a worker woken for new work does not preempt the
+        // thread that queued it (the main thread, in the middle of a frame or
+        // a read) on a busy machine; it waits for a free core instead.
+        const sched_param none{};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
+#endif
         for (;;) {
             Job job;
             {

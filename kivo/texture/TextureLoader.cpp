@@ -12,8 +12,8 @@ namespace kivo {
 
 bool TextureLoader::worthPreparing() const {
     const uint32_t side = runtime::GpuTexture::MAX_SIZE;
-    return !prepared_ && runtime::textureFormatFromName(TextureFormat) == runtime::TextureFormat::BGRA &&
-           Width >= 1 && Height >= 1 && Width <= side && Height <= side;
+    return !prepared_ && runtime::textureFormatFromName(TextureFormat) == runtime::TextureFormat::BGRA && Width >= 1 &&
+           Height >= 1 && Width <= side && Height <= side;
 }
 
 void TextureLoader::prepare() {

@@ -61,8 +61,8 @@ void refuseImpossibleSize(size_t size, size_t expectedSize) {
 void inflateInto(const uint8_t* bytes, size_t size, uint8_t* out, size_t expectedSize) {
     uint8_t none = 0;  // an empty buffer may have no storage to point at
     size_t produced = 0;
-    const auto result = libdeflate_deflate_decompress(threadDecompressor(), bytes, size, out ? out : &none,
-                                                      expectedSize, &produced);
+    const auto result =
+        libdeflate_deflate_decompress(threadDecompressor(), bytes, size, out ? out : &none, expectedSize, &produced);
     if (result == LIBDEFLATE_SUCCESS && produced == expectedSize) return;
     explainRefusal(bytes, size, expectedSize);
 }

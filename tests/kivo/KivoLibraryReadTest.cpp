@@ -408,8 +408,8 @@ TEST_F(LibraryBindTest, AFailingPageMakesTheResultFalse) {
     swg::SwgWriter::writeFile(record, path.string());
     for (const bool fromFile : {false, true}) {
         SCOPED_TRACE(fromFile ? "from a file" : "from bytes");
-        const KivoLibraryPtr lib = fromFile ? KivoLibrary::loadSWGFile("Broken", path.string())
-                                            : readBytes("Broken", bytes);
+        const KivoLibraryPtr lib =
+            fromFile ? KivoLibrary::loadSWGFile("Broken", path.string()) : readBytes("Broken", bytes);
         testsupport::DebugCapture debug;
         EXPECT_EQ(bindResults(*lib), std::vector<bool>{false});
         EXPECT_TRUE(debug.contains("Error loading texture image: Error: Corrupt DEFLATE stream: invalid block type"))

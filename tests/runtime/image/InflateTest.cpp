@@ -82,7 +82,8 @@ TEST(Inflate, WrongSizeOrCorruptStreamIsAnError) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
         }
         // Into uncleared storage and ahead on a worker: the same message.
-        const std::string expected = outcome([&] { return Inflate::raw(c.stream.data(), c.stream.size(), c.expected); });
+        const std::string expected =
+            outcome([&] { return Inflate::raw(c.stream.data(), c.stream.size(), c.expected); });
         EXPECT_EQ(outcome([&] { return uncleared(c.stream, c.expected); }), expected) << c.name;
         EXPECT_EQ(outcome([&] { return ahead(c.stream, c.expected); }), expected) << c.name;
     }
