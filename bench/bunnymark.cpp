@@ -12,6 +12,10 @@
 //   bunnymark --headless --framebuffer    (the engine through its layer's
 //                                          framebuffer and a compositing pass,
 //                                          the path of placed layers)
+//   bunnymark --headless --engine-only    (no SDL_Renderer runs: for profiling
+//                                          the engine alone, say under perf;
+//                                          also prints how many sprites were
+//                                          drawn in all, to divide samples by)
 //
 // Like for like: SDL_Renderer runs on its OpenGL ES 2 back end (the same
 // driver family as the engine's OpenGL ES 3) and samples linearly, as the
@@ -286,12 +290,13 @@ public:
         }
         Verbose = std::find(args.begin(), args.end(), "--verbose") != args.end();
         framebuffer_ = std::find(args.begin(), args.end(), "--framebuffer") != args.end();
+        engineOnly_ = std::find(args.begin(), args.end(), "--engine-only") != args.end();
         schedule_ = std::make_unique<Schedule>(maxSprites_);
         runtime::NativeApp& app = runtime::NativeApp::get();
         app.setFrameRate(1000);  // never wait for the next frame: the frame time is the work
         picture_ = spritePicture();
         swarm_ = std::make_unique<Swarm>(app.stageWidth(), app.stageHeight());
-        stage_ = std::make_shared<kivo::KivoStage>(app, [this](const kivo::KivoStage::ContextPtr& context) {
+        stage_ = kivo::KivoStage::create(app, [this](const kivo::KivoStage::ContextPtr& context) {
             if (!context) {
                 qob::Log::error("bunnymark: no GPU context");
                 exit(1);
@@ -323,6 +328,7 @@ public:
         }
         stage_->draw();
         glFinish();
+        spritesDrawn_ += sprites_.size();
         // The previous frame's compositing and present belong to the frame too.
         if (lastStart_ > 0) measure(start - lastStart_, (cpu - lastCpu_) / 1e6, (process - lastProcess_) / 1e6);
         lastStart_ = start;
@@ -360,8 +366,11 @@ private:
         }
         done_ = true;
         report(framebuffer_ ? "engine (through a framebuffer)" : "engine", schedule_->figures());
-        runSdlRenderer("opengles2", true);
-        runSdlRenderer("opengles2", false);
+        if (engineOnly_) std::printf("engine: %llu sprites drawn in all\n", spritesDrawn_);
+        if (!engineOnly_) {
+            runSdlRenderer("opengles2", true);
+            runSdlRenderer("opengles2", false);
+        }
         exit(0);
     }
 
@@ -411,6 +420,8 @@ private:
     double lastStart_ = 0, lastCpu_ = 0, lastProcess_ = 0;
     bool done_ = false;
     bool framebuffer_ = false;
+    bool engineOnly_ = false;
+    unsigned long long spritesDrawn_ = 0;
     int warmedUp_ = 0;
 };
 

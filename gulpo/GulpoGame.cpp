@@ -105,7 +105,7 @@ void GulpoGame::releaseRetired() { Retired.clear(); }
 void GulpoGame::appInitialized(const std::vector<std::string>&) {
     auto& app = runtime::NativeApp::get();
     app.stage().addChild(Display);
-    GameStage = std::make_shared<kivo::KivoStage>(app, [this](const auto& context) {
+    GameStage = kivo::KivoStage::create(app, [this](const auto& context) {
         if (!context) {
             qob::Log::error("No GPU context: the game cannot draw");
             return;

@@ -44,7 +44,7 @@ public:
         gulpo::SaveData::init();
         gulpo::Levels::init();
         gulpo::GulpoGame::applyScreenMetrics(app.stageWidth(), app.stageHeight(), 72);
-        stage = std::make_shared<kivo::KivoStage>(app, [this](const auto& c) { ready = c != nullptr; });
+        stage = kivo::KivoStage::create(app, [this](const auto& c) { ready = c != nullptr; });
         app.runFrame();
         EXPECT_TRUE(ready);
         const double scale = kivo::KivoUtils::ScreenPixelDensity;

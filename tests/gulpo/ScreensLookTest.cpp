@@ -39,7 +39,7 @@ protected:
         gputest::startHeadless(1024, 768);
         qob::Time::init();
         GulpoGame::applyScreenMetrics(1024, 768, 72);
-        stage = std::make_shared<kivo::KivoStage>(runtime::NativeApp::get(), [](const auto&) {});
+        stage = kivo::KivoStage::create(runtime::NativeApp::get(), [](const auto&) {});
         runtime::NativeApp::get().runFrame();
         GulpoGame::GameStage = stage;
         if (!qob::L::exists()) qob::L::create();

@@ -86,7 +86,7 @@ protected:
         runtime::AudioOutput::get().followFrames();
         gputest::startHeadless(1024, 768);
         qob::Time::init();
-        stage = std::make_shared<kivo::KivoStage>(runtime::NativeApp::get(), [](const auto&) {});
+        stage = kivo::KivoStage::create(runtime::NativeApp::get(), [](const auto&) {});
         runtime::NativeApp::get().runFrame();
         GulpoGame::GameStage = stage;
         GulpoGame::LogicalScreenWidth = 1024;
