@@ -4,8 +4,9 @@
 // the built GulpoAssets.swg beside the game when its pages are the game's
 // art, and a synthetic one of four 1024x1024 pages (with 512x512 variants) of
 // picture-like content otherwise. Counters: wall milliseconds of each per
-// pass (and the CPU milliseconds of every thread while the library is read
-// and bound) and the ratios (load + bind) / inflate; the aim is at most 1.25.
+// pass (of the read alone too), CPU milliseconds (of every thread while the
+// library is read and bound, of the main thread alone, of the libdeflate
+// pass) and the ratios (load + bind) / inflate; the aim is at most 1.25.
 // GULPO_BENCH_LIBRARY=FILE measures another library.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
@@ -120,6 +121,14 @@ double processCpuMillis() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// CPU time of the calling thread alone: what the main thread spends, which
+// other processes on a loaded machine disturb less than wall time.
+double threadCpuMillis() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double millisSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -171,21 +180,26 @@ void BM_ReadAndBindAgainstInflate(benchmark::State& state) {
         }
         return millisSince(start);
     };
-    double zlibMs = 0, libdeflateMs = 0, loadBindMs = 0, loadBindCpuMs = 0;
+    double zlibMs = 0, libdeflateMs = 0, libdeflateCpuMs = 0, loadMs = 0, loadBindMs = 0, loadBindCpuMs = 0,
+           loadBindMainCpuMs = 0;
     for (auto _ : state) {
         zlibMs += readAndInflate(zlibInflate);
+        const double inflateStartCpu = threadCpuMillis();
         libdeflateMs += readAndInflate([&](const std::vector<uint8_t>& packed, size_t size) {
             return libdeflateInflate(decompressor.get(), packed, size);
         });
+        libdeflateCpuMs += threadCpuMillis() - inflateStartCpu;
 
         // The library: read the file, make every object, bind every page and font.
         const auto start = std::chrono::steady_clock::now();
-        const double startCpu = processCpuMillis();
+        const double startCpu = processCpuMillis(), startMainCpu = threadCpuMillis();
         auto lib = kivo::KivoLibrary::loadSWGFile("Bench", file);
+        loadMs += millisSince(start);
         bool ok = false;
         lib->bind(*stage, [&](bool result) { ok = result; });
         loadBindMs += millisSince(start);
         loadBindCpuMs += processCpuMillis() - startCpu;
+        loadBindMainCpuMs += threadCpuMillis() - startMainCpu;
         if (!ok) state.SkipWithError("a page did not bind");
         lib->unload();
         // Sounds decode on the workers after the read has returned; let them
@@ -199,8 +213,11 @@ void BM_ReadAndBindAgainstInflate(benchmark::State& state) {
     state.counters["inflated_MB"] = inflatedBytes / 1e6;
     state.counters["zlib_ms"] = zlibMs / n;
     state.counters["libdeflate_ms"] = libdeflateMs / n;
+    state.counters["load_ms"] = loadMs / n;
     state.counters["load_bind_ms"] = loadBindMs / n;
     state.counters["load_bind_cpu_ms"] = loadBindCpuMs / n;
+    state.counters["libdeflate_cpu_ms"] = libdeflateCpuMs / n;
+    state.counters["load_bind_main_cpu_ms"] = loadBindMainCpuMs / n;
     state.counters["ratio_zlib"] = loadBindMs / zlibMs;
     state.counters["ratio_libdeflate"] = loadBindMs / libdeflateMs;
     state.SetLabel(file.find("bench-swg-library") == std::string::npos ? file : "synthetic library");

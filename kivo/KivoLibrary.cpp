@@ -86,6 +86,16 @@ void KivoLibrary::bind(KivoStage& stage, std::function<void(bool)> onComplete) {
     // Copies: the completion may unload this library while the last one reports.
     const auto pages = TexturePages;
     const auto fonts = Fonts;
+    // The pages inflate on the workers (most began while the file was read),
+    // taken from the front; this thread inflates from the back the ones no
+    // worker has reached, then binds in order and seldom waits.
+    std::vector<KivoTexturePage*> all;
+    for (const auto& [name, page] : pages) all.push_back(page.get());
+    for (const auto& [name, font] : fonts) {
+        for (uint32_t i = 0; i < font->getNumPages(); ++i) all.push_back(font->getPage(i).get());
+    }
+    for (KivoTexturePage* page : all) page->prepareBind(stage);
+    for (auto it = all.rbegin(); it != all.rend(); ++it) (*it)->inflatePreparedNow();
     for (const auto& [name, page] : pages) completion->bindPage(*page, stage);
     for (const auto& [name, font] : fonts) {
         font->bind(stage, [completion](bool success) { completion->report(success); });

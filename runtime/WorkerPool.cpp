@@ -1,5 +1,7 @@
 #include "runtime/WorkerPool.h"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,12 +17,14 @@ constexpr int kThreads = 2;
 
 class Pool {
 public:
-    void submit(WorkerPool::Work work, WorkerPool::Done done) {
+    void submit(WorkerPool::Work work, WorkerPool::Done done, bool first = false) {
         std::unique_lock lock(mutex_);
         if (threads_.empty()) {
             for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { loop(); });
         }
-        jobs_.push_back({std::move(work), std::move(done)});
+        // Jobs that go first queue behind the earlier ones that went first.
+        if (first) jobs_.insert(jobs_.begin() + long(firsts_++), {std::move(work), std::move(done)});
+        else jobs_.push_back({std::move(work), std::move(done)});
         ++pending_;
         wake_.notify_one();
     }
@@ -46,6 +50,13 @@ private:
     };
 
     void loop() {
+#ifdef SCHED_BATCH
+        // Batch scheduling: a worker woken for new work does not preempt the
+        // thread that queued it (the main thread, in the middle of a frame or
+        // a read) on a busy machine; it waits for a free core instead.
+        const sched_param none{};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
+#endif
         for (;;) {
             Job job;
             {
@@ -54,6 +65,7 @@ private:
                 if (jobs_.empty()) return;
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
+                if (firsts_ > 0) --firsts_;
             }
             WorkerPool::Result result;
             try {
@@ -74,10 +86,18 @@ private:
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<Job> jobs_;
+    size_t firsts_ = 0;  // the jobs at the front queued to go first
     std::vector<std::thread> threads_;
     int pending_ = 0;
     bool stopping_ = false;
 };
+
+WorkerPool::Work withoutResult(std::function<void()> work) {
+    return [work = std::move(work)] {
+        work();
+        return WorkerPool::Result{};
+    };
+}
 
 Pool& pool() {
     static Pool p;
@@ -88,13 +108,10 @@ Pool& pool() {
 
 void WorkerPool::run(Work work, Done done) { pool().submit(std::move(work), std::move(done)); }
 
-void WorkerPool::runInBackground(std::function<void()> work) {
-    pool().submit(
-        [work = std::move(work)] {
-            work();
-            return Result{};
-        },
-        nullptr);
+void WorkerPool::runInBackground(std::function<void()> work) { pool().submit(withoutResult(std::move(work)), nullptr); }
+
+void WorkerPool::runInBackgroundFirst(std::function<void()> work) {
+    pool().submit(withoutResult(std::move(work)), nullptr, true);
 }
 
 void WorkerPool::drain() { pool().drain(); }

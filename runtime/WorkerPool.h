@@ -23,6 +23,10 @@ public:
     // Work whose result the caller collects itself (a future it holds):
     // nothing is posted back.
     static void runInBackground(std::function<void()> work);
+    // The same for work the main thread is about to wait for (the pages of a
+    // library being bound): it runs before every job queued the ordinary
+    // way, in the order these were queued.
+    static void runInBackgroundFirst(std::function<void()> work);
     // Blocks until every queued job has run and its result has been posted
     // (tests use it; the results still arrive through the main-thread queue).
     static void drain();

@@ -320,6 +320,8 @@ void KivoFont::bind(KivoStage& stage, std::function<void(bool)> onBound) {
         return;
     }
     auto completion = BindCompletion::make(Pages.size(), std::move(onBound));
+    // The pages inflate side by side on the workers while earlier ones upload.
+    for (const KivoFontPagePtr& page : Pages) page->prepareBind(stage);
     for (const KivoFontPagePtr& page : Pages) completion->bindPage(*page, stage);
 }
 

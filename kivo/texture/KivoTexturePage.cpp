@@ -166,6 +166,16 @@ const KivoTextureBindingPtr& KivoTexturePage::bind(KivoStage& stage, Done onBoun
     return Bindings[id];
 }
 
+void KivoTexturePage::prepareBind(const KivoStage& stage) {
+    const uint32_t id = stage.StageID;
+    if (id >= Bindings.size() || !usable_ || !stage.Context || Bindings[id]) return;
+    if (const auto* loader = TextureSource.get<TextureLoaderPtr>()) (*loader)->prepare();
+}
+
+void KivoTexturePage::inflatePreparedNow() {
+    if (const auto* loader = TextureSource.get<TextureLoaderPtr>()) (*loader)->inflatePreparedNow();
+}
+
 void KivoTexturePage::buildBuffers(KivoStage& stage, KivoTextureBinding& binding) {
     binding.Vertexes.reset();
     binding.Indexes.reset();

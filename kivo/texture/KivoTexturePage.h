@@ -76,6 +76,12 @@ public:
     const std::map<std::string, KivoTexture*>& textures() const { return Textures; }
 
     const KivoTextureBindingPtr& bind(KivoStage& stage, Done onBound = nullptr);
+    // When bind(stage) would load stored pixels, starts reading and
+    // inflating them on the worker pool: pages prepared together and then
+    // bound one after another inflate side by side.
+    void prepareBind(const KivoStage& stage);
+    // Inflates prepared pixels on the calling thread unless a worker has begun.
+    void inflatePreparedNow();
     void dispose(int stageID = -1, bool rebind = false);
     void updateContents(Done onUpdated = nullptr);
     void updateContentsAndRebind(Done onUpdated = nullptr);

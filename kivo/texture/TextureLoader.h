@@ -14,11 +14,12 @@
 namespace runtime {
 class GpuContext;
 class GpuTexture;
+class InflateAhead;
 }  // namespace runtime
 
 namespace kivo {
 
-class TextureLoader {
+class TextureLoader : public std::enable_shared_from_this<TextureLoader> {
 public:
     using Complete = std::function<void(std::shared_ptr<runtime::GpuTexture>)>;
 
@@ -33,9 +34,29 @@ public:
     // Reads, inflates and uploads before returning; onComplete gets the
     // texture, or none after "Error loading texture image: " is logged.
     void bind(runtime::GpuContext& context, const Complete& onComplete);
+    // Reads "bgra" pixels now and inflates them on the worker pool, so that
+    // the next bind only waits for them and uploads: pages bound together
+    // inflate side by side. Errors are still reported by that bind.
+    void prepare();
+    // The same for the stored bytes already at hand (a library file being
+    // read). Pixels no bind has taken by the next frame are let go again
+    // (bind then inflates them itself), so a library read but never bound
+    // holds none.
+    void prepareFrom(std::vector<uint8_t> stored);
+    // Inflates prepared pixels on the calling thread unless a worker has begun.
+    void inflatePreparedNow();
     // The stored bytes; none in the base. May raise runtime::Error.
     virtual std::optional<std::vector<uint8_t>> getBytes() { return std::nullopt; }
     virtual std::string toString() const { return "[TextureLoader " + TextureFormat + "]"; }
+
+private:
+    // Whether prepare pays: "bgra" pixels of a size a texture can have
+    // (bind refuses other sizes before inflating anything).
+    bool worthPreparing() const;
+    // The pixels prepare inflated (or its error); prepare's work is done.
+    std::unique_ptr<uint8_t[]> takePrepared();
+
+    std::shared_ptr<runtime::InflateAhead> prepared_;
 };
 
 using TextureLoaderPtr = std::shared_ptr<TextureLoader>;

@@ -41,8 +41,13 @@ TextureVariants::Chosen TextureVariants::read(runtime::ByteArray& bytes, const s
     if (!chosen) return result;
     result.Density = chosen->density;
     if (sourceFile) {
-        result.Source = std::make_shared<FileTextureLoader>(*sourceFile, static_cast<uint32_t>(chosen->offset),
-                                                            chosen->length, chosen->width, chosen->height, format);
+        auto loader = std::make_shared<FileTextureLoader>(*sourceFile, static_cast<uint32_t>(chosen->offset),
+                                                          chosen->length, chosen->width, chosen->height, format);
+        // The stream is at hand now: it inflates on a worker while the rest
+        // of the file is read, ready for the bind that follows.
+        const auto begin = bytes.bytes().begin() + static_cast<long>(chosen->offset);
+        loader->prepareFrom(std::vector<uint8_t>(begin, begin + chosen->length));
+        result.Source = std::move(loader);
     } else {
         const auto begin = bytes.bytes().begin() + static_cast<long>(chosen->offset);
         auto copy = std::make_shared<const std::vector<uint8_t>>(begin, begin + chosen->length);

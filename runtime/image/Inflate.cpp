@@ -46,25 +46,42 @@ libdeflate_decompressor* threadDecompressor() {
                 std::to_string(std::min(produced, expectedSize)) + " bytes, expected " + std::to_string(expectedSize));
 }
 
-}  // namespace
-
-std::vector<uint8_t> Inflate::raw(const uint8_t* bytes, size_t size, size_t expectedSize) {
-    // DEFLATE gives at most 258 bytes for every two bits (a longest match in
-    // one-bit codes), 1032 per byte: a larger expected size is refused
-    // before its buffer is made, so a damaged size costs nothing.
-    if (expectedSize > size * MaxRatio + 258) {
+// DEFLATE gives at most 258 bytes for every two bits (a longest match in
+// one-bit codes), 1032 per byte: a larger expected size is refused before
+// its buffer is made, so a damaged size costs nothing.
+void refuseImpossibleSize(size_t size, size_t expectedSize) {
+    if (expectedSize > size * Inflate::MaxRatio + 258) {
         throw Error("DEFLATE stream of " + std::to_string(size) + " bytes cannot give " + std::to_string(expectedSize) +
                     " bytes");
     }
-    // The whole stream is at hand and its size is known: libdeflate inflates
-    // it in one call, several times faster than zlib's streaming inflater.
-    std::vector<uint8_t> out(expectedSize);
-    uint8_t none = 0;  // an empty vector may have no storage to point at
+}
+
+// The whole stream is at hand and its size is known: libdeflate inflates it
+// in one call, several times faster than zlib's streaming inflater.
+void inflateInto(const uint8_t* bytes, size_t size, uint8_t* out, size_t expectedSize) {
+    uint8_t none = 0;  // an empty buffer may have no storage to point at
     size_t produced = 0;
-    const auto result = libdeflate_deflate_decompress(threadDecompressor(), bytes, size,
-                                                      out.empty() ? &none : out.data(), out.size(), &produced);
-    if (result == LIBDEFLATE_SUCCESS && produced == expectedSize) return out;
+    const auto result =
+        libdeflate_deflate_decompress(threadDecompressor(), bytes, size, out ? out : &none, expectedSize, &produced);
+    if (result == LIBDEFLATE_SUCCESS && produced == expectedSize) return;
     explainRefusal(bytes, size, expectedSize);
+}
+
+}  // namespace
+
+std::vector<uint8_t> Inflate::raw(const uint8_t* bytes, size_t size, size_t expectedSize) {
+    refuseImpossibleSize(size, expectedSize);
+    std::vector<uint8_t> out(expectedSize);
+    inflateInto(bytes, size, out.data(), expectedSize);
+    return out;
+}
+
+std::unique_ptr<uint8_t[]> Inflate::rawUncleared(const uint8_t* bytes, size_t size, size_t expectedSize) {
+    refuseImpossibleSize(size, expectedSize);
+    // new[] without braces leaves the bytes as they are.
+    std::unique_ptr<uint8_t[]> out(new uint8_t[expectedSize]);
+    inflateInto(bytes, size, out.get(), expectedSize);
+    return out;
 }
 
 std::vector<uint8_t> Inflate::deflateRaw(const uint8_t* bytes, size_t size, int level) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace runtime {
@@ -14,6 +15,10 @@ public:
     // Inflates exactly `expectedSize` bytes. Raises runtime::Error when the
     // stream is corrupt or does not inflate to that size.
     static std::vector<uint8_t> raw(const uint8_t* bytes, size_t size, size_t expectedSize);
+    // The same into storage that is not cleared first (the inflater writes
+    // every byte of it): texture pages are megabytes, and clearing them
+    // costs a tenth of inflating them.
+    static std::unique_ptr<uint8_t[]> rawUncleared(const uint8_t* bytes, size_t size, size_t expectedSize);
     // Compresses into a raw DEFLATE stream (the asset builder and tests use it).
     static std::vector<uint8_t> deflateRaw(const uint8_t* bytes, size_t size, int level = 9);
 };

@@ -24,6 +24,8 @@ void WorkerPool::run(Work work, Done done) {
 
 void WorkerPool::runInBackground(std::function<void()> work) { work(); }
 
+void WorkerPool::runInBackgroundFirst(std::function<void()> work) { work(); }
+
 void WorkerPool::drain() {}
 
 }  // namespace runtime

@@ -397,12 +397,49 @@ TEST_F(LibraryBindTest, CompletesOnceAfterEveryPageAndFont) {
     for (const auto& weak : stage->AllTextures) EXPECT_NE(weak.lock().get(), ui.get());
 }
 
+// Read from bytes or from a file, a page whose stream does not inflate says
+// why when it binds, and the others bind: the pages inflating side by side
+// report as one page after another would.
 TEST_F(LibraryBindTest, AFailingPageMakesTheResultFalse) {
     swg::LibraryRecord record = testsupport::sampleLibrary();
-    record.TexturePages[1].Variants[0].Data = {1, 2, 3, 4};  // does not inflate
-    const KivoLibraryPtr lib = readBytes("Broken", swg::SwgWriter::write(record));
-    EXPECT_EQ(bindResults(*lib), std::vector<bool>{false});
-    EXPECT_TRUE(lib->TexturePages.at("ui")->Bindings[stage->StageID]->MyTexture);  // the others stay bound
+    record.TexturePages[1].Variants[0].Data = {0xFF, 0xFF, 0xFF, 0xFF};  // does not inflate
+    const Bytes bytes = swg::SwgWriter::write(record);
+    const auto path = std::filesystem::temp_directory_path() / ("swg-broken-" + std::to_string(::getpid()) + ".swg");
+    swg::SwgWriter::writeFile(record, path.string());
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "from a file" : "from bytes");
+        const KivoLibraryPtr lib =
+            fromFile ? KivoLibrary::loadSWGFile("Broken", path.string()) : readBytes("Broken", bytes);
+        testsupport::DebugCapture debug;
+        EXPECT_EQ(bindResults(*lib), std::vector<bool>{false});
+        EXPECT_TRUE(debug.contains("Error loading texture image: Error: Corrupt DEFLATE stream: invalid block type"))
+            << debug.all();
+        EXPECT_FALSE(lib->TexturePages.at(record.TexturePages[1].Name)->Bindings[stage->StageID]->MyTexture);
+        EXPECT_TRUE(lib->TexturePages.at("ui")->Bindings[stage->StageID]->MyTexture);  // the others stay bound
+        lib->unload();
+    }
+    std::filesystem::remove(path);
+}
+
+// A library read from a file inflates its pages while it is read: a bind in
+// the same turn uploads what was read, even with the file gone since. Pixels
+// no bind took by the next frame are let go, and bind reads the file again.
+TEST_F(LibraryBindTest, PagesReadFromAFileAreInflatedForTheBindThatFollows) {
+    const auto path = std::filesystem::temp_directory_path() / ("swg-ahead-" + std::to_string(::getpid()) + ".swg");
+    for (const bool frameBetween : {false, true}) {
+        SCOPED_TRACE(frameBetween ? "a frame between read and bind" : "bound at once");
+        swg::SwgWriter::writeFile(testsupport::sampleLibrary(), path.string());
+        const KivoLibraryPtr lib = KivoLibrary::loadSWGFile("Ahead", path.string());
+        std::filesystem::remove(path);
+        if (frameBetween) frame();
+        testsupport::DebugCapture debug;
+        EXPECT_EQ(bindResults(*lib), std::vector<bool>{!frameBetween});
+        EXPECT_EQ(debug.contains("Error loading texture image: IOError: File not found: " + path.string()),
+                  frameBetween)
+            << debug.all();
+        EXPECT_EQ(lib->TexturePages.at("ui")->Bindings[stage->StageID]->MyTexture != nullptr, !frameBetween);
+        lib->unload();
+    }
 }
 
 TEST_F(LibraryBindTest, APageOfMoreQuadsThanOneBufferHoldsFailsAndTheRestBind) {

@@ -2,9 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "runtime/Error.h"
+#include "runtime/WorkerPool.h"
+#include "runtime/image/InflateAhead.h"
 
 using runtime::Inflate;
+using runtime::InflateAhead;
+
+namespace {
+
+// What each way of inflating gives: the bytes, or the error's message.
+std::string outcome(const std::function<std::vector<uint8_t>()>& inflate) {
+    try {
+        const std::vector<uint8_t> bytes = inflate();
+        return "bytes " + std::string(bytes.begin(), bytes.end());
+    } catch (const runtime::Error& e) {
+        return e.what();
+    }
+}
+
+std::vector<uint8_t> uncleared(const std::vector<uint8_t>& stream, size_t expected) {
+    const auto bytes = Inflate::rawUncleared(stream.data(), stream.size(), expected);
+    return std::vector<uint8_t>(bytes.get(), bytes.get() + expected);
+}
+
+std::vector<uint8_t> ahead(const std::vector<uint8_t>& stream, size_t expected) {
+    const auto bytes = InflateAhead::start(stream, expected)->take();
+    return std::vector<uint8_t>(bytes.get(), bytes.get() + expected);
+}
+
+}  // namespace
 
 TEST(Inflate, RoundTripsARawStream) {
     std::vector<uint8_t> pixels(4096);
@@ -12,6 +41,8 @@ TEST(Inflate, RoundTripsARawStream) {
     auto packed = Inflate::deflateRaw(pixels.data(), pixels.size());
     EXPECT_LT(packed.size(), pixels.size());
     EXPECT_EQ(Inflate::raw(packed.data(), packed.size(), pixels.size()), pixels);
+    EXPECT_EQ(uncleared(packed, pixels.size()), pixels);
+    EXPECT_EQ(ahead(packed, pixels.size()), pixels);
 }
 
 // Every way a stream can disagree with its declared size, or not be a
@@ -50,6 +81,11 @@ TEST(Inflate, WrongSizeOrCorruptStreamIsAnError) {
         } catch (const runtime::Error& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
         }
+        // Into uncleared storage and ahead on a worker: the same message.
+        const std::string expected =
+            outcome([&] { return Inflate::raw(c.stream.data(), c.stream.size(), c.expected); });
+        EXPECT_EQ(outcome([&] { return uncleared(c.stream, c.expected); }), expected) << c.name;
+        EXPECT_EQ(outcome([&] { return ahead(c.stream, c.expected); }), expected) << c.name;
     }
 }
 
@@ -76,4 +112,29 @@ TEST(Inflate, AnEmptyStreamInflatesToNothing) {
     std::vector<uint8_t> one(1, 5);
     auto packedOne = Inflate::deflateRaw(one.data(), one.size());
     EXPECT_THROW(Inflate::raw(packedOne.data(), packedOne.size(), 0), runtime::Error);
+}
+
+// Taking a stream no worker has begun inflates it at once: with every worker
+// held by other jobs, take still returns (waiting for them would hang here).
+TEST(InflateAhead, TakingDoesNotWaitBehindBusyWorkers) {
+    std::vector<uint8_t> pixels(1 << 16);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 13 + i / 256);
+    const auto packed = Inflate::deflateRaw(pixels.data(), pixels.size());
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::vector<std::promise<void>> started(2);  // the pool's two workers
+    for (auto& s : started) {
+        runtime::WorkerPool::runInBackground([&s, released] {
+            s.set_value();
+            released.wait();
+        });
+    }
+    for (auto& s : started) s.get_future().wait();
+    auto stream = InflateAhead::start(packed, pixels.size());
+    const auto bytes = stream->take();
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), bytes.get()));
+    // A stream dropped before any worker reached it is simply skipped.
+    InflateAhead::start(packed, pixels.size()).reset();
+    release.set_value();
+    runtime::WorkerPool::drain();
 }
