@@ -156,7 +156,7 @@ void BM_PlayLastLevel(benchmark::State& state) {
             lastCpu = benchsupport::threadCpuNs();
             lastAllocs = benchsupport::allocationCount();
             lastProcess = processCpuNs();
-            runtime::GpuContext::counters() = {};
+            runtime::GpuContext::resetCounters();
             benchsupport::recordAllocations(traceAllocations);
         };
         if (!h.finishLevel(17)) {

@@ -133,6 +133,7 @@ private:
     // The platform's window (NativeAppWindow.cpp, or the web backend's page canvas).
     bool openWindow(const std::string& title);
     void presentFrame();
+    void startRenderThread();
     static uint64_t steadyMillis();
 
     LaunchOptions options_;
