@@ -131,8 +131,6 @@ void deleteBackBuffer(GlContextState& gl) {
     gl.colorRb = gl.depthRb = gl.resolveRb = gl.displayTexture = gl.backTexture = 0;
 }
 
-void releaseBackBufferGl(GlContextState* const& gl) { deleteBackBuffer(*gl); }
-
 struct DeleteState {
     GlContextState* gl;
     bool device;  // false: the device is gone, only the memory is freed
@@ -526,12 +524,6 @@ void GpuContext::check(const char* operation) const {
 }
 
 // ---- back buffer ------------------------------------------------------------
-
-void GpuContext::releaseBackBuffer() {
-    GpuDevice::record<&releaseBackBufferGl>(gl_);
-    configured_ = presented_ = false;
-    targetFrame_ = presentedFrame_ = ~0ull;
-}
 
 void GpuContext::configureBackBuffer(int width, int height, int antiAlias, bool depthAndStencil) {
     requireUsable("configure the back buffer");

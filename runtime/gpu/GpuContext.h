@@ -130,7 +130,6 @@ private:
     void requireUsable(const char* operation) const;
     void requireBackBuffer(const char* operation) const;
     void check(const char* operation) const;
-    void releaseBackBuffer();
     // Where this frame draws: decided at its first draw (see drawsToWindow).
     void chooseTarget();
     // For the layer: did a context draw straight into the window in this frame?
