@@ -73,14 +73,39 @@ bool NativeApp::openWindow(const std::string& title) {
 void NativeApp::startRenderThread() {
     SDL_Window* window = window_;
     SDL_GLContext context = glContext_;
-    GpuDevice::startRenderThread([window] { SDL_GL_MakeCurrent(window, nullptr); },
-                                 [window, context] {
-                                     if (SDL_GL_MakeCurrent(window, context) != 0) {
-                                         DebugOutput::write(std::string("Render thread: ") + SDL_GetError());
-                                     }
-                                 },
-                                 [window] { SDL_GL_MakeCurrent(window, nullptr); },
-                                 [window, context] { SDL_GL_MakeCurrent(window, context); });
+    GpuThreadHooks hooks;
+    hooks.releaseHere = [window] { SDL_GL_MakeCurrent(window, nullptr); };
+    hooks.acquire = [window, context] {
+        if (SDL_GL_MakeCurrent(window, context) == 0) return true;
+        DebugOutput::write(std::string("The render thread cannot take the GL context: ") + SDL_GetError());
+        return false;
+    };
+    hooks.release = [window] { SDL_GL_MakeCurrent(window, nullptr); };
+    hooks.acquireHere = [window, context] { SDL_GL_MakeCurrent(window, context); };
+    // An SDL thread: SDL frees what it keeps per thread (the current GL
+    // window and context) only for threads it made.
+    static SDL_Thread* thread = nullptr;
+    hooks.start = [](void (*run)(void*), void* arg) {
+        struct Start {
+            void (*run)(void*);
+            void* arg;
+        };
+        static Start start;
+        start = {run, arg};
+        thread = SDL_CreateThread(
+            [](void* s) {
+                const Start& what = *static_cast<Start*>(s);
+                what.run(what.arg);
+                return 0;
+            },
+            "render", &start);
+        return thread != nullptr;
+    };
+    hooks.join = [] {
+        SDL_WaitThread(thread, nullptr);
+        thread = nullptr;
+    };
+    GpuDevice::startRenderThread(std::move(hooks));
 }
 
 void NativeApp::setWindowSize(int width, int height) {

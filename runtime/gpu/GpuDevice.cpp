@@ -27,16 +27,24 @@ struct RenderThread {
     int writing = 0;          // the stream the main thread writes
     bool handedOver = false;  // the other stream waits for, or is in, replay
     bool stopping = false;
-    std::thread thread;
-    std::function<void()> release;
-    std::function<void()> acquireHere;
+    int started = 0;  // 1: the context is current on the thread, -1: it could not be made so
+    GpuThreadHooks hooks;
+    std::thread thread;  // unless the hooks start the thread
 
-    void run(const std::function<void()>& acquire) {
+    void join() {
+        if (hooks.join) hooks.join();
+        else thread.join();
+    }
+
+    void run() {
 #ifdef __linux__
         pthread_setname_np(pthread_self(), "render");  // as profilers and debuggers show it
 #endif
-        acquire();
+        const bool current = hooks.acquire();
         std::unique_lock lock(mutex);
+        started = current ? 1 : -1;
+        changed.notify_all();
+        if (!current) return;
         for (;;) {
             changed.wait(lock, [&] { return handedOver || stopping; });
             if (!handedOver) break;
@@ -48,7 +56,7 @@ struct RenderThread {
             changed.notify_all();
         }
         lock.unlock();
-        release();
+        hooks.release();
     }
 
     // Hands the written stream over once the one before is done.
@@ -83,19 +91,33 @@ bool GpuDevice::isOpen() { return gOpen; }
 
 bool GpuDevice::threaded() { return gThread != nullptr; }
 
-bool GpuDevice::startRenderThread(std::function<void()> releaseHere, std::function<void()> acquire,
-                                  std::function<void()> release, std::function<void()> acquireHere) {
+bool GpuDevice::startRenderThread(GpuThreadHooks hooks) {
     if (gThread) return true;
     static RenderThread* thread = new RenderThread;  // lives to the end of the process
-    releaseHere();
-    thread->release = std::move(release);
-    thread->acquireHere = acquireHere;
+    hooks.releaseHere();
+    thread->hooks = std::move(hooks);
     thread->stopping = false;
-    try {
-        thread->thread = std::thread([acquire = std::move(acquire)] { thread->run(acquire); });
-    } catch (const std::exception& e) {
-        DebugOutput::write(std::string("No render thread, drawing on the main thread: ") + e.what());
-        acquireHere();
+    thread->started = 0;
+    const auto body = [](void*) { thread->run(); };
+    bool spawned = false;
+    if (thread->hooks.start) {
+        spawned = thread->hooks.start(body, nullptr);
+    } else {
+        try {
+            thread->thread = std::thread([body] { body(nullptr); });
+            spawned = true;
+        } catch (const std::exception& e) {
+            DebugOutput::write(std::string("Cannot start the render thread: ") + e.what());
+        }
+    }
+    if (spawned) {
+        std::unique_lock lock(thread->mutex);
+        thread->changed.wait(lock, [&] { return thread->started != 0; });
+    }
+    if (!spawned || thread->started < 0) {
+        if (spawned) thread->join();
+        DebugOutput::write("No render thread, drawing on the main thread");
+        thread->hooks.acquireHere();
         return false;
     }
     gThread = thread;
@@ -119,9 +141,9 @@ void GpuDevice::stopRenderThread() {
         thread->stopping = true;
         thread->changed.notify_all();
     }
-    thread->thread.join();
+    thread->join();
     gThread = nullptr;
-    thread->acquireHere();
+    thread->hooks.acquireHere();
 }
 
 void GpuDevice::endFrame() {

@@ -24,6 +24,20 @@
 
 namespace runtime {
 
+// How the platform moves its GL context to the render thread, and
+// optionally starts and joins that thread itself (a platform library may
+// keep per-thread data that it frees only for threads it made).
+struct GpuThreadHooks {
+    std::function<void()> releaseHere;  // main thread, before the thread starts
+    std::function<bool()> acquire;      // render thread, first: false when the context cannot be current there
+    std::function<void()> release;      // render thread, last
+    std::function<void()> acquireHere;  // main thread, once the thread has ended
+    // Runs run(arg) on a new thread (false when none starts) / waits for it
+    // to end. Without them a std::thread is used.
+    std::function<bool(void (*run)(void*), void* arg)> start;
+    std::function<void()> join;
+};
+
 class GpuDevice {
 public:
     // The window made its GL context (current on this thread) / is about to
@@ -32,12 +46,10 @@ public:
     static void closing();
     static bool isOpen();
 
-    // Moves the GL context to a render thread: `acquire` makes it current
-    // there (and `release` undoes that when the thread stops). Called on the
-    // main thread with the context current; it is released here first by
-    // `releaseHere`. False (and single-threaded) when no thread can start.
-    static bool startRenderThread(std::function<void()> releaseHere, std::function<void()> acquire,
-                                  std::function<void()> release, std::function<void()> acquireHere);
+    // Moves the GL context to a render thread (see GpuThreadHooks). Called
+    // on the main thread with the context current. False (and
+    // single-threaded) when no thread can start or take the context.
+    static bool startRenderThread(GpuThreadHooks hooks);
     // Replays what is left, stops the thread and makes the context current
     // on the calling thread again. Nothing without a thread.
     static void stopRenderThread();

@@ -52,7 +52,10 @@ class RenderThread {
 public:
     RenderThread() : own_(!GpuDevice::threaded()) {
         if (own_) {
-            EXPECT_TRUE(GpuDevice::startRenderThread([] {}, [] {}, [] {}, [] {}));
+            runtime::GpuThreadHooks hooks;
+            hooks.releaseHere = hooks.release = hooks.acquireHere = [] {};
+            hooks.acquire = [] { return true; };
+            EXPECT_TRUE(GpuDevice::startRenderThread(hooks));
         }
     }
     ~RenderThread() {
