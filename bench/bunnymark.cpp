@@ -14,6 +14,10 @@
 //                                          the path of placed layers)
 //   bunnymark --headless --no-render-thread (the engine's GL calls on the
 //                                          main thread)
+//   bunnymark --headless --engine-only    (no SDL_Renderer runs: for profiling
+//                                          the engine alone, say under perf;
+//                                          also prints how many sprites were
+//                                          drawn in all, to divide samples by)
 //
 // Like for like: SDL_Renderer runs on its OpenGL ES 2 back end (the same
 // driver family as the engine's OpenGL ES 3) and samples linearly, as the
@@ -291,6 +295,7 @@ public:
         }
         Verbose = std::find(args.begin(), args.end(), "--verbose") != args.end();
         framebuffer_ = std::find(args.begin(), args.end(), "--framebuffer") != args.end();
+        engineOnly_ = std::find(args.begin(), args.end(), "--engine-only") != args.end();
         schedule_ = std::make_unique<Schedule>(maxSprites_);
         runtime::NativeApp& app = runtime::NativeApp::get();
         app.setFrameRate(1000);  // never wait for the next frame: the frame time is the work
@@ -331,6 +336,7 @@ public:
         // in flight) bounds the queue, and the main thread has no GL context
         // to finish with; on the main thread the GPU work is finished here.
         if (!runtime::NativeApp::get().options().renderThread) glFinish();
+        spritesDrawn_ += sprites_.size();
         // The previous frame's compositing and present belong to the frame too.
         if (lastStart_ > 0) measure(start - lastStart_, (cpu - lastCpu_) / 1e6, (process - lastProcess_) / 1e6);
         lastStart_ = start;
@@ -371,8 +377,11 @@ private:
         report(std::string(framebuffer_ ? "engine (through a framebuffer)" : "engine") +
                    (threaded ? ", render thread" : ", GL on the main thread"),
                schedule_->figures());
-        runSdlRenderer("opengles2", true);
-        runSdlRenderer("opengles2", false);
+        if (engineOnly_) std::printf("engine: %llu sprites drawn in all\n", spritesDrawn_);
+        if (!engineOnly_) {
+            runSdlRenderer("opengles2", true);
+            runSdlRenderer("opengles2", false);
+        }
         exit(0);
     }
 
@@ -422,6 +431,8 @@ private:
     double lastStart_ = 0, lastCpu_ = 0, lastProcess_ = 0;
     bool done_ = false;
     bool framebuffer_ = false;
+    bool engineOnly_ = false;
+    unsigned long long spritesDrawn_ = 0;
     int warmedUp_ = 0;
 };
 

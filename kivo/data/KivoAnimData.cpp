@@ -289,7 +289,7 @@ void KivoAnimData::forEachKeyed(uint32_t frame, const std::vector<std::shared_pt
     }
 }
 
-void KivoAnimData::render(const Matrix3D& modelView, double orientation, uint32_t frame,
+void KivoAnimData::render(const Affine2D& modelView, double orientation, uint32_t frame,
                           const std::vector<std::shared_ptr<KivoObject>>& instances, const std::array<double, 4>& mult,
                           const std::array<double, 4>& add) const {
     // As in a container, an instance that fails to draw is hidden from then on.

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "kivo/data/KivoAnimAction.h"
-#include "kivo/Matrix3D.h"
+#include "kivo/Affine2D.h"
 #include "kivo/Rectangle.h"
 #include "kivo/data/RenderObjectData.h"
 
@@ -129,7 +129,7 @@ public:
 
     // Draws the instances keyed in the frame, layer by layer, each with its
     // colour combined with the given vectors (as a container draws children).
-    void render(const Matrix3D& modelView, double orientation, uint32_t frame,
+    void render(const Affine2D& modelView, double orientation, uint32_t frame,
                 const std::vector<std::shared_ptr<KivoObject>>& instances, const std::array<double, 4>& colorMult,
                 const std::array<double, 4>& colorAdd) const;
     // The smallest rectangle holding the bounds of the frame's instances.

@@ -163,7 +163,7 @@ void KivoAnim::stopListening() {
 
 // ---- drawing, bounds, touch ----------------------------------------------------------
 
-void KivoAnim::render(const Matrix3D& modelView, double orientation) {
+void KivoAnim::render(const Affine2D& modelView, double orientation) {
     Data->render(modelView, orientation * _scaleX * _scaleY, CurrFrame, RenderInstances, ColorMultVector,
                  ColorAddVector);
 }

@@ -78,7 +78,7 @@ public:
     // Advances by dt seconds as update does.
     void advance(double dt);
 
-    void render(const Matrix3D& modelView, double orientation) override;
+    void render(const Affine2D& modelView, double orientation) override;
     std::optional<Rectangle> getLocalBounds() override;
     bool touchTest(TouchInfo& info, double localX, double localY) override;
     void addedToStage() override;

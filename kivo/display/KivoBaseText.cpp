@@ -160,7 +160,7 @@ void KivoBaseText::clearBackgroundColor() {
     Background.reset();
 }
 
-void KivoBaseText::drawBackground(const Matrix3D& modelView, double orientation) {
+void KivoBaseText::drawBackground(const Affine2D& modelView, double orientation) {
     if (!Background || !Background->VertBuffer) return;
     setColourVectors(*Background, ColorMultVector, ColorAddVector);
     Background->render(Background->getTransform(modelView), orientation);

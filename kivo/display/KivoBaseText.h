@@ -110,7 +110,7 @@ protected:
     void updateTextScale();
     double fontLineHeight() const { return Font ? Font->LineHeight : 0; }
     // Draws the background quad with the text's colour vectors.
-    void drawBackground(const Matrix3D& modelView, double orientation);
+    void drawBackground(const Affine2D& modelView, double orientation);
 
     // Engine access to objects the text owns but keeps outside the scene graph.
     static void attach(KivoObject& object, KivoStage* stage, bool rebind);

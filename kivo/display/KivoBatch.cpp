@@ -88,7 +88,7 @@ int KivoBatch::pageSlot(runtime::GpuTexture* texture) {
     return pageCount_++;
 }
 
-void KivoBatch::addQuad(const State& state, const Matrix3D& matrix, const float corners[4], const float uv[4],
+void KivoBatch::addQuad(const State& state, const Affine2D& matrix, const float corners[4], const float uv[4],
                         const float mult[4], const float add[4]) {
     if (queued_ > 0 && (!state.sharesRunWith(state_) || queued_ == MAX_QUADS)) flush();
     int page = pageSlot(state.texture);
@@ -100,7 +100,6 @@ void KivoBatch::addQuad(const State& state, const Matrix3D& matrix, const float 
     GULPO_ASSERT(queued_ < MAX_QUADS);
     GULPO_ASSERT(vertices_.size() >= static_cast<size_t>(queued_ + 1) * 4 * FLOATS_PER_VERTEX);
     state_ = state;
-    const auto& m = matrix.m;
     float* out = vertices_.data() + static_cast<size_t>(queued_) * 4 * FLOATS_PER_VERTEX;
     // Corners in drawing order: top-left, top-right, bottom-right, bottom-left.
     const float xs[4] = {corners[0], corners[2], corners[2], corners[0]};
@@ -108,8 +107,8 @@ void KivoBatch::addQuad(const State& state, const Matrix3D& matrix, const float 
     const float us[4] = {uv[0], uv[2], uv[2], uv[0]};
     const float vs[4] = {uv[1], uv[1], uv[3], uv[3]};
     for (int i = 0; i < 4; ++i) {
-        out[0] = static_cast<float>(m[0] * xs[i] + m[1] * ys[i] + m[3]);
-        out[1] = static_cast<float>(m[4] * xs[i] + m[5] * ys[i] + m[7]);
+        out[0] = matrix.mapX(xs[i], ys[i]);
+        out[1] = matrix.mapY(xs[i], ys[i]);
         out[2] = us[i];
         out[3] = vs[i];
         for (int k = 0; k < 4; ++k) {

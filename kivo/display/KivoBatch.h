@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "kivo/Matrix3D.h"
+#include "kivo/Affine2D.h"
 #include "runtime/gpu/GpuTypes.h"
 
 namespace runtime {
@@ -67,7 +67,7 @@ public:
 
     // Queues the quad with corners (x0, y0) to (x1, y1) in object space and
     // texture coordinates (u0, v0) to (u1, v1), placed by `matrix`.
-    void addQuad(const State& state, const Matrix3D& matrix, const float corners[4], const float uv[4],
+    void addQuad(const State& state, const Affine2D& matrix, const float corners[4], const float uv[4],
                  const float mult[4], const float add[4]);
     void flush();
     // Drops the GPU objects (after a lost context); they are made again on use.

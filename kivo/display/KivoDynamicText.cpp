@@ -42,7 +42,7 @@ void KivoDynamicText::setStage(KivoStage* stage, bool rebind) {
     for (const KivoImagePtr& glyph : Glyphs) attach(*glyph, stage, rebind);
 }
 
-void KivoDynamicText::render(const Matrix3D& modelView, double orientation) {
+void KivoDynamicText::render(const Affine2D& modelView, double orientation) {
     orientation *= _scaleX * _scaleY;
     drawBackground(modelView, orientation);
     const auto& add = ColorAddVector;

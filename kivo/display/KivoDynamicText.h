@@ -21,7 +21,7 @@ public:
     void bind() override;
     // Drops the glyph images and lays them out again at once.
     void dispose(bool rebind = false) override;
-    void render(const Matrix3D& modelView, double orientation) override;
+    void render(const Affine2D& modelView, double orientation) override;
 
     const std::vector<KivoImagePtr>& glyphs() const { return Glyphs; }
 

@@ -104,7 +104,7 @@ void KivoEmitter::pickProgram() {
     Program = noAdd ? KivoProgram::getParticle(*_stage) : KivoProgram::getParticleAdd(*_stage);
 }
 
-void KivoEmitter::render(const Matrix3D& modelView, double orientation) {
+void KivoEmitter::render(const Affine2D& modelView, double orientation) {
     drawSlices(modelView, orientation);
     // Also when nothing could be drawn (no particles, no pixels yet): a
     // stopped emitter always winds down and leaves.
@@ -115,7 +115,7 @@ void KivoEmitter::render(const Matrix3D& modelView, double orientation) {
     }
 }
 
-void KivoEmitter::drawSlices(const Matrix3D& modelView, double orientation) {
+void KivoEmitter::drawSlices(const Affine2D& modelView, double orientation) {
     KivoTextureBinding* texture = TextureBinding.get();
     KivoParticlesBinding* particles = ParticleBinding.get();
     if (!_stage || !texture || !texture->MyTexture || !particles || !Particles->Texture) return;

@@ -51,11 +51,11 @@ public:
     void dispose(bool rebind = false) override;
     void addedToStage() override;
     void removedFromStage(KivoStage* oldStage) override;
-    void render(const Matrix3D& modelView, double orientation) override;
+    void render(const Affine2D& modelView, double orientation) override;
 
 private:
     // Draws the active slices, when there is anything to draw.
-    void drawSlices(const Matrix3D& modelView, double orientation);
+    void drawSlices(const Affine2D& modelView, double orientation);
     void removeSelf();
     void pickProgram();
 

@@ -74,7 +74,7 @@ void KivoImage::pickProgram() {
     else Program = noAdd ? KivoProgram::getTexturedMult(*_stage) : KivoProgram::getTexturedMultAdd(*_stage);
 }
 
-void KivoImage::render(const Matrix3D& modelView, double orientation) {
+void KivoImage::render(const Affine2D& modelView, double orientation) {
     KivoTextureBinding* binding = TextureBinding.get();
     if (!binding || !binding->MyTexture || !binding->Indexes || !Texture) return;
     // Both paths show only what the page's buffers were built with.
@@ -134,12 +134,12 @@ void KivoImage::render(const Matrix3D& modelView, double orientation) {
 
 // Slices are laid out in unscaled units at the scaled size: the object's
 // own scale is taken out and the middle row and column stretch instead.
-void KivoImage::drawSlices(const Matrix3D& modelView, const float* colours, KivoBatch* batch,
+void KivoImage::drawSlices(const Affine2D& modelView, const float* colours, KivoBatch* batch,
                            const KivoBatch::State& state) {
     const KivoTexture& t = *Texture;
     const Rectangle& sr = *t.SliceRect;
     const double sx = _scaleX, sy = _scaleY;
-    const Matrix3D m = modelView * Matrix3D::scale(1 / sx, 1 / sy);
+    const Affine2D m = modelView * Affine2D::scale(1 / sx, 1 / sy);
     double stretchW = t.Width * sx - (t.Width - sr.width);
     double stretchH = t.Height * sy - (t.Height - sr.height);
     if (stretchW <= 0) stretchW = 0;
@@ -152,7 +152,7 @@ void KivoImage::drawSlices(const Matrix3D& modelView, const float* colours, Kivo
         if ((col == 1 && stretchW <= 0) || (row == 1 && stretchH <= 0)) continue;
         const KivoTexture* slice = t.SliceTextures[static_cast<size_t>(i)];
         if (!slice) continue;
-        const Matrix3D placed = m * Matrix3D::translation(xs[col], ys[row]) * Matrix3D::scale(kx[col], ky[row]);
+        const Affine2D placed = m * Affine2D::translation(xs[col], ys[row]) * Affine2D::scale(kx[col], ky[row]);
         if (batch) {
             const float corners[4] = {0, 0, float(slice->Width), float(slice->Height)};
             const float uv[4] = {float(slice->MinU), float(slice->MinV), float(slice->MaxU), float(slice->MaxV)};

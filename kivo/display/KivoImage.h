@@ -52,7 +52,7 @@ public:
 
     void bind() override;
     void dispose(bool rebind = false) override;
-    void render(const Matrix3D& modelView, double orientation) override;
+    void render(const Affine2D& modelView, double orientation) override;
     bool touchTest(TouchInfo& info, double localX, double localY) override;
     std::optional<Rectangle> getLocalBounds() override;
 
@@ -61,7 +61,7 @@ public:
 
 private:
     void pickProgram();
-    void drawSlices(const Matrix3D& modelView, const float* colours, KivoBatch* batch, const KivoBatch::State& state);
+    void drawSlices(const Affine2D& modelView, const float* colours, KivoBatch* batch, const KivoBatch::State& state);
 
     KivoTextureBindingPtr TextureBinding;
     runtime::GpuProgram* Program = nullptr;

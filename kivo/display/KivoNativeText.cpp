@@ -189,7 +189,7 @@ void KivoNativeText::setStage(KivoStage* stage, bool rebind) {
     if (TextImage) attach(*TextImage, stage, rebind);
 }
 
-void KivoNativeText::render(const Matrix3D& modelView, double orientation) {
+void KivoNativeText::render(const Affine2D& modelView, double orientation) {
     if (NeedsBind && _stage) bind();
     if (!TextImage) return;
     orientation *= _scaleX * _scaleY;

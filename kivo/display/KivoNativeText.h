@@ -35,7 +35,7 @@ public:
     void bind() override;
     // Drops the text image (kept on a rebind, which binds again at once).
     void dispose(bool rebind = false) override;
-    void render(const Matrix3D& modelView, double orientation) override;
+    void render(const Affine2D& modelView, double orientation) override;
 
     // The shrink factor of the SCALE fit for a measured box of w x h:
     // whole font-size steps, never above 1.

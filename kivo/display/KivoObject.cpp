@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "kivo/KivoUtils.h"
@@ -69,33 +70,61 @@ void KivoObject::setOffsetY(double v) {
     LocalTransformDirty = true;
 }
 
-// Object space to parent space: subtract the offset, scale, rotate, translate.
+// Object space to parent space: subtract the offset, scale, rotate,
+// translate. Drawing reads the float form every frame; the matrices of
+// doubles are made from the same values only when a query asks.
 void KivoObject::rebuildTransforms() {
-    Matrix3D local, inverse;
-    if (_x != 0 || _y != 0) {
-        local.prepend(Matrix3D::translation(_x, _y));
+    Built = {_x, _y, _scaleX, _scaleY, _rotation, _offsetX, _offsetY};
+    double cosine = 1, sine = 0;
+    if (_rotation != 0) {
+        const double r = _rotation * std::numbers::pi / 180.0;
+        cosine = std::cos(r);
+        sine = std::sin(r);
     }
-    if (_rotation != 0) local.prepend(Matrix3D::rotationZ(_rotation));
-    if (_scaleX != 1 || _scaleY != 1) local.prepend(Matrix3D::scale(_scaleX, _scaleY));
-    if (_offsetX != 0 || _offsetY != 0) local.prepend(Matrix3D::translation(-_offsetX, -_offsetY));
-
-    if (_offsetX != 0 || _offsetY != 0) inverse.prepend(Matrix3D::translation(_offsetX, _offsetY));
-    if (_scaleX != 1 || _scaleY != 1) inverse.prepend(Matrix3D::scale(1 / _scaleX, 1 / _scaleY));
-    if (_rotation != 0) inverse.prepend(Matrix3D::rotationZ(-_rotation));
-    if (_x != 0 || _y != 0) inverse.prepend(Matrix3D::translation(-_x, -_y));
-    LocalTransform = local;
-    InverseLocalTransform = inverse;
+    const double a = cosine * _scaleX, b = sine * _scaleX, c = -sine * _scaleY, d = cosine * _scaleY;
+    LocalAffine = {float(a),
+                   float(b),
+                   float(c),
+                   float(d),
+                   float(_x - (a * _offsetX + c * _offsetY)),
+                   float(_y - (b * _offsetX + d * _offsetY))};
+    LocalMatrixStale = InverseStale = true;
     LocalTransformDirty = false;
 }
 
+// Only the factors that differ from identity, as the values were built.
 const Matrix3D& KivoObject::getLocalTransform() {
     if (LocalTransformDirty) rebuildTransforms();
+    if (LocalMatrixStale) {
+        const TransformValues& v = Built;
+        Matrix3D local;
+        if (v.x != 0 || v.y != 0) local.prepend(Matrix3D::translation(v.x, v.y));
+        if (v.rotation != 0) local.prepend(Matrix3D::rotationZ(v.rotation));
+        if (v.scaleX != 1 || v.scaleY != 1) local.prepend(Matrix3D::scale(v.scaleX, v.scaleY));
+        if (v.offsetX != 0 || v.offsetY != 0) local.prepend(Matrix3D::translation(-v.offsetX, -v.offsetY));
+        LocalTransform = local;
+        LocalMatrixStale = false;
+    }
     return LocalTransform;
+}
+
+const Matrix3D& KivoObject::lastInverseLocalTransform() {
+    if (InverseStale) {
+        const TransformValues& v = Built;
+        Matrix3D inverse;
+        if (v.offsetX != 0 || v.offsetY != 0) inverse.prepend(Matrix3D::translation(v.offsetX, v.offsetY));
+        if (v.scaleX != 1 || v.scaleY != 1) inverse.prepend(Matrix3D::scale(1 / v.scaleX, 1 / v.scaleY));
+        if (v.rotation != 0) inverse.prepend(Matrix3D::rotationZ(-v.rotation));
+        if (v.x != 0 || v.y != 0) inverse.prepend(Matrix3D::translation(-v.x, -v.y));
+        InverseLocalTransform = inverse;
+        InverseStale = false;
+    }
+    return InverseLocalTransform;
 }
 
 const Matrix3D& KivoObject::getInverseLocalTransform() {
     if (LocalTransformDirty) rebuildTransforms();
-    return InverseLocalTransform;
+    return lastInverseLocalTransform();
 }
 
 Matrix3D KivoObject::getTransform(const Matrix3D& modelView) { return modelView * getLocalTransform(); }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "kivo/Affine2D.h"
 #include "kivo/Matrix3D.h"
 #include "kivo/Rectangle.h"
 #include "runtime/EventDispatcher.h"
@@ -48,7 +49,6 @@ public:
     bool interactive = true;
     bool stopClicks = false;
     bool canRender = true;
-    Matrix3D InverseLocalTransform;
 
     // Transform.
     double x() const { return _x; }
@@ -68,7 +68,17 @@ public:
 
     const Matrix3D& getLocalTransform();
     const Matrix3D& getInverseLocalTransform();
+    // The local transform as drawing composes it, in floats.
+    const Affine2D& getLocalAffine() {
+        if (LocalTransformDirty) rebuildTransforms();
+        return LocalAffine;
+    }
+    // The inverse of the transform last read (by drawing, every frame),
+    // without reading it again: what a touch test converts with. Identity
+    // for an object never drawn or read.
+    const Matrix3D& lastInverseLocalTransform();
     Matrix3D getTransform(const Matrix3D& modelView);
+    Affine2D getTransform(const Affine2D& modelView) { return modelView * getLocalAffine(); }
     Matrix3D getLocalToGlobalTransform();
     Matrix3D getGlobalToLocalTransform();
     // Between this object's space and the stage's own space.
@@ -111,7 +121,7 @@ public:
     virtual void removedFromStage(KivoStage* /*oldStage*/) {}
     virtual void bind() {}
     virtual void dispose(bool /*rebind*/ = false) {}
-    virtual void render(const Matrix3D& /*modelView*/, double /*orientation*/) {}
+    virtual void render(const Affine2D& /*modelView*/, double /*orientation*/) {}
     virtual bool touchTest(TouchInfo& /*info*/, double /*localX*/, double /*localY*/) { return false; }
     virtual std::optional<Rectangle> getLocalBounds() { return std::nullopt; }
 
@@ -143,8 +153,19 @@ protected:
     std::array<double, 4> ColorAddVector{0, 0, 0, 0};
 
 private:
+    // The transform values the cached transforms were last built from.
+    struct TransformValues {
+        double x = 0, y = 0, scaleX = 1, scaleY = 1, rotation = 0, offsetX = 0, offsetY = 0;
+    };
+
     std::unique_ptr<runtime::EventDispatcher> Dispatcher;
+    TransformValues Built;
+    Affine2D LocalAffine;
+    // Made from `Built` only when asked for: drawing needs neither.
     Matrix3D LocalTransform;
+    Matrix3D InverseLocalTransform;
+    bool LocalMatrixStale = false;
+    bool InverseStale = false;
 };
 
 using KivoObjectPtr = std::shared_ptr<KivoObject>;

@@ -126,7 +126,7 @@ void KivoObjectContainer::setStage(KivoStage* stage, bool rebind) {
 
 // ---- drawing -----------------------------------------------------------------------
 
-void KivoObjectContainer::renderChild(KivoObject& child, const Matrix3D& modelView, double orientation,
+void KivoObjectContainer::renderChild(KivoObject& child, const Affine2D& modelView, double orientation,
                                       const std::array<double, 4>& mult, const std::array<double, 4>& add) {
     if (!child.visible || !child.canRender || !(child.alpha > 0)) return;
     child.ColorMultVector = {mult[0] * child.ColorMultRed, mult[1] * child.ColorMultGreen,
@@ -144,7 +144,7 @@ void KivoObjectContainer::renderChild(KivoObject& child, const Matrix3D& modelVi
     }
 }
 
-void KivoObjectContainer::render(const Matrix3D& modelView, double orientation) {
+void KivoObjectContainer::render(const Affine2D& modelView, double orientation) {
     orientation *= _scaleX * _scaleY;
     for (size_t i = 0; i < Children.size(); ++i) {
         renderChild(*Children[i], modelView, orientation, ColorMultVector, ColorAddVector);
@@ -194,7 +194,7 @@ bool KivoObjectContainer::touchTest(TouchInfo& info, double localX, double local
         KivoObjectPtr keep = Children[i];    // listeners may remove it
         KivoObject& child = *keep;
         if (!child.interactive || !child.visible || !child.canRender) continue;
-        const Point c = child.InverseLocalTransform.transformPoint(localX, localY);
+        const Point c = child.lastInverseLocalTransform().transformPoint(localX, localY);
         const ChildTouch result = touchChild(info, keep, c, s);
         if (result == ChildTouch::ABORT) return hit;
         if (result == ChildTouch::MISS) continue;

@@ -31,7 +31,7 @@ public:
     virtual void swapChildrenAt(int i, int j);
     virtual KivoObject* findChild(const std::string& id);
 
-    void render(const Matrix3D& modelView, double orientation) override;
+    void render(const Affine2D& modelView, double orientation) override;
     bool touchTest(TouchInfo& info, double localX, double localY) override;
     std::optional<Rectangle> getLocalBounds() override;
 
@@ -44,7 +44,7 @@ protected:
     enum class ChildTouch { MISS, HIT, HIT_AND_STOP, ABORT };
     // Draws one child with the colours accumulated so far; a child that
     // fails to draw is hidden from then on.
-    static void renderChild(KivoObject& child, const Matrix3D& modelView, double orientation,
+    static void renderChild(KivoObject& child, const Affine2D& modelView, double orientation,
                             const std::array<double, 4>& mult, const std::array<double, 4>& add);
     static ChildTouch touchChild(TouchInfo& info, const KivoObjectPtr& child, const Point& c, KivoStage* s);
     void setStage(KivoStage* stage, bool rebind = false) override;

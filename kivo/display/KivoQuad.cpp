@@ -46,7 +46,7 @@ void KivoQuad::dispose(bool) {
     IndexBuffer.reset();
 }
 
-void KivoQuad::render(const Matrix3D& modelView, double orientation) {
+void KivoQuad::render(const Affine2D& modelView, double orientation) {
     if (!VertBuffer || !IndexBuffer || !_stage || !_stage->Context) throw runtime::Error("Quad has no GPU buffers");
     runtime::GpuContext& context = *_stage->Context;
     auto& mult = ColorMultVector;

@@ -34,7 +34,7 @@ public:
 
     void bind() override;
     void dispose(bool rebind = false) override;
-    void render(const Matrix3D& modelView, double orientation) override;
+    void render(const Affine2D& modelView, double orientation) override;
     bool touchTest(TouchInfo& info, double localX, double localY) override;
     std::optional<Rectangle> getLocalBounds() override;
 };

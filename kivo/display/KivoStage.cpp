@@ -420,7 +420,9 @@ std::optional<Rectangle> KivoStage::getLocalBounds() { return Rectangle{0, 0, Vi
 void KivoStage::renderTree() {
     if (!Context) throw runtime::Error("Stage has no GPU context");
     Context->clear(BackgroundRed, BackgroundGreen, BackgroundBlue, BackgroundAlpha);
-    render(getTransform(ModelView), 1);
+    // One product of doubles a frame; below the stage the objects compose
+    // in floats (the x and y rows: drawing leaves z alone).
+    render(Affine2D::fromMatrix(getTransform(ModelView)), 1);
     if (Batch) Batch->flush();
 }
 

@@ -78,7 +78,7 @@ void KivoStaticText::dispose(bool) {
     Program = nullptr;
 }
 
-void KivoStaticText::render(const Matrix3D& modelView, double orientation) {
+void KivoStaticText::render(const Affine2D& modelView, double orientation) {
     if (!_stage || !_stage->Context) return;
     const auto& objectMult = ColorMultVector;
     const auto& objectAdd = ColorAddVector;

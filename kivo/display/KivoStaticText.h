@@ -28,7 +28,7 @@ public:
 
     void bind() override;
     void dispose(bool rebind = false) override;
-    void render(const Matrix3D& modelView, double orientation) override;
+    void render(const Affine2D& modelView, double orientation) override;
 
     // Indexed by font page; empty slots for pages without glyphs.
     const std::vector<FontPageBindingPtr>& bindings() const { return Bindings; }

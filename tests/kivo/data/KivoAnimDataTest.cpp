@@ -470,7 +470,7 @@ struct Probe : KivoObject {
     bool throws = false;
 
     Probe(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
-    void render(const Matrix3D&, double) override {
+    void render(const Affine2D&, double) override {
         log->push_back("draw " + name);
         mult = ColorMultVector;
         add = ColorAddVector;
@@ -501,7 +501,7 @@ TEST(KivoAnimData, DrawsTheFrameKeysBackLayerFirstWithCombinedColours) {
     Player player(data);
     player.instances = instances;
     data.setFrame(0, player);
-    data.render(Matrix3D(), 1, 0, instances, {1, 1, 1, 0.5}, {0.125, 0, 0, 0});
+    data.render(Affine2D(), 1, 0, instances, {1, 1, 1, 0.5}, {0.125, 0, 0, 0});
     EXPECT_EQ(log, (std::vector<std::string>{"draw b", "draw a", "draw c"}));
     auto& b = static_cast<Probe&>(*instances[1]);
     EXPECT_EQ(b.mult, (std::array<double, 4>{0.5, 1, 1, 0.5}));
@@ -512,8 +512,8 @@ TEST(KivoAnimData, DrawsTheFrameKeysBackLayerFirstWithCombinedColours) {
     instances[0]->visible = false;
     static_cast<Probe&>(*instances[1]).throws = true;
     testsupport::DebugCapture debug;
-    data.render(Matrix3D(), 1, 1, instances, {1, 1, 1, 1}, {0, 0, 0, 0});
-    data.render(Matrix3D(), 1, 1, instances, {1, 1, 1, 1}, {0, 0, 0, 0});
+    data.render(Affine2D(), 1, 1, instances, {1, 1, 1, 1}, {0, 0, 0, 0});
+    data.render(Affine2D(), 1, 1, instances, {1, 1, 1, 1}, {0, 0, 0, 0});
     EXPECT_EQ(log, std::vector<std::string>{"draw b"});  // a failed draw hides it
     EXPECT_FALSE(instances[1]->canRender);
     EXPECT_TRUE(debug.contains("Excpetion rendering child: Error: broken"));

@@ -23,7 +23,7 @@ namespace {
 
 class Throwing : public KivoObject {
 public:
-    void render(const Matrix3D&, double) override { throw runtime::Error("broken"); }
+    void render(const Affine2D&, double) override { throw runtime::Error("broken"); }
 };
 
 using KivoDraw = kivotest::StageFixture;

@@ -113,6 +113,71 @@ TEST(KivoObject, TransformsMapBetweenSpaces) {
     EXPECT_NEAR(fullBack.y, 1, 1e-9);
 }
 
+// Drawing composes floats; queries keep the matrices of doubles. Both must
+// place every point alike, whatever mix of factors an object has.
+TEST(KivoObject, DrawingPlacesPointsAsTheMatricesDo) {
+    struct Case {
+        const char* what;
+        double x, y, rotation, scaleX, scaleY, offsetX, offsetY;
+    };
+    const Case cases[] = {
+        {"identity", 0, 0, 0, 1, 1, 0, 0},
+        {"moved", 312.5, -40.25, 0, 1, 1, 0, 0},
+        {"turned about its pivot", 100, 50, 30, 1, 1, 16, 8},
+        {"mirrored and stretched", 640, 480, 0, -1.5, 0.75, 32, 0},
+        {"everything at once", 517.3, 283.9, -137.5, 0.6, 1.8, -12.5, 44},
+    };
+    KivoObjectContainer parent;
+    parent.setX(20);
+    parent.setRotation(-90);
+    parent.setScaleY(2);
+    const Point points[] = {{0, 0}, {64, 0}, {64, 48}, {-10, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KivoObject o;
+        o.setX(c.x);
+        o.setY(c.y);
+        o.setRotation(c.rotation);
+        o.setScaleX(c.scaleX);
+        o.setScaleY(c.scaleY);
+        o.setOffsetX(c.offsetX);
+        o.setOffsetY(c.offsetY);
+        const Affine2D drawn = parent.getLocalAffine() * o.getLocalAffine();
+        const Matrix3D exact = parent.getLocalTransform() * o.getLocalTransform();
+        for (const Point& p : points) {
+            const Point want = exact.transformPoint(p.x, p.y);
+            EXPECT_NEAR(drawn.mapX(float(p.x), float(p.y)), want.x, 1e-3);
+            EXPECT_NEAR(drawn.mapY(float(p.x), float(p.y)), want.y, 1e-3);
+        }
+        // As the program constants: the x and y rows, z left alone.
+        float registers[16];
+        drawn.toRegisters(registers);
+        const float zw[8] = {0, 0, 1, 0, 0, 0, 0, 1};
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(registers[8 + i], zw[i]);
+        EXPECT_EQ(Affine2D::fromMatrix(drawn.toMatrix3D()), drawn);
+    }
+}
+
+// The inverse a touch test converts with is the one of the transform last
+// read (drawing reads it every frame): a change not yet drawn does not move
+// where the object is hit.
+TEST(KivoObject, TouchTestsConvertWithTheTransformLastRead) {
+    KivoObject o;
+    o.setX(10);
+    o.setScaleX(2);
+    auto hitAt = [&o](double x) { return o.lastInverseLocalTransform().transformPoint(x, 0).x; };
+    EXPECT_EQ(hitAt(30), 30);  // never read: identity
+    o.getLocalAffine();        // drawn
+    EXPECT_EQ(hitAt(30), 10);
+    o.setX(20);
+    EXPECT_EQ(hitAt(30), 10);  // not drawn since
+    o.getLocalAffine();
+    EXPECT_EQ(hitAt(30), 5);
+    o.setScaleX(4);
+    EXPECT_EQ(o.getInverseLocalTransform().transformPoint(30, 0).x, 2.5);  // a query reads it too
+    EXPECT_EQ(hitAt(30), 2.5);
+}
+
 TEST(KivoObjectContainer, ChildOperationsAndTheirErrors) {
     KivoObjectContainer c;
     auto a = std::make_shared<KivoObject>(), b = std::make_shared<KivoObject>(), d = std::make_shared<KivoObject>();
