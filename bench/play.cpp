@@ -41,6 +41,7 @@
 
 #include "bench/support/AllocationCounter.h"
 #include "bench/support/ThreadClock.h"
+#include "bench/support/MeasuredFrames.h"
 #include "gulpo/assets/Sounds.h"
 #include "gulpo/play/Gameplay.h"
 #include "gulpo/play/Shark.h"
@@ -199,4 +200,4 @@ BENCHMARK(BM_PlayLastLevel)->Arg(1)->Arg(kivo::KivoBatch::PAGE_SLOTS)->Unit(benc
 
 }  // namespace
 
-BENCHMARK_MAIN();
+GULPO_BENCHMARK_MAIN()

@@ -108,6 +108,8 @@ void NativeApp::startRenderThread() {
     GpuDevice::startRenderThread(std::move(hooks));
 }
 
+void NativeApp::stopRenderThread() { GpuDevice::stopRenderThread(); }
+
 void NativeApp::setWindowSize(int width, int height) {
     if (!window_ || width < 1 || height < 1) return;
     SDL_SetWindowSize(window_, width, height);
