@@ -301,7 +301,7 @@ public:
         app.setFrameRate(1000);  // never wait for the next frame: the frame time is the work
         picture_ = spritePicture();
         swarm_ = std::make_unique<Swarm>(app.stageWidth(), app.stageHeight());
-        stage_ = std::make_shared<kivo::KivoStage>(app, [this](const kivo::KivoStage::ContextPtr& context) {
+        stage_ = kivo::KivoStage::create(app, [this](const kivo::KivoStage::ContextPtr& context) {
             if (!context) {
                 qob::Log::error("bunnymark: no GPU context");
                 exit(1);

@@ -1,7 +1,8 @@
 # cmake -DROOT=<source dir> -P cmake/CheckLayers.cmake
 # Fails, naming file and line, on a project include that points up the
 # layers: runtime sees only itself, qob sees runtime, kivo sees qob and
-# runtime, gulpo sees all of them.
+# runtime, gulpo sees all of them. Inside the game the same holds for its
+# parts (see game_parts below).
 set(allowed_runtime runtime)
 set(allowed_qob runtime qob)
 set(allowed_kivo runtime qob kivo)
@@ -29,7 +30,48 @@ foreach(layer ${layers})
         endforeach()
     endforeach()
 endforeach()
+# The game's parts, each seeing itself and those after it: the screens steer
+# the play field, which keeps the progress, and everything draws with the
+# assets. The top of gulpo/ (GulpoGame, main.cpp) sees every part; a part
+# sees of the top only the leaf ScreenMetrics.h.
+set(game_parts screens play progress assets)
+file(GLOB_RECURSE files ${ROOT}/gulpo/*/*.h ${ROOT}/gulpo/*/*.cpp)
+foreach(file ${files})
+    file(RELATIVE_PATH rel ${ROOT} ${file})
+    string(REGEX MATCH "^gulpo/([^/]+)/" ignored ${rel})
+    set(part ${CMAKE_MATCH_1})
+    list(FIND game_parts ${part} from)
+    if(from LESS 0)
+        message("${rel}: gulpo/${part} is not among the game's parts (${game_parts}): give it its place")
+        math(EXPR failures "${failures} + 1")
+        continue()
+    endif()
+    file(STRINGS ${file} lines)
+    set(number 0)
+    foreach(line IN LISTS lines)
+        math(EXPR number "${number} + 1")
+        if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"gulpo/([^\"]+)\"")
+            continue()
+        endif()
+        set(path ${CMAKE_MATCH_1})
+        if(path MATCHES "^([a-z]+)/")
+            set(target ${CMAKE_MATCH_1})
+            list(FIND game_parts ${target} to)
+            if(to GREATER_EQUAL from)
+                continue()
+            endif()
+        elseif(path STREQUAL "ScreenMetrics.h")
+            continue()
+        else()
+            set(target ${path})
+        endif()
+        message("${rel}:${number}: gulpo/${part} must not include gulpo/${target}: ${line}")
+        math(EXPR failures "${failures} + 1")
+    endforeach()
+endforeach()
+
+string(JOIN " -> " game_order ${game_parts})
 if(failures GREATER 0)
-    message(FATAL_ERROR "${failures} include(s) cross the layers the wrong way (gulpo -> kivo -> qob -> runtime)")
+    message(FATAL_ERROR "${failures} include(s) cross the layers the wrong way (gulpo -> kivo -> qob -> runtime; in gulpo: ${game_order})")
 endif()
 message("layers: every include points down")

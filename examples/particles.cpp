@@ -44,7 +44,7 @@ std::shared_ptr<KivoEmitter> emitter(KivoTexturePtr texture, const char* config,
 class ParticlesExample : public qob::AppBase {
 public:
     void appInitialized(const std::vector<std::string>&) override {
-        stage_ = std::make_shared<KivoStage>(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
+        stage_ = KivoStage::create(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
             if (!context) {
                 qob::Log::error("particles: no GPU context");
                 exit(1);

@@ -31,7 +31,7 @@ KivoQuadPtr addQuad(KivoObjectContainer& parent, double x, double y, uint32_t w,
 class QuadsExample : public qob::AppBase {
 public:
     void appInitialized(const std::vector<std::string>&) override {
-        stage_ = std::make_shared<KivoStage>(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
+        stage_ = KivoStage::create(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
             if (!context) {
                 qob::Log::error("quads: no GPU context");
                 exit(1);

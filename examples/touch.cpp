@@ -27,7 +27,7 @@ namespace {
 class TouchExample : public qob::AppBase {
 public:
     void appInitialized(const std::vector<std::string>&) override {
-        stage_ = std::make_shared<KivoStage>(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
+        stage_ = KivoStage::create(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
             if (!context) {
                 qob::Log::error("touch: no GPU context");
                 exit(1);

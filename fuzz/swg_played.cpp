@@ -53,7 +53,7 @@ Scene& scene() {
         if (!app.start(options, "fuzz")) __builtin_trap();
         Scene made;
         bool ready = false;
-        made.Stage = std::make_shared<kivo::KivoStage>(app, [&](const auto& context) { ready = bool(context); });
+        made.Stage = kivo::KivoStage::create(app, [&](const auto& context) { ready = bool(context); });
         for (int i = 0; i < 10 && !ready; ++i) app.runFrame();
         if (!ready) __builtin_trap();
         made.Clock = std::make_unique<qob::Time>(false);

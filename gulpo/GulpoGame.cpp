@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
-#include "gulpo/assets/GameplayAssets.h"
-#include "gulpo/screens/Dimmer.h"
+#include "gulpo/assets/LibraryAssets.h"
+#include "gulpo/assets/Resources.h"
+#include "gulpo/assets/Sounds.h"
 #include "gulpo/play/Gameplay.h"
 #include "gulpo/progress/Levels.h"
-#include "gulpo/screens/PauseDialog.h"
-#include "gulpo/assets/Resources.h"
 #include "gulpo/progress/SaveData.h"
-#include "gulpo/assets/Sounds.h"
+#include "gulpo/screens/Dimmer.h"
+#include "gulpo/screens/PauseDialog.h"
+#include "gulpo/screens/Retired.h"
 #include "gulpo/screens/TitleScreen.h"
 #include "kivo/KivoLibrary.h"
 #include "kivo/KivoUtils.h"
@@ -32,20 +33,29 @@
 
 namespace gulpo {
 
+namespace {
+
+// The metrics before the stage first reports its size: the 1024 x 768
+// screen at 132 dots per inch the game was laid out for.
+constexpr int32_t BASE_HEIGHT = 768;
+constexpr int32_t BASE_WIDTH = 1024;
+constexpr double BASE_DPI = 132;
+
+}  // namespace
+
 GulpoGame* GulpoGame::Singleton = nullptr;
 bool GulpoGame::StartFailed = false;
 std::shared_ptr<kivo::KivoStage> GulpoGame::GameStage;
 std::shared_ptr<Gameplay> GulpoGame::CurrGame;
-int32_t ScreenMetrics::LogicalScreenHeight = 768;
-int32_t ScreenMetrics::LogicalScreenWidth = 1024;
-double GulpoGame::AspectRatio = 0.75;
+int32_t ScreenMetrics::LogicalScreenHeight = BASE_HEIGHT;
+int32_t ScreenMetrics::LogicalScreenWidth = BASE_WIDTH;
+double GulpoGame::AspectRatio = static_cast<double>(BASE_HEIGHT) / BASE_WIDTH;
 std::shared_ptr<kivo::KivoObjectContainer> GulpoGame::CenterStage;
 double GulpoGame::CenterScreenOffset = 0;
-double GulpoGame::ScreenDPI = 132;
+double GulpoGame::ScreenDPI = BASE_DPI;
 double GulpoGame::ScreenSizeFactor = 1;
 double GulpoGame::BackgroundDensityAdjust = 1;
 double GulpoGame::DebugScale = 1;
-std::vector<std::shared_ptr<kivo::KivoObject>> GulpoGame::Retired;
 
 namespace {
 
@@ -64,18 +74,37 @@ GulpoGame::~GulpoGame() {
     if (onDeactivate_) app.removeEventListener(runtime::NativeApp::DEACTIVATE, onDeactivate_);
     if (onResize_) app.removeEventListener(runtime::NativeApp::RESIZE, onResize_);
     if (onKey_) app.removeEventListener(runtime::KeyboardEvent::KEY_DOWN, onKey_);
-    Gameplay::Screens = {};
-    Retired.clear();
-    if (TitleScreen::Singleton) TitleScreen::Singleton->removeFromParent();
-    PauseDialog::close();
-    Dimmer::DimQuad.reset();
-    GameplayAssets::forgetReported();
-    CurrGame.reset();
     if (consoleSetUp_) qob::Console::dispose();
-    CenterStage.reset();
-    GameStage.reset();
+    resetStatics();
     if (Display->parent()) app.stage().removeChild(*Display);
     if (Singleton == this) Singleton = nullptr;
+}
+
+void GulpoGame::resetStatics() {
+    // The screens first: they hold the play field weakly and the stage's children strongly.
+    Gameplay::Screens = {};
+    if (TitleScreen::Singleton) TitleScreen::Singleton->removeFromParent();
+    TitleScreen::Singleton = nullptr;
+    PauseDialog::close();
+    Dimmer::DimQuad.reset();
+    Retired::release();  // after close(), which retires the dialog
+    CurrGame.reset();
+    Gameplay::GameTime = nullptr;
+    GameAssets::Current = std::make_shared<LibraryAssets>();  // and forgets what it warned about
+    CenterStage.reset();
+    GameStage.reset();
+    Resources::reset();
+    Sounds::reset();
+    SaveData::reset();
+    Levels::reset();
+    LogicalScreenHeight = BASE_HEIGHT;
+    LogicalScreenWidth = BASE_WIDTH;
+    AspectRatio = static_cast<double>(BASE_HEIGHT) / BASE_WIDTH;
+    CenterScreenOffset = 0;
+    ScreenDPI = BASE_DPI;
+    ScreenSizeFactor = 1;
+    BackgroundDensityAdjust = 1;
+    DebugScale = 1;
 }
 
 double GulpoGame::substituteDPI(int stageHeight) {
@@ -88,24 +117,12 @@ double GulpoGame::substituteDPI(int stageHeight) {
     }
 }
 
-std::shared_ptr<kivo::KivoQuad> GulpoGame::makeScreenShade() {
-    auto shade = std::make_shared<kivo::KivoQuad>(LogicalScreenWidth, LogicalScreenHeight, 0x000000);
-    shade->stopClicks = true;
-    return shade;
-}
-
-void GulpoGame::keepUntilNextFrame(std::shared_ptr<kivo::KivoObject> object) {
-    if (object) Retired.push_back(std::move(object));
-}
-
-void GulpoGame::releaseRetired() { Retired.clear(); }
-
 // ---- start-up ------------------------------------------------------------------
 
 void GulpoGame::appInitialized(const std::vector<std::string>&) {
     auto& app = runtime::NativeApp::get();
     app.stage().addChild(Display);
-    GameStage = std::make_shared<kivo::KivoStage>(app, [this](const auto& context) {
+    GameStage = kivo::KivoStage::create(app, [this](const auto& context) {
         if (!context) {
             qob::Log::error("No GPU context: the game cannot draw");
             return;
@@ -194,7 +211,7 @@ void GulpoGame::finishStartup(int w, int h) {
     app.addEventListener(runtime::KeyboardEvent::KEY_DOWN, onKey_);
 
     if (debugRequested()) setupConsole();
-    if (!Resources::init([this] { startPlay(); })) showStartupError(*Resources::LoadError);
+    if (!Resources::init(*GameStage, [this] { startPlay(); })) showStartupError(*Resources::LoadError);
 }
 
 bool GulpoGame::debugRequested() { return Args && Args->get("debug").toString() == "1"; }
@@ -255,7 +272,7 @@ void GulpoGame::postResourceLoad() {
     Sounds::init();
     GameStage->setBackgroundColor(SeaColor);
     connectScreens();
-    CurrGame = std::make_shared<Gameplay>();
+    CurrGame = std::make_shared<Gameplay>(GameAssets::Current, logicalScreen());
     GameStage->addChild(CurrGame);
     CurrGame->init();
     qob::EaseAny::start(CurrGame, qob::Easers::deccel, DROP_IN_TIME)->add("y", -800, 0);
@@ -268,15 +285,19 @@ void GulpoGame::connectScreens() {
     Gameplay::Screens.levelCompleted = [](int level, int stars) {
         if (TitleScreen::Singleton) TitleScreen::Singleton->levelCompleted(level, stars);
     };
-    Gameplay::Screens.dim = [] { Dimmer::dim(); };
+    Gameplay::Screens.dim = [] {
+        if (GameStage) Dimmer::dim(*GameStage);
+    };
     Gameplay::Screens.undim = [] { Dimmer::undim(); };
-    Gameplay::Screens.showPauseDialog = [] { PauseDialog::show(); };
+    Gameplay::Screens.showPauseDialog = [] {
+        if (GameStage) PauseDialog::show(*GameStage, CurrGame);
+    };
 }
 
 void GulpoGame::showTitleScreen() {
     if (!GameStage) return;
-    auto title = std::make_shared<TitleScreen>(LogicalScreenWidth);
-    title->DimQuad = makeScreenShade();
+    auto title = std::make_shared<TitleScreen>(LogicalScreenWidth, CurrGame);
+    title->DimQuad = Dimmer::makeShade();
     GameStage->addChild(title->DimQuad);
     qob::EaseAny::start(title->DimQuad, qob::Easers::deccel, SHADE_FADE_IN)->add("alpha", 0, SHADE_ALPHA);
     GameStage->addChild(title);
@@ -287,7 +308,7 @@ void GulpoGame::showTitleScreen() {
 // ---- frames, keys -----------------------------------------------------------------
 
 void GulpoGame::frameLoop() {
-    releaseRetired();
+    Retired::release();
     if (!ready_) return;
     if (CurrGame) CurrGame->frameUpdate();
     GameStage->draw();

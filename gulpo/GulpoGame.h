@@ -27,9 +27,7 @@ class Sprite;
 
 namespace kivo {
 class KivoStage;
-class KivoObject;
 class KivoObjectContainer;
-class KivoQuad;
 }  // namespace kivo
 
 namespace gulpo {
@@ -71,6 +69,16 @@ public:
     // program then exits with 1 however its run ends.
     static bool StartFailed;
 
+    // Puts every static the game keeps back as it was before the game
+    // started: the stage, the play field and its clock alias, the open
+    // screens and what they keep alive, the assets, the library, the sounds,
+    // the saved statuses and the level table, the screen metrics. The game's
+    // end calls it, so a second game in the same process starts clean. Two
+    // are left alone, as they are handed across the game's life: StartFailed
+    // (the program's exit code reads it after the game has gone) and
+    // SaveData::StoreFolder (set before the game starts).
+    static void resetStatics();
+
     // How long the reason for a failed start stays on screen before the game ends.
     static constexpr int ERROR_FRAMES = 600;
 
@@ -78,15 +86,6 @@ public:
     static void showTitleScreen();
     // Lets the play field open the screens (title screen, reward, dimmer, pause dialog).
     static void connectScreens();
-
-    // A black quad over the whole logical screen that keeps touches from
-    // what lies behind it (the title screen's and the pause dimmer's shade).
-    static std::shared_ptr<kivo::KivoQuad> makeScreenShade();
-    // Keeps an object that just left the stage alive until the next frame
-    // (it may still be delivering the press that removed it).
-    static void keepUntilNextFrame(std::shared_ptr<kivo::KivoObject> object);
-    // Lets go of them (at the start of each frame loop).
-    static void releaseRetired();
 
     // The developer console with the game's own commands ("wipe",
     // "unlockAll" on the saved progress). The start-up runs it only when the
@@ -121,7 +120,6 @@ private:
     runtime::EventListenerPtr onDeactivate_;
     runtime::EventListenerPtr onResize_;
     runtime::EventListenerPtr onKey_;
-    static std::vector<std::shared_ptr<kivo::KivoObject>> Retired;
 };
 
 }  // namespace gulpo

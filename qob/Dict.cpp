@@ -17,14 +17,48 @@ void Dict::purgeWeakKeys() const {
 
 DictPtr Dict::self() { return weak_from_this().lock(); }
 
-Value Dict::at(const Value& key) const {
+void Dict::handOutWithChains() {
+    std::vector<Dict*> todo{this};
+    while (!todo.empty()) {
+        Dict* d = todo.back();
+        todo.pop_back();
+        if (d->handsOutChains_) continue;  // also ends a cycle of containers
+        d->handsOutChains_ = true;
+        for (const auto& e : d->entries_) {
+            if (e.second.isDict()) todo.push_back(e.second.asDict().get());
+        }
+    }
+}
+
+// The pointer handed out shares one owner with the dictionary's parent
+// chain, so holding it holds everything its look-ups fall back to. The tree
+// itself keeps its ordinary pointers: nothing in it owns the chain.
+Value Dict::handOut(Value v) const {
+    if (!handsOutChains_ || !v.isDict()) return v;
+    DictPtr d = v.asDict();
+    auto chain = std::make_shared<std::vector<DictPtr>>();
+    chain->reserve(4);  // sheets nest a few levels deep
+    for (DictPtr link = d; link; link = link->parent()) chain->push_back(link);
+    return Value(DictPtr(chain, d.get()));
+}
+
+Value Dict::stored(const Value& key) const {
     purgeWeakKeys();
     auto it = entries_.find(key);
     return it == entries_.end() ? Value() : it->second;
 }
 
+Value Dict::at(const Value& key) const { return handOut(stored(key)); }
+
 void Dict::set(const Value& key, Value value) {
     purgeWeakKeys();
+    if (handsOutChains_ && value.isDict()) {
+        // A dictionary handed out with its chain is stored as its plain self:
+        // otherwise a tree holding it could come to own itself.
+        DictPtr stored = value.asDict();
+        if (DictPtr plain = stored->weak_from_this().lock()) value = Value(plain);
+        stored->handOutWithChains();
+    }
     entries_.insert_or_assign(key, std::move(value));
 }
 
@@ -61,7 +95,7 @@ std::vector<Value> Dict::keys() const {
 
 std::vector<Value> Dict::values() const {
     std::vector<Value> out;
-    for (const auto& e : *this) out.push_back(e.second);
+    for (const auto& e : *this) out.push_back(handOut(e.second));
     return out;
 }
 
@@ -126,7 +160,7 @@ DictPtr Dict::fromObject(const Value& obj) {
 Value Dict::get(const Value& name, const Value& def) const {
     purgeWeakKeys();
     auto it = entries_.find(name);
-    if (it != entries_.end()) return it->second;
+    if (it != entries_.end()) return handOut(it->second);
     DictPtr p = parent();
     return p ? p->get(name, def) : def;
 }
@@ -142,7 +176,7 @@ Value Dict::getProp(std::string_view locator, const Value& def) const {
     const Dict* current = this;
     DictPtr hold;  // keeps the dictionary reached alive
     for (size_t i = 0; i + 1 < pieces.size(); ++i) {
-        Value v = current->at(Value(pieces[i]));
+        Value v = current->stored(Value(pieces[i]));  // only the end of the path is handed out
         if (v.isNullish()) break;
         if (!v.isDict()) throw TypeError(kNotADictionary + std::string(pieces[i]));
         hold = v.asDict();

@@ -10,6 +10,9 @@
 // parent chain. A dictionary never owns its parent: __Parent__ is weak.
 // Nested dictionaries made by fromObject and setProp get their container as
 // parent when the container is held by a shared pointer (Dict::create).
+// A tree marked with handOutWithChains (style sheets) gives each nested
+// dictionary read from it its parent chain to hold, so that one kept on its
+// own still falls back as it did inside the tree.
 
 #include <memory>
 #include <string>
@@ -40,6 +43,14 @@ public:
     DictPtr parent() const { return __Parent__.lock(); }
     void setParent(const DictPtr& parentDict) { __Parent__ = parentDict; }
     bool weakKeys() const { return weakKeys_; }
+
+    // From now on a dictionary read from this one or from one nested in it
+    // (at, get, getProp, getOne, values; not iteration or operator[]) comes
+    // as a pointer that also owns its parent chain. Dictionaries stored in it
+    // later by set or setProp follow the rule too; set stores a handed-out
+    // pointer as the plain one, so a tree never comes to own itself. (Assigning
+    // one through operator[] inside its own chain would.)
+    void handOutWithChains();
 
     // --- own entries --------------------------------------------------------
     // The own value of `key`, undefined when absent.
@@ -97,9 +108,14 @@ private:
     // With weak keys on: forget entries whose shared key nobody else holds.
     void purgeWeakKeys() const;
     DictPtr self();
+    // The own value of `key` as stored, and `v` as this dictionary hands it
+    // out (see handOutWithChains).
+    Value stored(const Value& key) const;
+    Value handOut(Value v) const;
 
     mutable Map entries_;
     bool weakKeys_ = false;
+    bool handsOutChains_ = false;
 };
 
 }  // namespace qob

@@ -25,7 +25,7 @@ inline std::shared_ptr<kivo::KivoStage> headlessStage(benchmark::State& state) {
         }
     }
     kivo::KivoStage::ContextPtr context;
-    auto stage = std::make_shared<kivo::KivoStage>(app, [&](const auto& c) { context = c; });
+    auto stage = kivo::KivoStage::create(app, [&](const auto& c) { context = c; });
     app.runFrame();
     if (!context) {
         state.SkipWithError("no GPU context");

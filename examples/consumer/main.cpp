@@ -21,15 +21,14 @@ namespace {
 class Consumer : public qob::AppBase {
 public:
     void appInitialized(const std::vector<std::string>&) override {
-        stage_ = std::make_shared<kivo::KivoStage>(runtime::NativeApp::get(),
-                                                   [this](const kivo::KivoStage::ContextPtr& context) {
-                                                       if (!context) {
-                                                           std::fprintf(stderr, "consumer: no GPU context\n");
-                                                           exit(1);
-                                                           return;
-                                                       }
-                                                       build();
-                                                   });
+        stage_ = kivo::KivoStage::create(runtime::NativeApp::get(), [this](const kivo::KivoStage::ContextPtr& context) {
+            if (!context) {
+                std::fprintf(stderr, "consumer: no GPU context\n");
+                exit(1);
+                return;
+            }
+            build();
+        });
     }
     void frameLoop() override {
         if (stage_ && stage_->Context) stage_->draw();

@@ -260,15 +260,14 @@ public:
             if (args[i] == "--screen") demo_.startOnAnims = args[i + 1] == "anims";
             if (args[i] == "--library") demo_.libraryFile = args[i + 1];
         }
-        demo_.stage =
-            std::make_shared<KivoStage>(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
-                if (!context) {
-                    qob::Log::error("engine-demo: no GPU context");
-                    exit(1);
-                    return;
-                }
-                demo_.build();
-            });
+        demo_.stage = KivoStage::create(runtime::NativeApp::get(), [this](const KivoStage::ContextPtr& context) {
+            if (!context) {
+                qob::Log::error("engine-demo: no GPU context");
+                exit(1);
+                return;
+            }
+            demo_.build();
+        });
     }
     void frameLoop() override { demo_.frame(); }
     ~EngineDemo() override {

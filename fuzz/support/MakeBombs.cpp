@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <variant>
 
 #include "kivo/data/KivoAnimData.h"
 #include "kivo/data/RenderObjectData.h"
@@ -106,6 +107,14 @@ qob::ImageDataPtr hugeText(double size, double leading, double width) {
     return image;
 }
 
+// A text of ordinary size under a transform that makes its glyphs far
+// larger on screen than a font rasteriser holds.
+qob::ImageDataPtr textScaledUp(double scale) {
+    qob::ImageDataPtr image = hugeText(12, 0, 0);
+    std::get<qob::TextDataPtr>(image->Entities->front())->Transform = runtime::Matrix(scale, 0, 0, scale, 0, 0);
+    return image;
+}
+
 std::vector<uint8_t> fvg(const qob::ImageData& image) { return qob::ImageDataFVG::write(image).bytes(); }
 
 std::vector<uint8_t> moduleOf(const std::string& member, runtime::ModuleArchive::Kind kind,
@@ -140,9 +149,14 @@ int main(int argc, char** argv) {
     put(shown, "bomb-text-huge.fvg", fvg(*hugeText(huge, huge, huge)));
     put(shown, "bomb-text-negative.fvg", fvg(*hugeText(-huge, -huge, -huge)));
     put(shown, "bomb-text-nan.fvg", fvg(*hugeText(nan, nan, nan)));
+    // 12 px at 10,000 times: glyphs of 120,000 px, beyond the 65,535 a font
+    // rasteriser holds.
+    put(shown, "bomb-text-scaled-up.fvg", fvg(*textScaledUp(1e4)));
     put(used, "bomb-displayable-text-huge.zip",
         moduleOf("Title", runtime::ModuleArchive::Kind::DISPLAYABLE, fvg(*hugeText(huge, huge, huge)),
                  out / "scratch.zip"));
+    put(used, "bomb-displayable-text-scaled-up.zip",
+        moduleOf("Title", runtime::ModuleArchive::Kind::DISPLAYABLE, fvg(*textScaledUp(1e4)), out / "scratch.zip"));
     put(used, "bomb-nested-images_fvg.zip",
         moduleOf("deep_fvg", runtime::ModuleArchive::Kind::VECTOR_IMAGE, fvg(*nestedImages(1000)),
                  out / "scratch.zip"));

@@ -1,6 +1,5 @@
 #include "gulpo/assets/Resources.h"
 
-#include "gulpo/GulpoGame.h"
 #include "kivo/display/KivoStage.h"
 #include "qob/Log.h"
 #include "runtime/Error.h"
@@ -18,7 +17,7 @@ namespace {
 
 void fail(const std::string& reason) {
     // A partly read library stays registered by design; the game has no use for it.
-    if (auto partial = kivo::KivoLibrary::find(kivo::KivoLibrary(Resources::LIBRARY_NAME).Name)) partial->unload();
+    if (auto partial = kivo::KivoLibrary::find(AssetNames::LibraryKey)) partial->unload();
     const std::string path = runtime::Files::installDirectory() + "/" + Resources::LIBRARY_FILE;
     Resources::LoadError = "Cannot load the game's assets from " + path + ": " + reason;
     qob::Log::error(*Resources::LoadError);
@@ -26,7 +25,7 @@ void fail(const std::string& reason) {
 
 }  // namespace
 
-bool Resources::init(std::function<void()> onDone) {
+bool Resources::init(kivo::KivoStage& stage, std::function<void()> onDone) {
     try {
         Base = kivo::KivoLibrary::loadAppLibrary(LIBRARY_NAME, std::string(LIBRARY_FILE));
     } catch (const runtime::Error& e) {
@@ -38,10 +37,10 @@ bool Resources::init(std::function<void()> onDone) {
     }
     // The success flag is not examined: a page that failed to bind only
     // leaves its pictures undrawn.
-    Base->bind(*GulpoGame::GameStage, [onDone = std::move(onDone)](bool) {
-        LetterChunkEffect = Base->getParticles("LetterChunks");
-        BubbleEffect = Base->getParticles("Bubbles");
-        ChainPieces = Base->getParticles("ChainPieces");
+    Base->bind(stage, [onDone = std::move(onDone)](bool) {
+        LetterChunkEffect = Base->getParticles(AssetNames::LetterChunks);
+        BubbleEffect = Base->getParticles(AssetNames::Bubbles);
+        ChainPieces = Base->getParticles(AssetNames::ChainPieces);
         if (onDone) onDone();
     });
     return true;

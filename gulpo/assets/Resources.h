@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "gulpo/assets/AssetNames.h"
 #include "kivo/KivoLibrary.h"
 #include "kivo/particles/KivoParticles.h"
 
@@ -16,8 +17,8 @@ class Resources {
 public:
     Resources() = delete;
 
-    static constexpr const char* LIBRARY_NAME = "GulpoAssets";
-    static constexpr const char* LIBRARY_FILE = "GulpoAssets.swg";
+    static constexpr const char* LIBRARY_NAME = AssetNames::LibraryName;
+    static constexpr const char* LIBRARY_FILE = AssetNames::LibraryFile;
 
     static kivo::KivoLibraryPtr Base;
     static kivo::KivoParticlesPtr LetterChunkEffect;
@@ -27,11 +28,11 @@ public:
     // it and exits with a failure code.
     static std::optional<std::string> LoadError;
 
-    // Reads and binds the library, then takes the effects and calls onDone.
+    // Reads the library and binds it to `stage`, then takes the effects and calls onDone.
     // A file that is missing or damaged is logged as one error naming the
     // file and what is wrong, kept in LoadError, and onDone is not called;
     // returns whether the library was read.
-    static bool init(std::function<void()> onDone);
+    static bool init(kivo::KivoStage& stage, std::function<void()> onDone);
     // For tests: forgets the library (unloading it) and the error.
     static void reset();
 };

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "gulpo/assets/AssetNames.h"
 #include "gulpo/assets/Resources.h"
 
 #include "kivo/KivoLibrary.h"
@@ -35,6 +36,20 @@ SoundPtr lookUp(const kivo::KivoLibrary& library, const std::string& name) {
 
 }  // namespace
 
+void Sounds::reset() {
+    if (MusicChannel) MusicChannel->stop();
+    MusicChannel.reset();
+    for (SoundPtr* sound : {&HungryFor, &SoHungry, &NomNom, &BiteBiteBite, &EatEatEat, &Bite, &Yuck, &Oops, &Everything,
+                            &SynthHit, &Chain, &Coin, &Drag, &Locked})
+        sound->reset();
+    EatNoises.clear();
+    MunchieNames.clear();
+    EffectChannels = {};
+    Mute = false;
+    EffectsVolume = 1;
+    MusicVolume = 1;
+}
+
 void Sounds::init() {
     if (!Resources::Base) {
         qob::Log::error("Sounds: the game's asset library is not loaded");
@@ -44,25 +59,27 @@ void Sounds::init() {
 }
 
 void Sounds::init(const kivo::KivoLibrary& library) {
-    HungryFor = lookUp(library, "sounds.HungryFor");
-    SoHungry = lookUp(library, "sounds.SoHungry");
-    NomNom = lookUp(library, "sounds.NomNom");
-    BiteBiteBite = lookUp(library, "sounds.BiteBiteBite");
-    EatEatEat = lookUp(library, "sounds.EatEatEat");
-    Bite = lookUp(library, "sounds.Bite");
-    Yuck = lookUp(library, "sounds.Yuck");
-    Oops = lookUp(library, "sounds.Oops");
-    Everything = lookUp(library, "sounds.Everything");
-    SynthHit = lookUp(library, "sounds.SynthHit");
-    Chain = lookUp(library, "sounds.Chain");
-    Coin = lookUp(library, "sounds.CoinClink");
-    Drag = lookUp(library, "sounds.Drag");
-    Locked = lookUp(library, "sounds.Locked");
+    HungryFor = lookUp(library, AssetNames::Sound::HungryFor);
+    SoHungry = lookUp(library, AssetNames::Sound::SoHungry);
+    NomNom = lookUp(library, AssetNames::Sound::NomNom);
+    BiteBiteBite = lookUp(library, AssetNames::Sound::BiteBiteBite);
+    EatEatEat = lookUp(library, AssetNames::Sound::EatEatEat);
+    Bite = lookUp(library, AssetNames::Sound::Bite);
+    Yuck = lookUp(library, AssetNames::Sound::Yuck);
+    Oops = lookUp(library, AssetNames::Sound::Oops);
+    Everything = lookUp(library, AssetNames::Sound::Everything);
+    SynthHit = lookUp(library, AssetNames::Sound::SynthHit);
+    Chain = lookUp(library, AssetNames::Sound::Chain);
+    Coin = lookUp(library, AssetNames::Sound::CoinClink);
+    Drag = lookUp(library, AssetNames::Sound::Drag);
+    Locked = lookUp(library, AssetNames::Sound::Locked);
     EatNoises = {NomNom, BiteBiteBite, EatEatEat};
 
     MunchieNames.clear();
-    for (char c = 'A'; c <= 'Z'; ++c) MunchieNames[std::string(1, c)] = lookUp(library, std::string("sounds.") + c);
-    for (char c = '0'; c <= '9'; ++c) MunchieNames[std::string(1, c)] = lookUp(library, std::string("sounds.") + c);
+    for (char c = 'A'; c <= 'Z'; ++c)
+        MunchieNames[std::string(1, c)] = lookUp(library, AssetNames::Sound::ItemPrefix + std::string(1, c));
+    for (char c = '0'; c <= '9'; ++c)
+        MunchieNames[std::string(1, c)] = lookUp(library, AssetNames::Sound::ItemPrefix + std::string(1, c));
 
     EffectChannels = {};
 }

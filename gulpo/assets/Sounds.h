@@ -64,6 +64,9 @@ public:
     // Plays music in an endless loop, replacing music already playing.
     static void playMusic(const SoundPtr& sound);
 
+    // Stops the music and forgets every sound, slot and setting, as before init().
+    static void reset();
+
     // The item's spoken name, or none.
     static SoundPtr munchieName(const std::string& item);
 

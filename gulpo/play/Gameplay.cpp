@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gulpo/assets/GameplayAssets.h"
-#include "gulpo/ScreenMetrics.h"
+#include "gulpo/assets/Sounds.h"
 #include "gulpo/progress/Levels.h"
 #include "gulpo/progress/SaveData.h"
-#include "gulpo/assets/Sounds.h"
 #include "kivo/display/KivoStage.h"
 #include "kivo/events/TouchEvent.h"
 #include "qob/QOBUtil.h"
@@ -28,7 +26,8 @@ void call(const std::function<void()>& hook) {
 
 }  // namespace
 
-Gameplay::Gameplay() {
+Gameplay::Gameplay(std::shared_ptr<GameAssets> assets, LogicalScreen screen)
+    : Assets(std::move(assets)), Screen(screen) {
     GameTime = OwnClock.get();
     UpdateListener = qob::makeFrameListener([this](qob::TimeEvent& event) { update(event); });
     OwnClock->frameListen(UpdateListener);
@@ -45,7 +44,7 @@ Gameplay::~Gameplay() {
 }
 
 void Gameplay::init() {
-    MunchieFont = GameplayAssets::font("chalkboardse-bold63");
+    MunchieFont = Assets->font(AssetNames::MunchieFont);
     TheShark = std::make_shared<Shark>(*this);
     addChild(TheShark);
     TheShark->setPos(400, 680);
@@ -55,9 +54,9 @@ void Gameplay::init() {
     Paused = false;
     createDecorations();
 
-    PauseButton = GameplayAssets::makeImage("base.pause", {0, 0, 50, 50}, 0xFFFFFF);
+    PauseButton = Assets->image(AssetNames::PauseButton);
     PauseButton->ID = "PauseButton";
-    PauseButton->setX(ScreenMetrics::LogicalScreenWidth - 60);
+    PauseButton->setX(Screen.Width - 60);
     PauseButton->setY(10);
     PauseButton->visible = false;
     PauseButton->addEventListener(kivo::TouchEvent::DOWN, runtime::makeListener([this](runtime::Event&) { pause(); }));
@@ -82,7 +81,7 @@ void Gameplay::start(int level) {
     PauseButton->visible = false;
     const int generation = ++Generation;
 
-    const double w = ScreenMetrics::LogicalScreenWidth;
+    const double w = Screen.Width;
     if (Scenery) {
         qob::Time::Singleton->ease(Scenery, Easers::linear, 0.5, qob::EaseAny::REMOVE)->add("x", 0, -w);
     }
@@ -257,7 +256,7 @@ MunchiePtr Gameplay::spawnMunchie() {
                            : set[qob::QOBUtil::randUint(static_cast<uint32_t>(set.size()))];
     item = replaceMistakable(item, shark.HungryFor);
 
-    auto munchie = std::make_shared<Munchie>(item, MunchieFont, *OwnClock);
+    auto munchie = std::make_shared<Munchie>(item, MunchieFont, *Assets, *OwnClock);
     addChild(munchie);
     munchie->MoveRate = LevelInfo->LetterSpeed;
     munchie->BobRate = LevelInfo->LetterBobRate;
@@ -350,7 +349,7 @@ void Gameplay::update(qob::TimeEvent& event) {
 }
 
 void Gameplay::updateMunchies(double d) {
-    const double offRight = ScreenMetrics::LogicalScreenWidth + 50;
+    const double offRight = Screen.Width + 50;
     for (size_t i = 0; i < ActiveMunchies.size();) {
         MunchiePtr munchie = ActiveMunchies[i];
         munchie->update(d);

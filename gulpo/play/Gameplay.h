@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "gulpo/progress/LevelSettings.h"
+#include "gulpo/ScreenMetrics.h"
+#include "gulpo/assets/GameAssets.h"
 #include "gulpo/play/Munchie.h"
 #include "gulpo/play/Shark.h"
+#include "gulpo/progress/LevelSettings.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "kivo/text/KivoFont.h"
 #include "qob/SeededRand.h"
@@ -86,12 +88,15 @@ public:
     };
     static ScreenHooks Screens;
 
-    Gameplay();
+    // A play field drawn with `assets`, laid out in `screen`.
+    Gameplay(std::shared_ptr<GameAssets> assets, LogicalScreen screen);
     ~Gameplay() override;
 
     // The game clock: the shark, munchies, scenery, emitters and tweens of
     // play run on it, and it stands still while the game is paused.
     qob::Time& clock() const { return *OwnClock; }
+    GameAssets& assets() const { return *Assets; }
+    const LogicalScreen& screen() const { return Screen; }
 
     SharkPtr TheShark;
     kivo::KivoFontPtr MunchieFont;
@@ -172,6 +177,8 @@ private:
                         double interval);
     void transitionDone();
 
+    std::shared_ptr<GameAssets> Assets;
+    LogicalScreen Screen;
     qob::FrameListener UpdateListener;
     runtime::EventListenerPtr GrabListener, DragListener, ReleaseListener, LeaveListener;
     bool LevelEaten = false;  // every item of the level eaten: the level is won, frenzy or not

@@ -5,10 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "gulpo/play/Gameplay.h"
-#include "gulpo/assets/GameplayAssets.h"
-#include "gulpo/ScreenMetrics.h"
 #include "gulpo/assets/Sounds.h"
+#include "gulpo/play/Gameplay.h"
 #include "kivo/display/KivoQuad.h"
 #include "qob/QOBUtil.h"
 #include "qob/easing/Easers.h"
@@ -22,22 +20,20 @@ namespace {
 // Rises from 0 to 1 over the first half of the phase and sinks back.
 double triangle(double phase) { return phase < 0.5 ? 2 * phase : 1 - (phase - 0.5) * 2; }
 
-double randomX() { return qob::QOBUtil::randRangeFloat(-10, ScreenMetrics::LogicalScreenWidth + 10); }
-
-kivo::KivoObjectPtr makeRock() { return GameplayAssets::makeImage("base.rock", {-45, -160, 90, 160}, 0x556677); }
+// Somewhere along a screen `width` wide, or a little beyond its edges.
+double randomX(int32_t width) { return qob::QOBUtil::randRangeFloat(-10, width + 10); }
 
 }  // namespace
 
 // ---- permanent decorations -------------------------------------------------------------
 
 void Gameplay::createDecorations() {
-    const double w = ScreenMetrics::LogicalScreenWidth;
+    const double w = Screen.Width;
     const int count = static_cast<int>(w * SunbeamDensity);
     Sunbeams.clear();
     for (int i = 0; i < count; ++i) {
-        Sunbeam beam{GameplayAssets::makeImage("base.sunbeam", {-15, 0, 30, 300}, 0xDDEEFF),
-                     qob::QOBUtil::randFloat(1)};
-        beam.Image->setX(randomX());
+        Sunbeam beam{Assets->image(AssetNames::Sunbeam), qob::QOBUtil::randFloat(1)};
+        beam.Image->setX(randomX(Screen.Width));
         beam.Image->setY(SurfaceHeight - 2);
         beam.Image->setScaleY(1.5);
         addChild(beam.Image);
@@ -47,7 +43,7 @@ void Gameplay::createDecorations() {
     addChild(
         std::make_shared<kivo::KivoQuad>(static_cast<uint32_t>(w), static_cast<uint32_t>(SurfaceHeight), 0x33CCFF));
 
-    auto gradient = GameplayAssets::makeImage("base.surface_gradient", {0, 0, 1, 40}, 0x2FA8F0);
+    auto gradient = Assets->image(AssetNames::SurfaceGradient);
     gradient->setY(SurfaceHeight);
     const auto bounds = gradient->getLocalBounds();
     gradient->setScaleX(bounds && bounds->width > 0 ? w / bounds->width : w);
@@ -55,8 +51,8 @@ void Gameplay::createDecorations() {
 
     Waves.clear();
     for (int i = 0; i < static_cast<int>(w * WaveDensity); ++i) {
-        Wave wave{GameplayAssets::makeAnim("Wave", OwnClock.get()), qob::QOBUtil::randFloat(1)};
-        wave.Anim->setX(randomX());
+        Wave wave{Assets->anim(AssetNames::Wave, *OwnClock), qob::QOBUtil::randFloat(1)};
+        wave.Anim->setX(randomX(Screen.Width));
         wave.Anim->setY(SurfaceHeight);
         addChild(wave.Anim);
         Waves.push_back(wave);
@@ -67,7 +63,7 @@ void Gameplay::updateDecorations(double d) {
     for (auto& wave : Waves) {
         wave.Phase += d * WaveSpeed;
         while (wave.Phase >= 1) {
-            wave.Anim->setX(randomX());
+            wave.Anim->setX(randomX(Screen.Width));
             wave.Phase -= 1;
         }
         wave.Anim->setScaleY(triangle(wave.Phase));
@@ -75,7 +71,7 @@ void Gameplay::updateDecorations(double d) {
     for (auto& beam : Sunbeams) {
         beam.Phase += d * SunbeamSpeed;
         while (beam.Phase >= 1) {
-            beam.Image->setX(randomX());
+            beam.Image->setX(randomX(Screen.Width));
             beam.Phase -= 1;
         }
         beam.Image->alpha = 0.6 * triangle(beam.Phase);
@@ -87,15 +83,15 @@ void Gameplay::updateDecorations(double d) {
 
 kivo::KivoObjectPtr Gameplay::chooseSceneryThing() {
     const double r = Rand->random();
-    if (r < 0.5) return makeRock();
+    if (r < 0.5) return Assets->image(AssetNames::Rock);
     if (r < 2.0 / 3) {
-        auto piling = GameplayAssets::makeAnim("scenery.Piling", OwnClock.get());
+        auto piling = Assets->anim(AssetNames::Piling, *OwnClock);
         CoinContainers.push_back(piling);
         return piling;
     }
     auto holder = std::make_shared<kivo::KivoObjectContainer>();
-    holder->addChild(makeRock());
-    auto coral = GameplayAssets::makeAnim(r < 5.0 / 6 ? "scenery.Coral1" : "scenery.Coral2", OwnClock.get());
+    holder->addChild(Assets->image(AssetNames::Rock));
+    auto coral = Assets->anim(r < 5.0 / 6 ? AssetNames::Coral1 : AssetNames::Coral2, *OwnClock);
     coral->setY(-154);
     holder->addChild(coral);
     CoinContainers.push_back(coral);
@@ -104,7 +100,7 @@ kivo::KivoObjectPtr Gameplay::chooseSceneryThing() {
 
 void Gameplay::populateScenery() {
     CoinContainers.clear();
-    const double w = ScreenMetrics::LogicalScreenWidth;
+    const double w = Screen.Width;
     for (double pos = 0; pos < w; pos += 70) {
         auto thing = chooseSceneryThing();
         thing->setShade(0.8);
@@ -136,9 +132,9 @@ void Gameplay::populateScenery() {
         const int coins = perContainer + remainder;
         remainder = 0;
         for (int k = 0; k < coins && coinsLeft > 0; ++k) {
-            auto coin = GameplayAssets::makeImage("base.coin", {-12, -12, 24, 24}, 0xFFD700);
+            auto coin = Assets->image(AssetNames::Coin);
             coin->setY(k == 0 ? 0 : k - 1);
-            if (auto holder = GameplayAssets::part(container, "coin" + std::to_string(slot)))
+            if (auto holder = GameAssets::part(container, "coin" + std::to_string(slot)))
                 if (auto* slotContainer = dynamic_cast<kivo::KivoObjectContainer*>(holder.get()))
                     slotContainer->addChild(coin);
             slot = slot % 3 + 1;
@@ -151,7 +147,7 @@ void Gameplay::populateScenery() {
 std::vector<kivo::KivoObjectPtr> Gameplay::coinsOf(kivo::KivoObjectContainer& container) {
     std::vector<kivo::KivoObjectPtr> coins;
     for (const char* name : {"coin1", "coin2", "coin3"}) {
-        auto slot = GameplayAssets::part(container, name);
+        auto slot = GameAssets::part(container, name);
         auto* holder = dynamic_cast<kivo::KivoObjectContainer*>(slot.get());
         if (!holder) continue;
         for (int i = 0; i < holder->numChildren(); ++i) coins.push_back(holder->getChildAt(i));

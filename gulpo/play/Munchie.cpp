@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "gulpo/assets/GameplayAssets.h"
 #include "kivo/display/KivoDynamicText.h"
 #include "kivo/display/KivoEmitter.h"
 #include "qob/QOBUtil.h"
 
 namespace gulpo {
 
-Munchie::Munchie(const std::string& word, const kivo::KivoFontPtr& font, qob::Time& clock) : Word(word), Clock(clock) {
+Munchie::Munchie(const std::string& word, const kivo::KivoFontPtr& font, GameAssets& assets, qob::Time& clock)
+    : Word(word), Assets(assets), Clock(clock) {
     if (font) {
         Text = std::make_shared<kivo::KivoDynamicText>(font, word);
         addChild(Text);
@@ -43,7 +43,7 @@ void Munchie::update(double deltatime) {
 
 void Munchie::enableBubbles(bool enabled) {
     if (enabled && !Bubbles) {
-        if (auto effect = GameplayAssets::effect("Bubbles")) {
+        if (auto effect = Assets.effect(AssetNames::Bubbles)) {
             Bubbles = std::make_shared<kivo::KivoEmitter>(effect, 0, &Clock);
             addChildAt(Bubbles, 0);
         }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "gulpo/assets/GameAssets.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "kivo/text/KivoFont.h"
 #include "qob/Time.h"
@@ -20,8 +21,8 @@ namespace gulpo {
 class Munchie : public kivo::KivoObjectContainer {
 public:
     // `font` draws the item's text; without one the munchie has no text.
-    // `clock` is its play field's, which outlives it.
-    Munchie(const std::string& word, const kivo::KivoFontPtr& font, qob::Time& clock);
+    // `assets` (its bubbles) and `clock` are its play field's, which outlives it.
+    Munchie(const std::string& word, const kivo::KivoFontPtr& font, GameAssets& assets, qob::Time& clock);
 
     std::string Word;
     double MoveRate = 80;   // drift to the right, logical pixels per second
@@ -40,6 +41,7 @@ public:
     void setWord(const std::string& word);
 
 private:
+    GameAssets& Assets;
     qob::Time& Clock;
     void centreText();
 

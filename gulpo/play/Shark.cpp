@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gulpo/play/Gameplay.h"
-#include "gulpo/assets/GameplayAssets.h"
-#include "gulpo/ScreenMetrics.h"
 #include "gulpo/assets/Sounds.h"
+#include "gulpo/play/Gameplay.h"
 #include "kivo/display/KivoEmitter.h"
 #include "qob/QOBUtil.h"
 #include "qob/easing/Easers.h"
@@ -22,30 +20,30 @@ double roundHalfUp(double v) { return std::floor(v + 0.5); }
 }  // namespace
 
 Shark::Shark(Gameplay& game) : Game(game), Clock(game.clock()) {
-    qob::Time* clock = &Clock;
+    GameAssets& assets = game.assets();
     SharkImageHolder = std::make_shared<kivo::KivoObjectContainer>();
     addChild(SharkImageHolder);
-    SharkImage = GameplayAssets::makeAnim("Shark", clock);
+    SharkImage = assets.anim(AssetNames::Shark, Clock);
     SharkImage->setX(-PictureBehind);
     SharkImageHolder->addChild(SharkImage);
 
-    ThoughtBubble = GameplayAssets::makeAnim("ThoughtBubble", clock);
+    ThoughtBubble = assets.anim(AssetNames::ThoughtBubble, Clock);
     ThoughtBubble->visible = false;
     addChild(ThoughtBubble);
-    HungerText = GameplayAssets::part(*ThoughtBubble, "ThoughtLetter");
+    HungerText = GameAssets::part(*ThoughtBubble, "ThoughtLetter");
 
-    HeadOpen = GameplayAssets::part(*SharkImage, "head_open");
-    HeadClosed = GameplayAssets::part(*SharkImage, "head_closed");
-    Fin = GameplayAssets::part(*SharkImage, "fin");
-    Tail = GameplayAssets::part(*SharkImage, "tail");
+    HeadOpen = GameAssets::part(*SharkImage, "head_open");
+    HeadClosed = GameAssets::part(*SharkImage, "head_closed");
+    Fin = GameAssets::part(*SharkImage, "fin");
+    Tail = GameAssets::part(*SharkImage, "tail");
     if (HeadOpen) HeadOpen->visible = false;
 
-    if (auto crumbs = GameplayAssets::effect("LetterChunks"))
-        ChunkEffect = std::make_shared<kivo::KivoEmitter>(crumbs, 0, clock);
+    if (auto crumbs = assets.effect(AssetNames::LetterChunks))
+        ChunkEffect = std::make_shared<kivo::KivoEmitter>(crumbs, 0, &Clock);
 
     // The fin and the tail pulse for the shark's whole life.
-    if (Fin) clock->ease(Fin, Easers::sine, 1.6)->add("scaleY", 1, 0.8)->setLoops(0);
-    if (Tail) clock->ease(Tail, Easers::sine, 1.2)->add("scaleX", 1, 0.8)->setLoops(0);
+    if (Fin) Clock.ease(Fin, Easers::sine, 1.6)->add("scaleY", 1, 0.8)->setLoops(0);
+    if (Tail) Clock.ease(Tail, Easers::sine, 1.2)->add("scaleX", 1, 0.8)->setLoops(0);
 
     RemindCall = qob::makeCallback([this] { remind(); });
     FadeCall = qob::makeCallback([this] { fadeThoughtBubble(); });
@@ -74,7 +72,7 @@ void Shark::keepBubbleOnScreen() {
     // Its whole size, whatever its pop-in scale now: the place does not jitter while it grows.
     const auto box = ThoughtBubble->getLocalBounds();
     if (!box) return;
-    const double w = ScreenMetrics::LogicalScreenWidth;
+    const double w = Game.screen().Width;
     const double lowest = BubbleMargin - box->left() - x();
     const double highest = w - BubbleMargin - box->right() - x();
     ThoughtBubble->setX(highest < lowest ? lowest : std::clamp(0.0, lowest, highest));
@@ -83,7 +81,7 @@ void Shark::keepBubbleOnScreen() {
 void Shark::patrol(double d) {
     RealX += Speed * d;
     setX(roundHalfUp(RealX));
-    const double w = ScreenMetrics::LogicalScreenWidth;
+    const double w = Game.screen().Width;
     if ((Speed > 0 && RealX >= w - 20) || (Speed < 0 && RealX <= 20)) {
         const double from = SharkImageHolder->scaleX();
         Clock.ease(SharkImageHolder, Easers::accelDeccel, 0.3)->add("scaleX", from, -from);
@@ -111,7 +109,7 @@ bool Shark::mouthOpen() const { return HeadOpen && HeadOpen->visible; }
 void Shark::setHunger() {
     HungryFor = Game.getNextHunger();
     HungerRevealed = false;
-    GameplayAssets::setText(HungerText.get(), HungryFor.value_or(""));
+    GameAssets::setText(HungerText.get(), HungryFor.value_or(""));
     showThoughtBubble();
     speakHunger();
     Game.hungerChanged();
@@ -171,7 +169,7 @@ void Shark::eat(const MunchiePtr& munchie, int lettersLeft) {
     SharkImageHolder->adoptChild(munchie, 0);
     HungryFor.reset();
     clock.callAfter(lettersLeft > 0 ? SetHungerCall : EatEverythingCall, 1);
-    if (auto bubbles = GameplayAssets::effect("Bubbles"))
+    if (auto bubbles = Game.assets().effect(AssetNames::Bubbles))
         addChild(std::make_shared<kivo::KivoEmitter>(bubbles, 1, &clock));
 
     const double r = qob::QOBUtil::randFloat(1);
@@ -287,7 +285,7 @@ void Shark::bite() {
               [weak, munchie](const std::shared_ptr<qob::Tweenable>&) {
                   auto shark = weak.lock();
                   if (!shark) return;
-                  if (auto crumbs = GameplayAssets::effect("LetterChunks"); crumbs && shark->parent()) {
+                  if (auto crumbs = shark->Game.assets().effect(AssetNames::LetterChunks); crumbs && shark->parent()) {
                       auto burst = std::make_shared<kivo::KivoEmitter>(crumbs, 0.5, &shark->Clock);
                       burst->setX(munchie->x());
                       burst->setY(munchie->y());

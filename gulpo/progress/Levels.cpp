@@ -40,6 +40,8 @@ const ItemSet Levels::Letters = makeLetters(false);
 const ItemSet Levels::LettersAndDigits = makeLetters(true);
 std::vector<std::shared_ptr<const LevelSettings>> Levels::Table;
 
+void Levels::reset() { Table.clear(); }
+
 void Levels::init() {
     std::vector<std::shared_ptr<const LevelSettings>> table;
     for (const Row& row : Rows) {

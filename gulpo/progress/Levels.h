@@ -27,6 +27,8 @@ public:
     // The record of a level index, 0 to 17. Raises RangeError for any other
     // index, and for every index before init().
     static std::shared_ptr<const LevelSettings> getLevelSettings(int level);
+    // Forgets the table, as before init().
+    static void reset();
 
 private:
     static std::vector<std::shared_ptr<const LevelSettings>> Table;

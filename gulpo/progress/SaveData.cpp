@@ -49,6 +49,12 @@ std::array<int32_t, SaveData::NumLevels> SaveData::Levels{};
 std::shared_ptr<runtime::LocalStore> SaveData::Store;
 std::string SaveData::UnkeptDamage;
 
+void SaveData::reset() {
+    Levels = {};
+    Store.reset();
+    UnkeptDamage.clear();
+}
+
 void SaveData::init() {
     Store = runtime::LocalStore::open(StoreName, StoreFolder);
     if (!Store->keptAsidePath().empty()) {

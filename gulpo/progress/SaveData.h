@@ -71,6 +71,10 @@ public:
     // written (the reason is logged; the statuses in memory stay).
     static bool save();
 
+    // Forgets the statuses and the open store (StoreFolder, set from
+    // outside the game, stays).
+    static void reset();
+
     // The open store, null before init().
     static std::shared_ptr<runtime::LocalStore> store() { return Store; }
 

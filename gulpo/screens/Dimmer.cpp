@@ -1,6 +1,6 @@
 #include "gulpo/screens/Dimmer.h"
 
-#include "gulpo/GulpoGame.h"
+#include "gulpo/ScreenMetrics.h"
 #include "kivo/display/KivoQuad.h"
 #include "kivo/display/KivoStage.h"
 #include "qob/easing/EaseAny.h"
@@ -10,10 +10,17 @@ namespace gulpo {
 
 std::shared_ptr<kivo::KivoQuad> Dimmer::DimQuad;
 
-void Dimmer::dim() {
-    if (DimQuad || !GulpoGame::GameStage) return;
-    DimQuad = GulpoGame::makeScreenShade();
-    GulpoGame::GameStage->addChild(DimQuad);
+std::shared_ptr<kivo::KivoQuad> Dimmer::makeShade() {
+    auto shade = std::make_shared<kivo::KivoQuad>(ScreenMetrics::LogicalScreenWidth, ScreenMetrics::LogicalScreenHeight,
+                                                  0x000000);
+    shade->stopClicks = true;
+    return shade;
+}
+
+void Dimmer::dim(kivo::KivoStage& stage) {
+    if (DimQuad) return;
+    DimQuad = makeShade();
+    stage.addChild(DimQuad);
     qob::EaseAny::start(DimQuad, qob::Easers::linear, 0.3)->add("alpha", 0, 0.4);
 }
 

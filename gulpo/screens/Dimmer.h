@@ -7,7 +7,8 @@
 
 namespace kivo {
 class KivoQuad;
-}
+class KivoStage;
+}  // namespace kivo
 
 namespace gulpo {
 
@@ -15,10 +16,14 @@ class Dimmer {
 public:
     static std::shared_ptr<kivo::KivoQuad> DimQuad;
 
-    // Adds the quad in front of everything on the stage and fades it to 0.4.
-    static void dim();
+    // Adds the quad in front of everything on `stage` and fades it to 0.4.
+    static void dim(kivo::KivoStage& stage);
     // Fades the quad out and removes it; counts as undimmed at once.
     static void undim();
+
+    // A black quad over the whole logical screen that keeps touches from
+    // what lies behind it (the title screen's and the dimmer's shade).
+    static std::shared_ptr<kivo::KivoQuad> makeShade();
 };
 
 }  // namespace gulpo

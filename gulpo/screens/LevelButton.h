@@ -4,26 +4,15 @@
 // status, reveals newly earned stars one by one, bursts its chains when the
 // level is unlocked, and grows while it is the suggested next level.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+#include "gulpo/assets/GameAssets.h"
 #include "kivo/display/KivoObjectContainer.h"
 #include "runtime/Event.h"
 
 namespace gulpo {
-
-// The named pieces of a button's picture.
-struct LevelButtonParts {
-    kivo::KivoObjectPtr Assembly;               // the whole picture; receives the presses
-    kivo::KivoObjectPtr LevelName;              // a text object showing the level's number
-    std::array<kivo::KivoObjectPtr, 3> Frames;  // star1 to star3
-    std::array<kivo::KivoObjectPtr, 3> Filled;  // each frame's filled star
-    kivo::KivoObjectPtr Chains;
-    // One short burst of chain pieces, or none when the effect is missing.
-    std::function<kivo::KivoObjectPtr()> ChainBurst;
-};
 
 class LevelButton : public kivo::KivoObjectContainer, public std::enable_shared_from_this<LevelButton> {
 public:

@@ -1,7 +1,8 @@
 #include "gulpo/screens/PauseDialog.h"
 
+#include "gulpo/ScreenMetrics.h"
 #include "gulpo/play/Gameplay.h"
-#include "gulpo/GulpoGame.h"
+#include "gulpo/screens/Retired.h"
 #include "kivo/display/KivoStage.h"
 #include "kivo/events/TouchEvent.h"
 #include "qob/easing/EaseAny.h"
@@ -20,22 +21,22 @@ constexpr double POP_TIME = 0.3;
 
 }  // namespace
 
-void PauseDialog::show() {
-    if (Dialog || !GulpoGame::GameStage || !GameArt::Current) return;
-    Parts = GameArt::Current->pauseDialog();
+void PauseDialog::show(kivo::KivoStage& stage, std::weak_ptr<Gameplay> field) {
+    if (Dialog || !GameAssets::Current) return;
+    Parts = GameAssets::Current->pauseDialog();
     Dialog = Parts.Dialog;
-    Dialog->setX(GulpoGame::LogicalScreenWidth / 2.0);
-    Dialog->setY(GulpoGame::LogicalScreenHeight / 2.0);
-    GulpoGame::GameStage->addChild(Dialog);
+    Dialog->setX(ScreenMetrics::LogicalScreenWidth / 2.0);
+    Dialog->setY(ScreenMetrics::LogicalScreenHeight / 2.0);
+    stage.addChild(Dialog);
 
     // The dialog's buttons hold the listeners only weakly: the statics keep them.
-    MenuListener = runtime::makeListener([](runtime::Event&) {
+    MenuListener = runtime::makeListener([field](runtime::Event&) {
         close();
-        if (GulpoGame::CurrGame) GulpoGame::CurrGame->backToMenu();
+        if (auto game = field.lock()) game->backToMenu();
     });
-    ResumeListener = runtime::makeListener([](runtime::Event&) {
+    ResumeListener = runtime::makeListener([field](runtime::Event&) {
         close();
-        if (GulpoGame::CurrGame) GulpoGame::CurrGame->resume();
+        if (auto game = field.lock()) game->resume();
     });
     if (Parts.MenuButton) Parts.MenuButton->weakListen(kivo::TouchEvent::DOWN, MenuListener);
     if (Parts.ResumeButton) Parts.ResumeButton->weakListen(kivo::TouchEvent::DOWN, ResumeListener);
@@ -50,7 +51,7 @@ void PauseDialog::close() {
     Dialog.reset();
     closing->removeFromParent();
     Parts = {};
-    GulpoGame::keepUntilNextFrame(closing);
+    Retired::keepUntilNextFrame(closing);
 }
 
 }  // namespace gulpo

@@ -1,9 +1,9 @@
 #include "gulpo/screens/TitleScreen.h"
 
-#include "gulpo/assets/GameArt.h"
+#include "gulpo/assets/GameAssets.h"
 #include "gulpo/play/Gameplay.h"
-#include "gulpo/GulpoGame.h"
 #include "gulpo/progress/SaveData.h"
+#include "gulpo/screens/Retired.h"
 #include "kivo/display/KivoQuad.h"
 #include "qob/L.h"
 #include "qob/easing/EaseAny.h"
@@ -20,9 +20,9 @@ constexpr double COIN_TIME_PER_STAR = 0.6;
 
 }  // namespace
 
-TitleScreen::TitleScreen(int32_t width) : Width(width) {
+TitleScreen::TitleScreen(int32_t width, std::weak_ptr<Gameplay> field) : Width(width), Field(std::move(field)) {
     Singleton = this;
-    auto& art = *GameArt::Current;
+    auto& art = *GameAssets::Current;
 
     auto title = art.title(qob::L::get("Title"));
     Title = title.Text;
@@ -35,7 +35,7 @@ TitleScreen::TitleScreen(int32_t width) : Width(width) {
 void TitleScreen::addButtons() {
     const int32_t highlighted = findHighlightedLevel();
     for (int32_t i = 0; i < SaveData::NumLevels; ++i) {
-        auto button = std::make_shared<LevelButton>(i, i == highlighted, GameArt::Current->levelButton());
+        auto button = std::make_shared<LevelButton>(i, i == highlighted, GameAssets::Current->levelButton());
         const auto at = buttonPosition(i, Width);
         button->setX(at.x);
         button->setY(at.y);
@@ -86,9 +86,9 @@ void TitleScreen::startGame(int32_t level) {
     Singleton = nullptr;
     // The press that got here is still being delivered: the screen and its
     // buttons stay alive until the next frame.
-    if (auto* holder = parent()) GulpoGame::keepUntilNextFrame(holder->getChildAt(holder->getChildIndex(this)));
+    if (auto* holder = parent()) Retired::keepUntilNextFrame(holder->getChildAt(holder->getChildIndex(this)));
     removeFromParent();
-    if (GulpoGame::CurrGame) GulpoGame::CurrGame->start(level);
+    if (auto game = Field.lock()) game->start(level);
 }
 
 void TitleScreen::levelCompleted(int32_t level, int32_t stars) {
@@ -105,8 +105,7 @@ void TitleScreen::levelCompleted(int32_t level, int32_t stars) {
         if (auto suggested = highlighted >= 0 ? at(static_cast<size_t>(highlighted)) : nullptr)
             suggested->setHighlight(true);
     });
-    if (GulpoGame::CurrGame)
-        GulpoGame::CurrGame->collectCoins(button->x(), button->y(), stars * COIN_TIME_PER_STAR - 0.3);
+    if (auto game = Field.lock()) game->collectCoins(button->x(), button->y(), stars * COIN_TIME_PER_STAR - 0.3);
 }
 
 }  // namespace gulpo

@@ -18,6 +18,8 @@ class KivoQuad;
 
 namespace gulpo {
 
+class Gameplay;
+
 class TitleScreen : public kivo::KivoObjectContainer {
 public:
     static constexpr int32_t ButtonSpacing = 150;
@@ -28,8 +30,9 @@ public:
     static TitleScreen* Singleton;
 
     // Builds the title and the 18 buttons from the saved statuses, for a
-    // screen `width` logical pixels wide.
-    explicit TitleScreen(int32_t width);
+    // screen `width` logical pixels wide, over the play field `field`
+    // (which starts the chosen level and sends the coins of the reward).
+    explicit TitleScreen(int32_t width, std::weak_ptr<Gameplay> field = {});
     ~TitleScreen() override;
 
     std::vector<LevelButtonPtr> Buttons;
@@ -56,6 +59,7 @@ public:
 private:
     void addButtons();
     int32_t Width = 0;
+    std::weak_ptr<Gameplay> Field;
 };
 
 }  // namespace gulpo

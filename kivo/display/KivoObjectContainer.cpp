@@ -153,15 +153,15 @@ void KivoObjectContainer::render(const Affine2D& modelView, double orientation) 
 
 // ---- hit testing -------------------------------------------------------------------
 
-KivoObjectContainer::ChildTouch KivoObjectContainer::touchChild(TouchInfo& info, const KivoObjectPtr& held,
-                                                                const Point& c, KivoStage* s) {
-    KivoObject& child = *held;
+KivoObjectContainer::ChildTouch KivoObjectContainer::touchObject(TouchInfo& info, KivoObject& child,
+                                                                 const KivoObjectPtr* held, const Point& c,
+                                                                 KivoStage* s) {
     const bool childHit = child.touchTest(info, c.x, c.y);
     if (!s || info.Stopped) return ChildTouch::ABORT;
     if (!childHit) return ChildTouch::MISS;
     // A frame with several pending events tests the record once per event:
     // an object is entered at most once a frame.
-    const bool firstHitThisFrame = s->markHovered(held);
+    const bool firstHitThisFrame = s->markHovered(child, held);
     if (!s->wasHovered(&child)) {
         if (firstHitThisFrame && child.visible && child._stage) child.dispatchEvent(*s->MouseOver);
     } else {

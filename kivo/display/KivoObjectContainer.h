@@ -46,7 +46,13 @@ protected:
     // fails to draw is hidden from then on.
     static void renderChild(KivoObject& child, const Affine2D& modelView, double orientation,
                             const std::array<double, 4>& mult, const std::array<double, 4>& add);
-    static ChildTouch touchChild(TouchInfo& info, const KivoObjectPtr& child, const Point& c, KivoStage* s);
+    static ChildTouch touchChild(TouchInfo& info, const KivoObjectPtr& child, const Point& c, KivoStage* s) {
+        return touchObject(info, *child, &child, c, s);
+    }
+    // The same for an object its owner holds (`held`), or for the stage
+    // itself, which routing reaches without an owner (`held` null).
+    static ChildTouch touchObject(TouchInfo& info, KivoObject& child, const KivoObjectPtr* held, const Point& c,
+                                  KivoStage* s);
     void setStage(KivoStage* stage, bool rebind = false) override;
     KivoObjectContainer* asContainer() override { return this; }
 

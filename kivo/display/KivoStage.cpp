@@ -31,17 +31,30 @@ std::array<KivoStage*, 4> KivoStage::Stages{};
 
 // ---- construction --------------------------------------------------------------
 
+namespace {
+
+bool layerTaken(runtime::GpuLayer& layer) { return layer.context() && !layer.context()->disposed(); }
+
+}  // namespace
+
+std::shared_ptr<KivoStage> KivoStage::create(runtime::NativeApp& window, ReadyHandler onReady,
+                                             std::optional<Rectangle> viewPort, int antiAlias, bool depthAndStencil,
+                                             uint32_t stageID) {
+    if (stageID >= Stages.size()) throw runtime::RangeError("Stage id must be 0 to 3");
+    runtime::GpuLayer& layer = runtime::GpuLayer::layer(static_cast<int>(stageID));
+    if (layerTaken(layer)) {
+        if (onReady) onReady(layer.context());
+        return nullptr;
+    }
+    return std::shared_ptr<KivoStage>(
+        new KivoStage(window, std::move(onReady), viewPort, antiAlias, depthAndStencil, stageID));
+}
+
 KivoStage::KivoStage(runtime::NativeApp& window, ReadyHandler onReady, std::optional<Rectangle> viewPort, int antiAlias,
                      bool depthAndStencil, uint32_t stageID)
     : onReady_(std::move(onReady)) {
-    if (stageID >= Stages.size()) throw runtime::RangeError("Stage id must be 0 to 3");
     runtime::GpuLayer& layer = runtime::GpuLayer::layer(static_cast<int>(stageID));
-    if (layer.context() && !layer.context()->disposed()) {
-        // The layer is taken: hand out its context, stay unprepared.
-        if (onReady_) onReady_(layer.context());
-        return;
-    }
-    prepared_ = true;
+    GULPO_ASSERT(!layerTaken(layer));
     KivoProgram::init();
     MainStage = &window;
     StageID = stageID;
@@ -54,11 +67,6 @@ KivoStage::KivoStage(runtime::NativeApp& window, ReadyHandler onReady, std::opti
     ColorMultVector = {1, 1, 1, 1};
     ColorAddVector = {0, 0, 0, 0};
     resetModelView();
-
-    StageEventContainer = std::make_shared<KivoObjectContainer>();
-    StageEventContainer->_stage = this;
-    // Holds the stage without owning it, and without becoming its parent.
-    StageEventContainer->Children.push_back(KivoObjectPtr(KivoObjectPtr(), this));
 
     MouseDown = std::make_unique<TouchEvent>(TouchEvent::DOWN, true);
     MouseMove = std::make_unique<TouchEvent>(TouchEvent::MOVE);
@@ -90,7 +98,6 @@ KivoStage::KivoStage(runtime::NativeApp& window, ReadyHandler onReady, std::opti
 }
 
 KivoStage::~KivoStage() {
-    if (!prepared_) return;
     removeChildren();  // releases the tree's GPU resources while the context lives
     runtime::NativeApp& window = *MainStage;
     window.removeEventListener(runtime::NativeApp::ENTER_FRAME, frameListener_);
@@ -105,9 +112,6 @@ KivoStage::~KivoStage() {
     KivoProgram::dispose(*this);
     layer.releaseContext();
     Context.reset();
-    StageEventContainer->Children.clear();
-    StageEventContainer->_stage = nullptr;
-    StageEventContainer.reset();
     GULPO_ASSERT(StageID < Stages.size());
     if (Stages[StageID] == this) Stages[StageID] = nullptr;
     _stage = nullptr;
@@ -327,10 +331,14 @@ void KivoStage::releaseOutside(TouchInfo& info, double px, double py) {
 
 // ---- routing -------------------------------------------------------------------
 
-bool KivoStage::markHovered(const std::shared_ptr<KivoObject>& object) {
-    auto same = [&](const Hovered& h) { return h.is(object.get()); };
+bool KivoStage::markHovered(KivoObject& object, const KivoObjectPtr* held) {
+    auto same = [&](const Hovered& h) { return h.is(&object); };
     if (std::any_of(CurrentlyHovered.begin(), CurrentlyHovered.end(), same)) return false;
-    CurrentlyHovered.push_back({object.get(), object, object.use_count() == 0});
+    const bool isStage = &object == this;
+    GULPO_ASSERT(isStage != (held != nullptr));  // every other object is routed through its owner
+    std::weak_ptr<KivoObject> alive;
+    if (held) alive = *held;
+    CurrentlyHovered.push_back({&object, std::move(alive), isStage});
     return true;
 }
 
@@ -351,7 +359,9 @@ void KivoStage::route() {
     // Objects hit last frame and not in this one, attached or not. Listeners
     // of OUT may destroy objects: each entry is locked before it is used.
     for (size_t i = 0; i < LastHovered.size(); ++i) {
-        std::shared_ptr<KivoObject> object = LastHovered[i].lock();
+        const Hovered& left = LastHovered[i];
+        const KivoObjectPtr held = left.alive.lock();
+        KivoObject* object = left.isStage ? this : held.get();
         if (!object) continue;
         object->_waitingMouseUp = false;
         object->dispatchEvent(*MouseOut);
@@ -400,12 +410,18 @@ void KivoStage::deliverPending(TouchInfo& info) {
             vx = event.ViewX;
             vy = event.ViewY;
         }
-        StageEventContainer->touchTest(info, vx, vy);
+        touchFromViewport(info, vx, vy);
         info.Stopped = false;
     }
     info.clearPending();
     info.CurrEvent = nullptr;
     info.ClickEvent = nullptr;
+}
+
+void KivoStage::touchFromViewport(TouchInfo& info, double viewX, double viewY) {
+    if (!interactive || !visible || !canRender) return;
+    const Point c = InverseLocalTransform.transformPoint(viewX, viewY);
+    KivoObjectContainer::touchObject(info, *this, nullptr, c, this);
 }
 
 bool KivoStage::touchTest(TouchInfo& info, double localX, double localY) {

@@ -2,7 +2,8 @@
 // The root of the scene graph: gets a GPU context from a runtime GPU layer,
 // maps stage pixels to clip space, records pointer input and routes it once
 // per frame (priority 1000, ahead of the application's frame work), rebuilds
-// every GPU resource after a lost context, and draws the tree.
+// every GPU resource after a lost context, and draws the tree. Stages are
+// made by create(), so every stage is a working one held by a shared pointer.
 
 #include <array>
 #include <cstdint>
@@ -36,9 +37,17 @@ public:
 
     static std::array<KivoStage*, 4> Stages;
 
-    KivoStage(runtime::NativeApp& window, ReadyHandler onReady, std::optional<Rectangle> viewPort = std::nullopt,
-              int antiAlias = 0, bool depthAndStencil = false, uint32_t stageID = 0);
+    // A stage drawing on GPU layer `stageID` (0 to 3, else RangeError).
+    // onReady gets the context, or none when the runtime reports an error
+    // instead; it is called once. When the layer already holds a live
+    // context another stage draws there: onReady gets that context at once
+    // and no stage is made (none is returned).
+    static std::shared_ptr<KivoStage> create(runtime::NativeApp& window, ReadyHandler onReady,
+                                             std::optional<Rectangle> viewPort = std::nullopt, int antiAlias = 0,
+                                             bool depthAndStencil = false, uint32_t stageID = 0);
     ~KivoStage() override;
+    KivoStage(const KivoStage&) = delete;
+    KivoStage& operator=(const KivoStage&) = delete;
 
     runtime::NativeApp* MainStage = nullptr;
     uint32_t StageID = 0;
@@ -90,25 +99,26 @@ protected:
     std::vector<TouchInfo> Touches;
     // An object hit by routing. Detached objects stay in the sets until the
     // next routing sends them OUT; destroyed ones drop out on their own.
-    // The stage itself is held without ownership (it routes, so it lives).
+    // The stage itself has no owner to watch: it routes, so it lives.
     struct Hovered {
-        KivoObject* object = nullptr;  // identity, compared only while `alive` holds
-        std::weak_ptr<KivoObject> alive;
-        bool unowned = false;
-        bool is(const KivoObject* o) const { return object == o && (unowned || !alive.expired()); }
-        std::shared_ptr<KivoObject> lock() const {
-            return unowned ? std::shared_ptr<KivoObject>(std::shared_ptr<KivoObject>(), object) : alive.lock();
-        }
+        KivoObject* object = nullptr;     // identity, compared only while the object lives
+        std::weak_ptr<KivoObject> alive;  // empty for the stage
+        bool isStage = false;
+        bool is(const KivoObject* o) const { return object == o && (isStage || !alive.expired()); }
     };
     std::vector<Hovered> LastHovered;
     std::vector<Hovered> CurrentlyHovered;
 
-    // Adds the object to this frame's hovered set; false when it was there already.
-    bool markHovered(const std::shared_ptr<KivoObject>& object);
+    // Adds the object (held by its owner, or the stage itself with none) to
+    // this frame's hovered set; false when it was there already.
+    bool markHovered(KivoObject& object, const KivoObjectPtr* held);
     bool wasHovered(const KivoObject* object) const;
     void unmarkLastHovered(const KivoObject* object);
 
 private:
+    KivoStage(runtime::NativeApp& window, ReadyHandler onReady, std::optional<Rectangle> viewPort, int antiAlias,
+              bool depthAndStencil, uint32_t stageID);
+
     enum class PointerKind { DOWN, UP, MOVE };
     void onContext(runtime::Event& event);
     void onContextError(runtime::Event& event);
@@ -118,15 +128,17 @@ private:
     // Step 2 of routing: every active record through the hit test.
     void routeRecords();
     void deliverPending(TouchInfo& info);
+    // One hit test of a record at a viewport point: the stage is tested as
+    // the viewport's only child, so it is entered, left and pressed like any
+    // object, after the children it holds.
+    void touchFromViewport(TouchInfo& info, double viewX, double viewY);
     void record(PointerKind kind, double windowX, double windowY, bool touch, bool buttonDown, int finger);
     void releaseOutside(TouchInfo& info, double px, double py);
     void leaveWindow();
     void renderTree();
 
     ReadyHandler onReady_;
-    bool prepared_ = false;
     bool hadContext_ = false;
-    std::shared_ptr<KivoObjectContainer> StageEventContainer;
     runtime::EventListenerPtr contextListener_, errorListener_, frameListener_, resizeListener_;
     // The mouse is always followed, so a touch-screen laptop keeps its mouse;
     // the touches too where the device has them. The pointer copy the system

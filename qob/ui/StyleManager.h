@@ -1,12 +1,10 @@
 #pragma once
 // The style-sheet registry. The global sheet maps selector names to sheets;
 // nested sheets fall back to the sheets that contain them and finally to
-// the global sheet through their (weak) parent links. So that a nested sheet
-// never outlives the root its fall-back runs through, the registry keeps the
-// root of every sheet it hands out for as long as some part of that tree is
-// still held outside it.
-
-#include <vector>
+// the global sheet through their (weak) parent links. Every sheet tree the
+// registry hands out is marked with Dict::handOutWithChains, so a sheet read
+// from it owns its fall-back: it keeps answering through the tree it came
+// from after a new global sheet is installed or its copy is dropped.
 
 #include "qob/Dict.h"
 #include "qob/Value.h"
@@ -26,15 +24,6 @@ public:
     // or a name of no sheet, logs "Couldn't find stylesheet: " and gives none.
     // Null and undefined give none without a message.
     static DictPtr getStylesheet(const Value& styleselector);
-
-    // The roots kept alive (the global sheet, earlier global sheets and
-    // copies still in use).
-    static size_t rootCount() { return Roots.size(); }
-
-private:
-    static void keepRoot(const DictPtr& root);
-    static void dropUnusedRoots();
-    static std::vector<DictPtr> Roots;
 };
 
 }  // namespace qob

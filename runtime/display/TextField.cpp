@@ -343,10 +343,12 @@ void TextField::layOut() {
     // One attribute set per run of equal formats.
     PangoAttrList* attrs = pango_attr_list_new();
     const TextFormat& first = text_.empty() ? defaultFormat_ : formats_[charFormat_[0]];
+    largestFontSize_ = fontSize(*first.size);
     for (int i = 0; i < length();) {
         int j = i;
         while (j < length() && charFormat_[j] == charFormat_[i]) ++j;
         const TextFormat& f = formats_[charFormat_[i]];
+        largestFontSize_ = std::max(largestFontSize_, fontSize(*f.size));
         const FontDescriptionPtr fd(pango_font_description_new());
         pango_font_description_set_family(fd.get(), f.font->c_str());
         pango_font_description_set_absolute_size(fd.get(), fontSize(*f.size) * PANGO_SCALE);
@@ -661,6 +663,32 @@ Rectangle TextField::localBounds(bool) const { return {0, 0, width_, height_}; }
 
 bool TextField::hitTestLocal(double x, double y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
+bool TextField::glyphsFit(cairo_t* cr) const {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    // No direction is stretched more than the matrix's Frobenius norm.
+    const double scale = std::sqrt(m.xx * m.xx + m.yx * m.yx + m.xy * m.xy + m.yy * m.yy);
+    return largestFontSize_ * scale <= MaxGlyphSize;  // false for a scale that is no number
+}
+
+void TextField::drawVisibleLines(cairo_t* cr) const {
+    // No pango_cairo_update_layout: the shared context keeps fixed font options, so
+    // the layout is not set again on every redraw.
+    // Only the lines inside the box are drawn: a long log costs what it shows.
+    const double visibleTop = lines_[scrollV_ - 1].top, visibleBottom = visibleTop + height_;
+    PangoLayoutIter* it = pango_layout_get_iter(layout_.get());
+    do {
+        PangoRectangle r;
+        pango_layout_iter_get_line_extents(it, nullptr, &r);
+        double top = pango_units_to_double(r.y), bottom = top + pango_units_to_double(r.height);
+        if (bottom < visibleTop) continue;
+        if (top > visibleBottom) break;
+        cairo_move_to(cr, pango_units_to_double(r.x), pango_units_to_double(pango_layout_iter_get_baseline(it)));
+        pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(it));
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+}
+
 void TextField::renderContent(DrawContext& context, const RenderOptions&) {
     layOutIfDue();
     cairo_t* cr = context.cairo;
@@ -694,21 +722,7 @@ void TextField::renderContent(DrawContext& context, const RenderOptions&) {
         }
         cairo_fill(cr);
     }
-    // No pango_cairo_update_layout: the shared context keeps fixed font options, so
-    // the layout is not set again on every redraw.
-    // Only the lines inside the box are drawn: a long log costs what it shows.
-    const double visibleTop = lines_[scrollV_ - 1].top, visibleBottom = visibleTop + height_;
-    PangoLayoutIter* it = pango_layout_get_iter(layout_.get());
-    do {
-        PangoRectangle r;
-        pango_layout_iter_get_line_extents(it, nullptr, &r);
-        double top = pango_units_to_double(r.y), bottom = top + pango_units_to_double(r.height);
-        if (bottom < visibleTop) continue;
-        if (top > visibleBottom) break;
-        cairo_move_to(cr, pango_units_to_double(r.x), pango_units_to_double(pango_layout_iter_get_baseline(it)));
-        pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(it));
-    } while (pango_layout_iter_next_line(it));
-    pango_layout_iter_free(it);
+    if (glyphsFit(cr)) drawVisibleLines(cr);
     if (focused && type_ == TextFieldType::INPUT) {
         PangoRectangle r;
         pango_layout_index_to_pos(layout_.get(), byteOfChar_[std::clamp(caret_, 0, length())], &r);

@@ -17,6 +17,7 @@
 #include "runtime/display/TextFormat.h"
 
 typedef struct _PangoLayout PangoLayout;
+typedef struct _cairo cairo_t;
 
 namespace runtime {
 
@@ -35,6 +36,12 @@ public:
     // +-MaxLength, so they fit the text engine's integer units.
     static constexpr double MaxFontSize = 4096;
     static constexpr double MaxLength = 1e6;
+    // Glyphs are drawn while the largest font size times the drawing's scale
+    // stays within MaxGlyphSize device pixels, far beyond any screen. The
+    // font rasteriser holds sizes up to 65,535 px; a larger one fails, and
+    // that failure leaves the font unusable for the rest of the process (and
+    // the font object being made leaked). Half of it leaves room for slant.
+    static constexpr double MaxGlyphSize = 32768;
 
     TextField();
     ~TextField() override;
@@ -158,6 +165,8 @@ private:
     void keepCaretVisible();
     double alignShift() const;
     int byteToChar(int byte) const;
+    bool glyphsFit(cairo_t* cr) const;  // see MaxGlyphSize
+    void drawVisibleLines(cairo_t* cr) const;
 
     std::u32string text_;
     std::vector<uint32_t> charFormat_;  // per character, into formats_
@@ -187,6 +196,7 @@ private:
     std::vector<int> byteOfChar_;  // utf8 offset of each character, plus the end
     std::vector<Line> lines_;
     double textWidth_ = 0, textHeight_ = 0;
+    double largestFontSize_ = 1;  // in layout pixels, of every run and the empty line
     bool layoutHeld_ = false, layoutDue_ = false;
 };
 

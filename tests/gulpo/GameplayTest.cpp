@@ -9,7 +9,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "gulpo/assets/GameplayAssets.h"
+#include "gulpo/assets/GameAssets.h"
+#include "tests/support/StandInAssets.h"
 #include "tests/gulpo/PlayField.h"
 
 using gulpo::Gameplay;
@@ -252,10 +253,41 @@ TEST_F(GameplayTest, TheFirstLevelsSceneryAndCoinsAreDrawnInTheWrittenOrder) {
     for (size_t i = 0; i < coins.size(); ++i) {
         std::array<int, 3> held{};
         for (int slot = 1; slot <= 3; ++slot) {
-            const auto part = gulpo::GameplayAssets::part(*game->CoinContainers[i], "coin" + std::to_string(slot));
+            const auto part = gulpo::GameAssets::part(*game->CoinContainers[i], "coin" + std::to_string(slot));
             const auto* holder = dynamic_cast<const kivo::KivoObjectContainer*>(part.get());
             held[size_t(slot - 1)] = holder ? holder->numChildren() : -1;
         }
         EXPECT_EQ(held, coins[i]) << "container " << i;
     }
+}
+
+TEST_F(GameplayTest, ASecondPlayFieldLeavesTheFirstOnesPlayersTheirClock) {
+    h->startLevel(0);
+    qob::Time& first = game->clock();
+    qob::Time* secondClock = nullptr;
+    {
+        auto second = std::make_shared<Gameplay>(std::make_shared<gulpotest::StandInAssets>(),
+                                                 gulpo::ScreenMetrics::logicalScreen());
+        h->stage->addChild(second);
+        second->init();
+        secondClock = &second->clock();
+        EXPECT_NE(secondClock, &first);
+        EXPECT_EQ(Gameplay::GameTime, secondClock);  // the alias follows the newest field
+        second->removeFromParent();
+    }  // gone, and its clock with it
+    EXPECT_NE(Gameplay::GameTime, secondClock);
+
+    // The first field's shark and munchies still move, and the tweens they
+    // started on their clock (the fin's pulse) still run on it.
+    auto& shark = *game->TheShark;
+    auto fin = gulpo::GameAssets::part(*shark.SharkImage, "fin");
+    ASSERT_TRUE(fin);
+    ASSERT_FALSE(game->ActiveMunchies.empty());
+    auto munchie = game->ActiveMunchies.front();
+    const double sharkX = shark.x(), munchieX = munchie->IdealX, finScale = fin->scaleY();
+    EXPECT_EQ(&game->clock(), &first);
+    for (int i = 0; i < 30; ++i) game->frameUpdate();
+    EXPECT_NE(shark.x(), sharkX);
+    EXPECT_GT(munchie->IdealX, munchieX);
+    EXPECT_NE(fin->scaleY(), finScale);
 }

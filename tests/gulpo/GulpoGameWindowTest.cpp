@@ -20,7 +20,7 @@ using gulpo::GulpoGame;
 
 TEST(GulpoGameWindow, TheLogicalScreenIsScaledToFitAndCentred) {
     gputest::startHeadless(1024, 768);
-    auto stage = std::make_shared<kivo::KivoStage>(runtime::NativeApp::get(), [](const auto&) {});
+    auto stage = kivo::KivoStage::create(runtime::NativeApp::get(), [](const auto&) {});
     runtime::NativeApp::get().runFrame();
     GulpoGame::GameStage = stage;
     GulpoGame::applyScreenMetrics(1024, 768, 72);
@@ -156,7 +156,7 @@ TEST(GulpoGameWindow, AGrownWindowIsDrawnWholeWithBandsBeside) {
     auto& app = runtime::NativeApp::get();
     app.setWindowSize(1024, 768);
     bool ready = false;
-    auto stage = std::make_shared<kivo::KivoStage>(app, [&](const auto& c) { ready = c != nullptr; });
+    auto stage = kivo::KivoStage::create(app, [&](const auto& c) { ready = c != nullptr; });
     for (int i = 0; i < 3 && !ready; ++i) app.runFrame();
     ASSERT_TRUE(ready);
     GulpoGame::GameStage = stage;

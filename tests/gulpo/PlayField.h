@@ -1,7 +1,7 @@
 #pragma once
 // The play field alone on a headless stage under virtual time, for the
-// tests of its rules and of the shark: no asset library (its stand-in
-// shapes), no title screen, no sounds, the screens' hooks recorded. It
+// tests of its rules and of the shark: no asset library (the stand-in
+// shapes of StandInAssets), no title screen, no sounds, the screens' hooks recorded. It
 // starts levels directly and drags munchies with pointer events at their
 // window positions. Whole games are played by the play harness
 // (tests/support/PlayHarness.h).
@@ -28,6 +28,7 @@
 #include "runtime/NativeApp.h"
 #include "runtime/input/Input.h"
 #include "tests/runtime/gpu/HeadlessGpu.h"
+#include "tests/support/StandInAssets.h"
 
 namespace gulpotest {
 
@@ -44,13 +45,14 @@ public:
         gulpo::SaveData::init();
         gulpo::Levels::init();
         gulpo::GulpoGame::applyScreenMetrics(app.stageWidth(), app.stageHeight(), 72);
-        stage = std::make_shared<kivo::KivoStage>(app, [this](const auto& c) { ready = c != nullptr; });
+        stage = kivo::KivoStage::create(app, [this](const auto& c) { ready = c != nullptr; });
         app.runFrame();
         EXPECT_TRUE(ready);
         const double scale = kivo::KivoUtils::ScreenPixelDensity;
         stage->setScaleX(scale);
         stage->setScaleY(scale);
-        game = std::make_shared<gulpo::Gameplay>();
+        game =
+            std::make_shared<gulpo::Gameplay>(std::make_shared<StandInAssets>(), gulpo::ScreenMetrics::logicalScreen());
         stage->addChild(game);
         game->init();
         qob::Log::LogHook = [this](int, const std::string& message) { log += message + "\n"; };

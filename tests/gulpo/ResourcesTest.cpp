@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "gulpo/GulpoGame.h"
 #include "gulpo/assets/Resources.h"
 #include "qob/Localize.h"
 #include "runtime/NativeApp.h"
@@ -23,7 +22,6 @@ class ResourcesTest : public kivotest::StageFixture {
 protected:
     void SetUp() override {
         StageFixture::SetUp();
-        gulpo::GulpoGame::GameStage = stage;
         dir = fs::temp_directory_path() / ("gulpo-resources-" + std::to_string(::getpid()));
         fs::create_directories(dir);
         runtime::NativeApp::get().setInstallDirectory(dir.string());
@@ -33,7 +31,6 @@ protected:
         Resources::reset();
         kivo::KivoLibrary::LoadedLibaries.clear();
         qob::Localize::reset();
-        gulpo::GulpoGame::GameStage.reset();
         fs::remove_all(dir);
         StageFixture::TearDown();
     }
@@ -42,7 +39,7 @@ protected:
     }
     // init's result, with how often onDone ran.
     bool init() {
-        return Resources::init([this] { ++done; });
+        return Resources::init(*stage, [this] { ++done; });
     }
 
     fs::path dir;

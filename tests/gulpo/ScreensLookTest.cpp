@@ -7,10 +7,10 @@
 #include <filesystem>
 
 #include "gulpo/screens/Dimmer.h"
-#include "gulpo/assets/GameArt.h"
 #include "gulpo/GulpoGame.h"
-#include "gulpo/assets/LibraryArt.h"
+#include "gulpo/assets/LibraryAssets.h"
 #include "gulpo/screens/PauseDialog.h"
+#include "gulpo/screens/Retired.h"
 #include "gulpo/progress/SaveData.h"
 #include "gulpo/assets/Sounds.h"
 #include "gulpo/screens/TitleScreen.h"
@@ -39,7 +39,7 @@ protected:
         gputest::startHeadless(1024, 768);
         qob::Time::init();
         GulpoGame::applyScreenMetrics(1024, 768, 72);
-        stage = std::make_shared<kivo::KivoStage>(runtime::NativeApp::get(), [](const auto&) {});
+        stage = kivo::KivoStage::create(runtime::NativeApp::get(), [](const auto&) {});
         runtime::NativeApp::get().runFrame();
         GulpoGame::GameStage = stage;
         if (!qob::L::exists()) qob::L::create();
@@ -48,7 +48,7 @@ protected:
         library->bind(*stage, [&](bool) { bound = true; });
         ASSERT_TRUE(bound);
         gulpo::Sounds::init(*library);
-        gulpo::GameArt::Current = std::make_shared<gulpo::LibraryArt>();
+        gulpo::GameAssets::Current = std::make_shared<gulpo::LibraryAssets>();
         stage->setBackgroundColor(GulpoGame::SeaColor);
         std::filesystem::create_directories(GULPO_SHOTS_DIR);
     }
@@ -56,7 +56,7 @@ protected:
         if (TitleScreen::Singleton) TitleScreen::Singleton->removeFromParent();
         gulpo::PauseDialog::close();
         gulpo::Dimmer::DimQuad.reset();
-        GulpoGame::releaseRetired();
+        gulpo::Retired::release();
         GulpoGame::GameStage.reset();
         library->unload();
         library.reset();
@@ -120,11 +120,12 @@ TEST_F(ScreensLookTest, ThePauseDialogSitsInTheMiddleOverTheDimmer) {
     if (TitleScreen::Singleton) TitleScreen::Singleton->removeFromParent();
     frames(2);
     const uint32_t before = pixel(100, 100);
-    gulpo::Dimmer::dim();
-    gulpo::PauseDialog::show();
+    gulpo::Dimmer::dim(*stage);
+    gulpo::PauseDialog::show(*stage, {});
     auto& parts = *gulpo::PauseDialog::Dialog;
-    EXPECT_TRUE(gulpo::LibraryArt::inst(gulpo::PauseDialog::Dialog, "MenuButton"));
-    EXPECT_TRUE(gulpo::LibraryArt::inst(gulpo::PauseDialog::Dialog, "ResumeButton"));
+    auto& dialog = dynamic_cast<kivo::KivoObjectContainer&>(parts);
+    EXPECT_TRUE(gulpo::GameAssets::part(dialog, "MenuButton"));
+    EXPECT_TRUE(gulpo::GameAssets::part(dialog, "ResumeButton"));
     frames(40);
     EXPECT_NE(pixel(100, 100), before);  // dimmed
     EXPECT_NE(pixel(512, 384), pixel(100, 100));

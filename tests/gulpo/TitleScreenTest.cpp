@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "gulpo/screens/Dimmer.h"
-#include "gulpo/assets/GameArt.h"
 #include "gulpo/GulpoGame.h"
 #include "gulpo/screens/LevelButton.h"
 #include "gulpo/screens/PauseDialog.h"
+#include "gulpo/screens/Retired.h"
 #include "gulpo/progress/SaveData.h"
 #include "gulpo/assets/Sounds.h"
 #include "gulpo/screens/TitleScreen.h"
@@ -26,54 +26,16 @@
 #include "runtime/audio/Sound.h"
 #include "runtime/audio/SoundChannel.h"
 #include "tests/runtime/gpu/HeadlessGpu.h"
+#include "tests/support/StandInAssets.h"
 
 using gulpo::GulpoGame;
 using gulpo::LevelButton;
-using gulpo::LevelButtonParts;
 using gulpo::SaveData;
 using gulpo::Sounds;
 using gulpo::TitleScreen;
 using kivo::KivoObjectContainer;
-using kivo::KivoObjectPtr;
 
 namespace {
-
-// Plain pieces standing in for the library's pictures, so the test sees exactly what is shown.
-class PlainArt : public gulpo::GameArt {
-public:
-    int chainBursts = 0;
-
-    LevelButtonParts levelButton() override {
-        LevelButtonParts parts;
-        auto assembly = std::make_shared<KivoObjectContainer>();
-        parts.Assembly = assembly;
-        parts.LevelName = std::make_shared<kivo::KivoQuad>(40, 40, 0xFFFFFF);
-        assembly->addChild(parts.LevelName);
-        for (int i = 0; i < 3; ++i) {
-            auto frame = std::make_shared<KivoObjectContainer>();
-            parts.Filled[i] = std::make_shared<kivo::KivoQuad>(10, 10, 0xFFFF00);
-            frame->addChild(parts.Filled[i]);
-            parts.Frames[i] = frame;
-            assembly->addChild(frame);
-        }
-        parts.Chains = std::make_shared<kivo::KivoQuad>(100, 100, 0x888888);
-        assembly->addChild(parts.Chains);
-        parts.ChainBurst = [this]() -> KivoObjectPtr {
-            ++chainBursts;
-            return std::make_shared<KivoObjectContainer>();
-        };
-        return parts;
-    }
-    gulpo::TextLine title(const std::string&) override { return {std::make_shared<KivoObjectContainer>(), 300}; }
-    gulpo::PauseDialogParts pauseDialog() override {
-        auto dialog = std::make_shared<KivoObjectContainer>();
-        auto menu = std::make_shared<kivo::KivoQuad>(50, 50, 0xFF8800);
-        auto resume = std::make_shared<kivo::KivoQuad>(50, 50, 0x00FF00);
-        dialog->addChild(menu);
-        dialog->addChild(resume);
-        return {dialog, menu, resume};
-    }
-};
 
 std::shared_ptr<runtime::Sound> silence(double ms) {
     std::vector<float> s(static_cast<size_t>(ms * runtime::Mixer::RATE / 1000));
@@ -86,12 +48,12 @@ protected:
         runtime::AudioOutput::get().followFrames();
         gputest::startHeadless(1024, 768);
         qob::Time::init();
-        stage = std::make_shared<kivo::KivoStage>(runtime::NativeApp::get(), [](const auto&) {});
+        stage = kivo::KivoStage::create(runtime::NativeApp::get(), [](const auto&) {});
         runtime::NativeApp::get().runFrame();
         GulpoGame::GameStage = stage;
         GulpoGame::LogicalScreenWidth = 1024;
-        art = std::make_shared<PlainArt>();
-        gulpo::GameArt::Current = art;
+        art = std::make_shared<gulpotest::StandInAssets>();
+        gulpo::GameAssets::Current = art;
         SaveData::Levels.fill(SaveData::LOCKED);
         SaveData::Levels[0] = SaveData::UNLOCKED;
         Sounds::SynthHit = silence(20);
@@ -102,10 +64,10 @@ protected:
         if (TitleScreen::Singleton) TitleScreen::Singleton->removeFromParent();
         gulpo::PauseDialog::close();
         gulpo::Dimmer::DimQuad.reset();
-        GulpoGame::releaseRetired();
+        gulpo::Retired::release();
         GulpoGame::GameStage.reset();
         stage.reset();
-        gulpo::GameArt::Current.reset();
+        gulpo::GameAssets::Current = previousAssets;
     }
     // One frame of the application clock; returns how many SynthHit and Chain sounds started in it.
     std::array<int, 2> frame() {
@@ -132,7 +94,8 @@ protected:
     }
 
     std::shared_ptr<kivo::KivoStage> stage;
-    std::shared_ptr<PlainArt> art;
+    std::shared_ptr<gulpotest::StandInAssets> art;
+    std::shared_ptr<gulpo::GameAssets> previousAssets = gulpo::GameAssets::Current;
     std::set<std::shared_ptr<runtime::SoundChannel>> seen;
 };
 
@@ -226,7 +189,7 @@ TEST_F(TitleScreenTest, TwoStarsPopInOneByOneThenTheNextLevelLosesItsChainsAndTa
     EXPECT_EQ(starsAt[hitsAt[1]], 2);
     ASSERT_EQ(chainAt.size(), 1u);
     EXPECT_NEAR(chainAt[0], 108, 1);
-    EXPECT_EQ(art->chainBursts, 1);
+    EXPECT_EQ(art->ChainBursts, 1);
     EXPECT_EQ(second.State, SaveData::UNLOCKED);
     EXPECT_FALSE(second.parts().Chains->visible);
     EXPECT_EQ(second.tint(), 0xFFFFFFu);
@@ -269,7 +232,7 @@ TEST_F(TitleScreenTest, ALockedButtonIgnoresPressesAndAnUnlockedOneLeavesTheTitl
     EXPECT_EQ(TitleScreen::Singleton, title.get());
     EXPECT_TRUE(title->stage());
 
-    title->DimQuad = GulpoGame::makeScreenShade();
+    title->DimQuad = gulpo::Dimmer::makeShade();
     stage->addChild(title->DimQuad);
     title->Buttons[0]->ButtonAssembly->dispatchEvent(press);
     EXPECT_EQ(TitleScreen::Singleton, title.get());  // it shows the press first
@@ -280,18 +243,18 @@ TEST_F(TitleScreenTest, ALockedButtonIgnoresPressesAndAnUnlockedOneLeavesTheTitl
 }
 
 TEST_F(TitleScreenTest, ThePauseDialogAndTheDimmerOpenOnceAndCloseCleanly) {
-    gulpo::Dimmer::dim();
+    gulpo::Dimmer::dim(*stage);
     auto quad = gulpo::Dimmer::DimQuad;
-    gulpo::Dimmer::dim();
+    gulpo::Dimmer::dim(*stage);
     EXPECT_EQ(gulpo::Dimmer::DimQuad, quad);
     EXPECT_TRUE(quad->stopClicks);
     for (int f = 0; f < 30; ++f) frame();
     EXPECT_NEAR(quad->alpha, 0.4, 1e-9);
 
-    gulpo::PauseDialog::show();
+    gulpo::PauseDialog::show(*stage, {});
     auto dialog = gulpo::PauseDialog::Dialog;
     ASSERT_TRUE(dialog);
-    gulpo::PauseDialog::show();
+    gulpo::PauseDialog::show(*stage, {});
     EXPECT_EQ(gulpo::PauseDialog::Dialog, dialog);
     EXPECT_EQ(dialog->x(), 512);
     EXPECT_EQ(dialog->y(), 384);

@@ -28,7 +28,7 @@ protected:
         gputest::startHeadless(64, 64);
         runtime::Input::get().setMaxTouchPoints(touchPoints);
         runtime::NativeApp::get().setTimeSource([this] { return now; });
-        stage = std::make_shared<kivo::KivoStage>(runtime::NativeApp::get(), [this](const auto& c) { ready = c; });
+        stage = kivo::KivoStage::create(runtime::NativeApp::get(), [this](const auto& c) { ready = c; });
         runtime::NativeApp::get().runFrame();
         ASSERT_TRUE(ready);
     }

@@ -220,3 +220,58 @@ TEST(Dict, WeakKeysDropUnreferencedKeys) {
     EXPECT_EQ(weak.size(), 1u);
     EXPECT_TRUE(weak.contains("text"));
 }
+
+TEST(Dict, MarkedTreeHandsOutNestedDictionariesWithTheirChain) {
+    // Through every read a sheet is handed out by, and for a sheet stored after the mark.
+    auto build = [] {
+        DictPtr root = Dict::create();
+        root->set("colour", 7);
+        root->setProp("a.b", 1);
+        return root;
+    };
+    using Read = DictPtr (*)(const DictPtr&);
+    const std::pair<const char*, Read> reads[] = {
+        {"at", [](const DictPtr& r) { return r->at("a").asDict(); }},
+        {"get", [](const DictPtr& r) { return r->get("a").asDict(); }},
+        {"getProp", [](const DictPtr& r) { return r->getProp("a").asDict(); }},
+        {"getOne", [](const DictPtr& r) { return r->getOne("a").asDict(); }},
+        {"values",
+         [](const DictPtr& r) {
+             for (const Value& v : r->values()) {
+                 if (v.isDict()) return v.asDict();
+             }
+             return DictPtr();
+         }},
+        {"set after the mark",
+         [](const DictPtr& r) {
+             DictPtr later = Dict::create();
+             later->setParent(r);
+             r->set("later", later);
+             return r->at("later").asDict();
+         }},
+    };
+    for (bool marked : {true, false}) {
+        for (const auto& [name, read] : reads) {
+            DictPtr root = build();
+            if (marked) root->handOutWithChains();
+            std::weak_ptr<Dict> weakRoot = root;
+            DictPtr kept = read(root);
+            ASSERT_TRUE(kept) << name;
+            root.reset();
+            EXPECT_EQ(weakRoot.expired(), !marked) << name << (marked ? " marked" : " unmarked");
+            EXPECT_EQ(kept->get("colour", 0).toInt(), marked ? 7 : 0) << name;
+            kept.reset();
+            EXPECT_TRUE(weakRoot.expired()) << name;
+        }
+    }
+    // Stored back into its own tree, a dictionary handed out keeps only what the tree keeps.
+    DictPtr root = build();
+    root->handOutWithChains();
+    std::weak_ptr<Dict> weakRoot = root;
+    root->set("again", root->at("a"));
+    root->setProp("c.d", 2);
+    root->at("c").asDict()->set("sibling", root->getProp("a"));
+    EXPECT_EQ(root->at("again").asDict(), root->at("a").asDict());
+    root.reset();
+    EXPECT_TRUE(weakRoot.expired());
+}

@@ -9,7 +9,6 @@
 #include "gulpo/GulpoGame.h"
 #include "gulpo/screens/LevelButton.h"
 #include "gulpo/play/Munchie.h"
-#include "gulpo/assets/Resources.h"
 #include "gulpo/progress/SaveData.h"
 #include "gulpo/play/Shark.h"
 #include "gulpo/assets/Sounds.h"
@@ -139,8 +138,7 @@ PlayHarness::PlayHarness(PlayOptions options) : options_(std::move(options)) {
 
 PlayHarness::~PlayHarness() {
     auto& app = runtime::NativeApp::get();
-    game.reset();
-    gulpo::Resources::reset();
+    game.reset();  // its end resets the game's statics, the library among them
     gulpo::SaveData::StoreFolder.clear();
     gulpo::GulpoGame::StartFailed = false;
     runtime::LocalStore::closeAll();

@@ -98,15 +98,22 @@ bool takeSettings(std::vector<std::string>& args, Settings& s, std::string& erro
     return true;
 }
 
+// The game's saved progress as it last ran: its store and its statuses in
+// memory (the game forgets both when it ends).
+struct LastSave {
+    std::shared_ptr<runtime::LocalStore> store;
+    std::array<int32_t, gulpo::SaveData::NumLevels> levels{};
+};
+
 // The statuses as the store file on disk holds them; the reason when they are not valid.
-std::string checkSave(std::array<int32_t, gulpo::SaveData::NumLevels>& onDisk) {
-    auto store = gulpo::SaveData::store();
+std::string checkSave(const LastSave& last, std::array<int32_t, gulpo::SaveData::NumLevels>& onDisk) {
+    const auto& store = last.store;
     if (!store) return "no store was opened";
     if (!fs::exists(store->path())) {
         // A store is first written when a level is completed.
         std::array<int32_t, gulpo::SaveData::NumLevels> fresh{};
         fresh[0] = gulpo::SaveData::UNLOCKED;
-        if (gulpo::SaveData::Levels == fresh) return "";
+        if (last.levels == fresh) return "";
         return "the store file " + store->path() + " is missing after progress";
     }
     std::string text;
@@ -139,7 +146,7 @@ std::string checkSave(std::array<int32_t, gulpo::SaveData::NumLevels>& onDisk) {
     for (size_t i = 0; i + 1 < onDisk.size(); ++i)
         if (onDisk[i] >= gulpo::SaveData::ONE_STAR && onDisk[i + 1] < gulpo::SaveData::UNLOCKED)
             return "level " + std::to_string(i + 1) + " is locked after a completed level";
-    if (onDisk != gulpo::SaveData::Levels) return "the file differs from the game's statuses";
+    if (onDisk != last.levels) return "the file differs from the game's statuses";
     return "";
 }
 
@@ -225,10 +232,13 @@ int main(int argc, char** argv) {
     auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
     const uint64_t lastFrame = static_cast<uint64_t>(options.frames);
 
+    LastSave last;
     const int code = runtime::runProgram(options, "Gulpo soak", [&] {
         auto game = std::make_shared<gulpo::GulpoGame>();
         app.addFrameStartHook([&player] { player.frame(); });
         app.addFrameEndHook([&] {
+            last.store = gulpo::SaveData::store();
+            last.levels = gulpo::SaveData::Levels;
             const uint64_t frame = app.frameNumber() + 1;
             if (frame % 600 == 0 || frame == lastFrame) {
                 const uint64_t rss = runtime::System::totalMemory();
@@ -246,8 +256,8 @@ int main(int argc, char** argv) {
     const double wall = seconds();
     qob::Log::LogHook = nullptr;
 
-    std::array<int32_t, gulpo::SaveData::NumLevels> onDisk = gulpo::SaveData::Levels;
-    const std::string saveProblem = checkSave(onDisk);
+    std::array<int32_t, gulpo::SaveData::NumLevels> onDisk = last.levels;
+    const std::string saveProblem = checkSave(last, onDisk);
     const auto& c = player.counts();
     std::vector<std::string> failures;
     if (code != 0) failures.push_back("the game exited with " + std::to_string(code));

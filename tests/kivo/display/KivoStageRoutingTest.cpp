@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kivo/display/KivoObjectContainer.h"
+#include "runtime/Error.h"
 #include "tests/kivo/StageFixture.h"
 
 using namespace kivo;
@@ -368,4 +369,37 @@ TEST_F(KivoStageInput, RecordCountChangedDuringRoutingTakesEffectAfterIt) {
     frame();
     EXPECT_EQ(downs, 1);
     EXPECT_EQ(ups, 1);
+}
+
+// A layer draws for one stage. Asking for another stage on it hands out the
+// layer's context at once and makes no stage, so the first one keeps its
+// place, its context and its input; once it is gone the layer is free again.
+TEST_F(KivoStageInput, AStageOnATakenLayerIsNotMadeAndTheFirstKeepsItsInput) {
+    runtime::NativeApp& app = runtime::NativeApp::get();
+    int calls = 0;
+    KivoStage::ContextPtr handed;
+    auto second = KivoStage::create(app, [&](const KivoStage::ContextPtr& c) {
+        ++calls;
+        handed = c;
+    });
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(handed, stage->Context);
+    EXPECT_EQ(KivoStage::Stages[0], stage.get());
+    logPointerEventsOf(*stage);
+    EXPECT_EQ(step([] { runtime::Input::get().mouseDown(10, 10); }), "Over Down ");
+    EXPECT_EQ(step([] { runtime::Input::get().mouseUp(10, 10); }), "Up Click ");
+    EXPECT_EQ(calls, 1);
+
+    EXPECT_THROW(KivoStage::create(app, nullptr, std::nullopt, 0, false, 4), runtime::RangeError);
+
+    handed.reset();
+    stage.reset();
+    EXPECT_EQ(KivoStage::Stages[0], nullptr);
+    stage = KivoStage::create(app, [this](const auto& c) { ready = c; });
+    ASSERT_NE(stage, nullptr);
+    ready.reset();
+    frame();
+    EXPECT_TRUE(ready);
+    EXPECT_EQ(KivoStage::Stages[0], stage.get());
 }

@@ -94,6 +94,7 @@ TEST_F(StyleManagerTest, MissingSelectorsLogAndGiveNone) {
 
 TEST_F(StyleManagerTest, NestedSheetKeepsItsFallbackAfterEverythingElseIsDropped) {
     // From the global sheet: the nested part outlives a new global sheet.
+    std::weak_ptr<Dict> oldGlobal = StyleManager::Stylesheet;
     DictPtr part = StyleManager::getStylesheet("scrollbar.vthumb");
     StyleManager::init(Dict::create());
     ASSERT_EQ(StyleManager::getStylesheet("scrollbar"), nullptr);
@@ -101,21 +102,39 @@ TEST_F(StyleManagerTest, NestedSheetKeepsItsFallbackAfterEverythingElseIsDropped
     EXPECT_EQ(part->get("textstyle").toString(), "undefined");
     EXPECT_TRUE(part->get("panel").isDict());  // and the old global sheet
 
-    // From a copy: the caller keeps only a sheet nested in it.
-    DictPtr nested;
+    // From a copy: the caller keeps only sheets it reached by reading the copy itself.
+    std::weak_ptr<Dict> copyRoot, wholeCopy;
+    DictPtr nested, deep, sibling;
     {
         DictPtr tree = DefaultStyle::getDefaultStyle();
         DictPtr copy = StyleManager::getStylesheet(Value(tree->at("scrollbar")));
+        copyRoot = copy;
         nested = copy->at("downarrow").asDict();
+        DictPtr whole = StyleManager::getStylesheet(Value(tree));
+        wholeCopy = whole;
+        deep = whole->at("scrollbar").asDict()->getProp("uparrow").asDict();  // two levels down
+        // A sheet found through the chain.
+        sibling = deep->get("vthumb").asDict();
     }
     EXPECT_EQ(nested->get("width", 0).toInt(), 16);
     EXPECT_EQ(nested->get("bgcolor", 0).toInt(), 0xA0A0FF);
+    EXPECT_EQ(deep->get("height", 0).toInt(), 16);
+    EXPECT_EQ(deep->get("width", 0).toInt(), 16);  // from the copied scroll bar
+    EXPECT_TRUE(deep->get("panel").isDict());      // from the copied root
+    ASSERT_TRUE(sibling);
+    EXPECT_EQ(sibling->get("width", 0).toInt(), 16);
 
-    // Roots that nothing uses any more are let go of.
+    // Each tree is freed once no sheet read from it is held any more.
+    EXPECT_FALSE(oldGlobal.expired());
     part.reset();
+    EXPECT_TRUE(oldGlobal.expired());
+    EXPECT_FALSE(copyRoot.expired());
     nested.reset();
-    StyleManager::init();
-    EXPECT_EQ(StyleManager::rootCount(), 1u);
+    EXPECT_TRUE(copyRoot.expired());
+    deep.reset();
+    EXPECT_FALSE(wholeCopy.expired());  // the sibling still falls back through it
+    sibling.reset();
+    EXPECT_TRUE(wholeCopy.expired());
 }
 
 TEST(UIEvent, CopyKeepsSourceTriggerAndData) {

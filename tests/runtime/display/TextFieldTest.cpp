@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "runtime/display/DisplayRasterizer.h"
 #include "runtime/display/TextField.h"
+#include "runtime/image/BitmapData.h"
 #include "runtime/input/KeyboardEvent.h"
 
 using namespace runtime;
@@ -247,5 +249,50 @@ TEST(TextField, SizesOutOfRangeLayOutAsTheNearestInRange) {
         EXPECT_EQ(laidOut(c.size, c.leading, c.box, c.wrap),
                   laidOut(c.sameAsSize, c.sameAsLeading, c.sameAsBox, c.wrap))
             << c.what;
+    }
+}
+
+// Glyphs far larger on screen than the font rasteriser holds (MaxGlyphSize)
+// are left out. Drawing one used to fail inside the font engine and leave the
+// font unusable for every later text of the process; it also leaked the font
+// object being made, which the leak check of the sanitizer build reports.
+// Within the bound, text is drawn however far it is scaled up.
+TEST(TextField, GlyphsTooLargeToRasteriseAreLeftOutAndTheFontStaysUsable) {
+    TextField t;
+    t.setDefaultTextFormat(arial(40));
+    t.setText("H");
+    const auto drawn = [&t](const Matrix& m) {
+        BitmapData b(64, 64, true, 0);
+        DisplayRasterizer::draw(b, t, m);
+        return b;
+    };
+    const BitmapData before = drawn(Matrix());
+    // Scales around the centre of a pixel deep inside the letter's stem (its
+    // neighbours are ink too, so hinting at the small size does not matter).
+    const auto deepInside = [&before](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (before.getPixel32(x + dx, y + dy) != 0xFF000000u) return false;
+        return true;
+    };
+    int px = 0, py = 0;
+    for (int y = 1; y < 63 && !px; ++y)
+        for (int x = 1; x < 63 && !px; ++x)
+            if (deepInside(x, y)) px = x, py = y;
+    ASSERT_NE(px, 0);
+    const auto around = [&](double sx, double sy) {
+        return Matrix(sx, 0, 0, sy, 32 - sx * (px + 0.5), 32 - sy * (py + 0.5));
+    };
+    ASSERT_LE(40 * 500 * std::sqrt(2.0), TextField::MaxGlyphSize);
+    EXPECT_EQ(drawn(around(500, 500)).getPixel32(32, 32), 0xFF000000u);
+
+    for (const auto& [sx, sy] : {std::pair{1e4, 1e4}, {1e5, 1e-5}}) {
+        SCOPED_TRACE(testing::Message() << sx << " x " << sy);
+        EXPECT_EQ(drawn(around(sx, sy)).getPixel32(32, 32), 0u);
+        const BitmapData after = drawn(Matrix());
+        int differing = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) differing += after.getPixel32(x, y) != before.getPixel32(x, y);
+        EXPECT_EQ(differing, 0);
     }
 }
