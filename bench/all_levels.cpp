@@ -6,6 +6,7 @@
 //   rss_mb_after_all    resident memory after the last level's reward
 //   rss_mb_peak         the process's high-water mark
 #include <benchmark/benchmark.h>
+#include "bench/support/MeasuredFrames.h"
 
 #include <unistd.h>
 
@@ -55,4 +56,4 @@ BENCHMARK(BM_PlayAllLevels)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+GULPO_BENCHMARK_MAIN()

@@ -12,6 +12,8 @@
 //   bunnymark --headless --framebuffer    (the engine through its layer's
 //                                          framebuffer and a compositing pass,
 //                                          the path of placed layers)
+//   bunnymark --headless --no-render-thread (the engine's GL calls on the
+//                                          main thread)
 //   bunnymark --headless --engine-only    (no SDL_Renderer runs: for profiling
 //                                          the engine alone, say under perf;
 //                                          also prints how many sprites were
@@ -21,8 +23,11 @@
 // driver family as the engine's OpenGL ES 3) and samples linearly, as the
 // engine's images do; a second SDL run with nearest sampling is reported
 // beside it, since sampling alone moves the count by about a quarter.
-// Frame time is wall time per frame, the GPU work finished (glFinish) so a
-// queued frame is not counted as done. Both renderers draw on the same GL
+// Frame time is wall time from one frame's start to the next. SDL's frames
+// and the engine's without a render thread (--no-render-thread) finish
+// their GPU work (glFinish) so a queued frame is not counted as done; with
+// its render thread the engine issues frame N while the main thread builds
+// frame N+1, and its pacing keeps at most two frames in flight. Both renderers draw on the same GL
 // driver; under --headless that is Mesa's software rasteriser, whose own
 // threads are not main-thread CPU but are process CPU.
 #include <SDL.h>
@@ -327,7 +332,10 @@ public:
             sprites_[i]->setY(motions[i].y);
         }
         stage_->draw();
-        glFinish();
+        // With a render thread the runtime's own pacing (at most two frames
+        // in flight) bounds the queue, and the main thread has no GL context
+        // to finish with; on the main thread the GPU work is finished here.
+        if (!runtime::NativeApp::get().options().renderThread) glFinish();
         spritesDrawn_ += sprites_.size();
         // The previous frame's compositing and present belong to the frame too.
         if (lastStart_ > 0) measure(start - lastStart_, (cpu - lastCpu_) / 1e6, (process - lastProcess_) / 1e6);
@@ -365,7 +373,10 @@ private:
             return;
         }
         done_ = true;
-        report(framebuffer_ ? "engine (through a framebuffer)" : "engine", schedule_->figures());
+        const bool threaded = runtime::NativeApp::get().options().renderThread;
+        report(std::string(framebuffer_ ? "engine (through a framebuffer)" : "engine") +
+                   (threaded ? ", render thread" : ", GL on the main thread"),
+               schedule_->figures());
         if (engineOnly_) std::printf("engine: %llu sprites drawn in all\n", spritesDrawn_);
         if (!engineOnly_) {
             runSdlRenderer("opengles2", true);

@@ -21,7 +21,10 @@
 //   process_cpu_ms_median           CPU per frame of the whole process (the
 //                                   driver's threads included)
 // The argument is the number of texture pages a batch binds at once (1: a
-// new page ends the run, as before pages were shared).
+// new page ends the run, as before pages were shared). GL calls come from
+// the render thread; GULPO_NO_RENDER_THREAD=1 in the environment keeps
+// them on the main thread (counts of draws and calls are then exact per
+// frame; with the thread they are what it issued while the frame ran).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -38,6 +41,7 @@
 
 #include "bench/support/AllocationCounter.h"
 #include "bench/support/ThreadClock.h"
+#include "bench/support/MeasuredFrames.h"
 #include "gulpo/assets/Sounds.h"
 #include "gulpo/play/Gameplay.h"
 #include "gulpo/play/Shark.h"
@@ -68,6 +72,7 @@ void BM_PlayLastLevel(benchmark::State& state) {
         gulpotest::PlayHarness::writeSave(dir, std::vector<int32_t>(gulpo::SaveData::NumLevels, 2));
         gulpotest::PlayOptions options;
         options.storeDir = dir;
+        options.renderThread = std::getenv("GULPO_NO_RENDER_THREAD") == nullptr;
         gulpotest::PlayHarness h(options);
         if (!h.failure.empty()) {
             state.SkipWithError(("the game did not start: " + h.failure).c_str());
@@ -156,7 +161,7 @@ void BM_PlayLastLevel(benchmark::State& state) {
             lastCpu = benchsupport::threadCpuNs();
             lastAllocs = benchsupport::allocationCount();
             lastProcess = processCpuNs();
-            runtime::GpuContext::counters() = {};
+            runtime::GpuContext::resetCounters();
             benchsupport::recordAllocations(traceAllocations);
         };
         if (!h.finishLevel(17)) {
@@ -195,4 +200,4 @@ BENCHMARK(BM_PlayLastLevel)->Arg(1)->Arg(kivo::KivoBatch::PAGE_SLOTS)->Unit(benc
 
 }  // namespace
 
-BENCHMARK_MAIN();
+GULPO_BENCHMARK_MAIN()

@@ -73,6 +73,8 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
             o.headless = true;
         } else if (a == "--virtual-time") {
             o.virtualTime = true;
+        } else if (a == "--no-render-thread") {
+            o.renderThread = false;
         } else if (a == "--touch") {
             o.touch = true;
         } else if (a == "--frames") {
@@ -140,7 +142,8 @@ const char* LaunchOptions::usage() {
            "  --record FILE          write every input event, with its frame, as an --input script\n"
            "  --screenshot N:FILE    write frame N (from 1) as PNG (repeatable)\n"
            "  --store-dir DIR        keep the local store in DIR\n"
-           "  --lose-context N[,N..] lose the GPU context right after frame N (debugging recovery)\n";
+           "  --lose-context N[,N..] lose the GPU context right after frame N (debugging recovery)\n"
+           "  --no-render-thread     issue GL calls on the main thread, not on a render thread\n";
 }
 
 }  // namespace runtime

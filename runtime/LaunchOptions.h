@@ -30,6 +30,10 @@ struct LaunchOptions {
     // Debugging: every GPU context is lost right after each of these frames
     // (from 1) is shown, so the next frame is drawn after recovery.
     std::vector<uint64_t> loseContextFrames;
+    // GL calls are issued by a render thread that owns the GL context
+    // (desktop); --no-render-thread issues them on the main thread, as the
+    // browser build always does (debugging, GL tracing tools).
+    bool renderThread = true;
     bool help = false;                      // --help or -h: print the usage and start nothing
     bool version = false;                   // --version: print the program's version and start nothing
     std::vector<std::string> appArguments;  // everything that is not a runtime option

@@ -46,6 +46,11 @@ public:
     // The browser's animation-frame callback: paces, then runs a frame.
     void runWebFrame();
     void exit(int code = 0);
+    // Ends the render thread (desktop), its calls done: GL runs on this
+    // thread from then on. For a process that leaves main() without run()
+    // (tests, benchmarks), before static destruction starts: the driver's
+    // own statics go then, and must not while the thread still draws.
+    void stopRenderThread();
     // Forgets an exit request, for a process that runs several application
     // objects one after another (tests).
     void cancelExit() {
@@ -133,6 +138,7 @@ private:
     // The platform's window (NativeAppWindow.cpp, or the web backend's page canvas).
     bool openWindow(const std::string& title);
     void presentFrame();
+    void startRenderThread();
     static uint64_t steadyMillis();
 
     LaunchOptions options_;

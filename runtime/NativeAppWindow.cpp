@@ -5,6 +5,7 @@
 #include "runtime/DebugOutput.h"
 #include "runtime/NativeApp.h"
 #include "runtime/SanitizerSupport.h"
+#include "runtime/gpu/GpuDevice.h"
 #include "runtime/gpu/GpuWindow.h"
 #include "runtime/system/UncaughtErrors.h"
 
@@ -19,6 +20,8 @@ void reportNoGpu(const std::string& title, const std::string& reason) {
                        "libgles2 libegl-mesa0 libgl1-mesa-dri), or run on a graphics card whose driver offers "
                        "OpenGL ES 3.0.");
 }
+
+void swapGl(SDL_Window* const& window) { SDL_GL_SwapWindow(window); }
 
 }  // namespace
 
@@ -56,10 +59,56 @@ bool NativeApp::openWindow(const std::string& title) {
     SanitizerSupport::pinGraphicsDrivers();
     SDL_GL_SetSwapInterval(0);  // frames are paced by the loop itself
     SDL_GL_GetDrawableSize(window_, &stageWidth_, &stageHeight_);
+    GpuDevice::opened();
+    int surfaceWidth = 0, surfaceHeight = 0;
+    GpuWindow::surfaceSize(surfaceWidth, surfaceHeight);  // learns the surface while the context is current here
+    if (options_.renderThread) startRenderThread();
     float ddpi = 0;
     if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) screenDPI_ = ddpi;
     return true;
 }
+
+// The GL context moves to a render thread; the main thread then only writes
+// the frame's GL calls down (see runtime/gpu/GpuDevice.h).
+void NativeApp::startRenderThread() {
+    SDL_Window* window = window_;
+    SDL_GLContext context = glContext_;
+    GpuThreadHooks hooks;
+    hooks.releaseHere = [window] { SDL_GL_MakeCurrent(window, nullptr); };
+    hooks.acquire = [window, context] {
+        if (SDL_GL_MakeCurrent(window, context) == 0) return true;
+        DebugOutput::write(std::string("The render thread cannot take the GL context: ") + SDL_GetError());
+        return false;
+    };
+    hooks.release = [window] { SDL_GL_MakeCurrent(window, nullptr); };
+    hooks.acquireHere = [window, context] { SDL_GL_MakeCurrent(window, context); };
+    // An SDL thread: SDL frees what it keeps per thread (the current GL
+    // window and context) only for threads it made.
+    static SDL_Thread* thread = nullptr;
+    hooks.start = [](void (*run)(void*), void* arg) {
+        struct Start {
+            void (*run)(void*);
+            void* arg;
+        };
+        static Start start;
+        start = {run, arg};
+        thread = SDL_CreateThread(
+            [](void* s) {
+                const Start& what = *static_cast<Start*>(s);
+                what.run(what.arg);
+                return 0;
+            },
+            "render", &start);
+        return thread != nullptr;
+    };
+    hooks.join = [] {
+        SDL_WaitThread(thread, nullptr);
+        thread = nullptr;
+    };
+    GpuDevice::startRenderThread(std::move(hooks));
+}
+
+void NativeApp::stopRenderThread() { GpuDevice::stopRenderThread(); }
 
 void NativeApp::setWindowSize(int width, int height) {
     if (!window_ || width < 1 || height < 1) return;
@@ -130,8 +179,9 @@ void NativeApp::pollWindowEvents() {
 }
 
 void NativeApp::presentFrame() {
-    SDL_GL_SwapWindow(window_);
+    GpuDevice::record<&swapGl>(window_);
     GpuWindow::frameSubmitted();
+    GpuDevice::endFrame();
 }
 
 int NativeApp::run() {
@@ -142,6 +192,7 @@ int NativeApp::run() {
     }
     if (window_) {
         GpuWindow::forgetFrames();
+        GpuDevice::closing();
         SDL_GL_DeleteContext(glContext_);
         SDL_DestroyWindow(window_);
         window_ = nullptr;

@@ -18,6 +18,7 @@
 
 #include "bench/support/AllocationCounter.h"
 #include "bench/support/ThreadClock.h"
+#include "runtime/NativeApp.h"
 
 namespace benchsupport {
 
@@ -54,12 +55,14 @@ bool claimBroken();
 
 }  // namespace benchsupport
 
-// BENCHMARK_MAIN, but the exit code is 1 when a claim was broken.
+// BENCHMARK_MAIN, but the exit code is 1 when a claim was broken, and the
+// render thread ends before static destruction starts.
 #define GULPO_BENCHMARK_MAIN()                                              \
     int main(int argc, char** argv) {                                       \
         ::benchmark::Initialize(&argc, argv);                               \
         if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1; \
         ::benchmark::RunSpecifiedBenchmarks();                              \
         ::benchmark::Shutdown();                                            \
+        ::runtime::NativeApp::get().stopRenderThread();                     \
         return ::benchsupport::claimBroken() ? 1 : 0;                       \
     }

@@ -5,9 +5,17 @@
 #include <string>
 
 #include "runtime/DebugOutput.h"
-#include "runtime/gpu/GpuContext.h"
+#include "runtime/gpu/GlContextState.h"
+#include "runtime/gpu/GpuDevice.h"
 
 namespace runtime {
+
+// The overlay's GL objects, where GL runs.
+struct DisplayOverlayGl {
+    GLuint program = 0, vao = 0, vbo = 0, texture = 0;
+    int texWidth = 0, texHeight = 0;
+    bool failed = false;
+};
 
 namespace {
 
@@ -43,95 +51,131 @@ GLuint compile(GLenum kind, const char* source) {
     return s;
 }
 
-}  // namespace
-
-// GL objects belong to the window's context and go with it; the overlay
-// lives as long as the app, so it frees nothing itself.
-DisplayOverlay::~DisplayOverlay() = default;
-
-bool DisplayOverlay::init() {
+bool init(DisplayOverlayGl& o) {
     // A context the browser lost and restored took the objects with it: they are made again.
-    if (program_ && glIsProgram(program_)) return true;
-    if (failed_) return false;
-    texWidth_ = texHeight_ = 0;
+    if (o.program && glIsProgram(o.program)) return true;
+    if (o.failed) return false;
+    o.texWidth = o.texHeight = 0;
     GLuint vs = compile(GL_VERTEX_SHADER, VERTEX), fs = compile(GL_FRAGMENT_SHADER, FRAGMENT);
     if (!vs || !fs) {
-        failed_ = true;
+        o.failed = true;
         return false;
     }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glBindAttribLocation(program_, 0, "position");
-    glLinkProgram(program_);
+    o.program = glCreateProgram();
+    glAttachShader(o.program, vs);
+    glAttachShader(o.program, fs);
+    glBindAttribLocation(o.program, 0, "position");
+    glLinkProgram(o.program);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+    glGetProgramiv(o.program, GL_LINK_STATUS, &ok);
     if (!ok) {
         DebugOutput::write("Display overlay program failed to link");
-        glDeleteProgram(program_);
-        program_ = 0;
-        failed_ = true;
+        glDeleteProgram(o.program);
+        o.program = 0;
+        o.failed = true;
         return false;
     }
     const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    glGenVertexArrays(1, &vao_);
-    glBindVertexArray(vao_);
-    glGenBuffers(1, &vbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glGenVertexArrays(1, &o.vao);
+    glBindVertexArray(o.vao);
+    glGenBuffers(1, &o.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, o.vbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     glBindVertexArray(0);
-    glGenTextures(1, &texture_);
-    glBindTexture(GL_TEXTURE_2D, texture_);
+    glGenTextures(1, &o.texture);
+    glBindTexture(GL_TEXTURE_2D, o.texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glUseProgram(program_);
-    glUniform1i(glGetUniformLocation(program_, "frame"), 0);
+    glUseProgram(o.program);
+    glUniform1i(glGetUniformLocation(o.program, "frame"), 0);
     glUseProgram(0);
     return true;
 }
 
-bool DisplayOverlay::upload(const BitmapData& frame) {
-    if (!init() || frame.width() == 0 || frame.height() == 0) return false;
-    glBindTexture(GL_TEXTURE_2D, texture_);
+struct Upload {
+    DisplayOverlayGl* gl;
+    int width, height;
+};
+void uploadGl(const Upload& u, const uint8_t* pixels, size_t) {
+    DisplayOverlayGl& o = *u.gl;
+    if (!init(o)) return;
+    glBindTexture(GL_TEXTURE_2D, o.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    if (frame.width() != texWidth_ || frame.height() != texHeight_) {
-        texWidth_ = frame.width();
-        texHeight_ = frame.height();
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texWidth_, texHeight_, 0, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels());
+    if (u.width != o.texWidth || u.height != o.texHeight) {
+        o.texWidth = u.width;
+        o.texHeight = u.height;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, o.texWidth, o.texHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texWidth_, texHeight_, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, o.texWidth, o.texHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     }
-    return true;
 }
 
-bool DisplayOverlay::holdsPicture() const { return program_ && glIsProgram(program_); }
-
-void DisplayOverlay::draw(int width, int height) {
-    if (!program_ || !texture_ || !glIsProgram(program_)) return;  // none yet, or lost with a context
+struct Draw {
+    DisplayOverlayGl* gl;
+    int width, height;
+};
+void drawGl(const Draw& d) {
+    const DisplayOverlayGl& o = *d.gl;
+    if (!o.program || !o.texture || !glIsProgram(o.program)) return;  // none yet, or lost with a context
     GLboolean blend = glIsEnabled(GL_BLEND);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, d.width, d.height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(program_);
+    glUseProgram(o.program);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_);
+    glBindTexture(GL_TEXTURE_2D, o.texture);
     glBindSampler(0, 0);  // the texture's own nearest filtering, not a GPU context's sampler
-    glBindVertexArray(vao_);
+    glBindVertexArray(o.vao);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindVertexArray(0);
     glUseProgram(0);
     if (!blend) glDisable(GL_BLEND);
     // The GPU contexts' cache of bound state no longer holds.
-    GpuContext::invalidateStateCache();
+    dropGlStateCache();
 }
+
+struct Holds {
+    const DisplayOverlayGl* gl;
+    bool holds = false;
+};
+void holdsGl(Holds& h) { h.holds = h.gl->program && glIsProgram(h.gl->program); }
+
+void forget(DisplayOverlayGl* const& gl) { delete gl; }
+
+}  // namespace
+
+DisplayOverlay::DisplayOverlay() : gl_(new DisplayOverlayGl) {}
+
+// GL objects belong to the window's context and go with it; the overlay
+// lives as long as the app, so it frees nothing of GL itself.
+DisplayOverlay::~DisplayOverlay() { GpuDevice::record<&forget>(gl_); }
+
+bool DisplayOverlay::upload(const BitmapData& frame) {
+    if (frame.width() == 0 || frame.height() == 0) return false;
+    GpuDevice::record<&uploadGl>(Upload{gl_, frame.width(), frame.height()}, frame.pixels(),
+                                 static_cast<size_t>(frame.width()) * frame.height() * 4);
+    uploaded_ = true;
+    return true;
+}
+
+bool DisplayOverlay::holdsPicture() const {
+    // Only a browser takes a context's objects away, and it has no render
+    // thread: with one, a picture uploaded once stays.
+    if (GpuDevice::threaded()) return uploaded_;
+    Holds h{gl_};
+    GpuDevice::call<&holdsGl>(h);
+    return h.holds;
+}
+
+void DisplayOverlay::draw(int width, int height) { GpuDevice::record<&drawGl>(Draw{gl_, width, height}); }
 
 }  // namespace runtime

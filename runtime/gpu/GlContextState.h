@@ -1,6 +1,11 @@
 #pragma once
-// The GL objects behind one GpuContext. Only the GPU module's own sources
-// include this header: above runtime/gpu nothing knows that a context is GL.
+// The GL objects behind one GpuContext, and what the GPU module's own
+// sources share about the GL context. Only runtime/gpu sources include this
+// header: above runtime/gpu nothing knows that a context is GL.
+//
+// Everything here belongs to the thread that owns the GL context (see
+// GpuDevice): the main thread hands it over in recorded calls and never
+// reads it.
 
 #include <array>
 #include <cstdint>
@@ -20,13 +25,17 @@ struct GlContextState {
     uint32_t resolveRb = 0;
     uint32_t vao = 0;
     std::array<uint32_t, 8> samplers{};
-    // Each sampler's settings as last set (wrap, min and mag filter), so
-    // that setting them again costs no call.
-    std::array<std::array<int32_t, 3>, 8> samplerSettings{};
     std::vector<uint8_t> readback;
-
-    // Wanted blending, as GL factors.
-    uint32_t blendSrc = 1, blendDst = 0;
+    int width = 0;
+    int height = 0;
+    int samples = 0;
 };
+
+// Forgets what GL state is bound, so that the next draw binds all it needs
+// (after a call that bound something itself).
+void dropGlStateCache();
+// The counts of GpuContext::counters(), added to where the calls are made.
+void countGlStateCalls(unsigned n);
+void countGlUpload();
 
 }  // namespace runtime

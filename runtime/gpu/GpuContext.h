@@ -112,10 +112,12 @@ public:
         uint64_t stateCalls = 0;
         uint64_t uploads = 0;
     };
-    static Counters& counters();
+    // With a render thread the counts cover the frames it has issued.
+    static Counters counters();
+    static void resetCounters();
 
-    // For the compositor and the frame start: forget what GL state is bound,
-    // so that the next draw of any context binds all it needs.
+    // For the frame start: forget what GL state is bound, so that the next
+    // draw of any context binds all it needs.
     static void invalidateStateCache();
     // True while the window's device context exists (false after shutdown).
     static bool deviceAvailable();
@@ -127,33 +129,33 @@ private:
     void unregisterResource(GpuResource* resource);
     void requireUsable(const char* operation) const;
     void requireBackBuffer(const char* operation) const;
-    void makeCurrent();
-    void applyDrawState();
     void check(const char* operation) const;
-    void releaseBackBuffer();
     // Where this frame draws: decided at its first draw (see drawsToWindow).
     void chooseTarget();
-    static uint32_t makeColorTexture(int width, int height);
-    // A framebuffer with a colour texture or renderbuffer and an optional
-    // depth-stencil renderbuffer; `status` is its completeness.
-    static uint32_t makeFramebuffer(uint32_t texture, uint32_t colorRb, uint32_t depthRb, uint32_t& status);
     // For the layer: did a context draw straight into the window in this frame?
     static bool windowDrawnThisFrame();
     bool presentedToWindowThisFrame() const;
-    uint32_t displayTexture() const;
+    // The GL objects, handed to the calls that use them (see GpuDevice).
+    GlContextState* glState() const { return gl_; }
 
     GpuLayer* layer_;
     int id_;
     bool disposed_ = false;
     bool errorChecking_ = false;
     std::vector<GpuResource*> resources_;
-    std::unique_ptr<GlContextState> gl_;
+    GlContextState* gl_;  // freed by the call that deletes its objects
+
+    // Sampler settings as last set (wrap, min and mag filter), so that
+    // setting them again costs no call.
+    std::array<std::array<int32_t, 3>, 8> samplerSettings_{};
+    uint32_t blendSrc_ = 1, blendDst_ = 0;  // as GL factors
 
     int width_ = 0;
     int height_ = 0;
     int samples_ = 0;
     bool depthAndStencil_ = false;
-    bool presented_ = false;  // the layer's own picture holds a presented frame
+    bool configured_ = false;  // a back buffer exists
+    bool presented_ = false;   // the layer's own picture holds a presented frame
     bool presentsEveryFrame_ = false;
     bool toWindow_ = false;            // this frame draws into the window
     uint64_t targetFrame_ = ~0ull;     // the frame toWindow_ was chosen for
@@ -166,6 +168,8 @@ private:
     TriangleFace culling_ = TriangleFace::NONE;
     std::array<float, VERTEX_REGISTERS * 4> vertexConstants_{};
     std::array<float, FRAGMENT_REGISTERS * 4> fragmentConstants_{};
+    // Both stages' registers side by side, as a draw carries them.
+    std::array<float, (VERTEX_REGISTERS + FRAGMENT_REGISTERS) * 4> drawConstants_{};
 };
 
 }  // namespace runtime

@@ -1,10 +1,10 @@
-// Whether the desktop's window has made its OpenGL ES context current.
-#include <SDL.h>
-
+// Whether the desktop's window has its OpenGL ES context (made current on
+// the main thread, or handed to the render thread).
 #include "runtime/gpu/GpuContext.h"
+#include "runtime/gpu/GpuDevice.h"
 
 namespace runtime {
 
-bool GpuContext::deviceAvailable() { return SDL_GL_GetCurrentContext() != nullptr; }
+bool GpuContext::deviceAvailable() { return GpuDevice::isOpen(); }
 
 }  // namespace runtime

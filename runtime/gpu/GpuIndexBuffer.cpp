@@ -3,24 +3,55 @@
 #include <epoxy/gl.h>
 
 #include "runtime/Error.h"
+#include "runtime/gpu/GlContextState.h"
 #include "runtime/gpu/GpuContext.h"
+#include "runtime/gpu/GpuDevice.h"
 
 namespace runtime {
+namespace {
 
 // Index data goes through GL_COPY_WRITE_BUFFER so that uploading never
 // disturbs the element binding of whatever vertex-array object is bound.
 // The buffer is first bound as an element buffer, on the default
 // vertex-array object: WebGL fixes a buffer's kind at its first binding
 // and refuses indices from one first bound anywhere else.
-GpuIndexBuffer::GpuIndexBuffer(GpuContext& context, int numIndices) : GpuResource(context), numIndices_(numIndices) {
+struct Make {
+    uint32_t* name;
+    GLsizeiptr bytes;
+};
+void make(const Make& m) {
     GLint vertexArray = 0;
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
     glBindVertexArray(0);
-    glGenBuffers(1, &name_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(numIndices) * 2, nullptr, GL_STATIC_DRAW);
+    glGenBuffers(1, m.name);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, *m.name);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, m.bytes, nullptr, GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindVertexArray(static_cast<GLuint>(vertexArray));
+}
+
+struct Upload {
+    uint32_t* name;
+    GLintptr offset;
+};
+void upload(const Upload& u, const uint8_t* data, size_t size) {
+    glBindBuffer(GL_COPY_WRITE_BUFFER, *u.name);
+    countGlUpload();
+    glBufferSubData(GL_COPY_WRITE_BUFFER, u.offset, static_cast<GLsizeiptr>(size), data);
+}
+
+struct Release {
+    uint32_t* name;
+};
+void release(const Release& r) {
+    glDeleteBuffers(1, r.name);
+    delete r.name;
+}
+
+}  // namespace
+
+GpuIndexBuffer::GpuIndexBuffer(GpuContext& context, int numIndices) : GpuResource(context), numIndices_(numIndices) {
+    GpuDevice::record<&make>(Make{name(), static_cast<GLsizeiptr>(numIndices) * 2});
 }
 
 GpuIndexBuffer::~GpuIndexBuffer() { dispose(); }
@@ -31,15 +62,10 @@ void GpuIndexBuffer::uploadFromVector(const uint16_t* data, int startOffset, int
         throw RangeError("Index upload outside the buffer");
     }
     if (count == 0) return;
-    glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
-    ++GpuContext::counters().uploads;
-    glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(startOffset) * 2, static_cast<GLsizeiptr>(count) * 2,
-                    data);
+    GpuDevice::record<&upload>(Upload{name(), static_cast<GLintptr>(startOffset) * 2}, data,
+                               static_cast<size_t>(count) * 2);
 }
 
-void GpuIndexBuffer::releaseGl() {
-    glDeleteBuffers(1, &name_);
-    name_ = 0;
-}
+void GpuIndexBuffer::releaseGl() { GpuDevice::record<&release>(Release{takeName()}); }
 
 }  // namespace runtime

@@ -21,9 +21,8 @@ protected:
 
 private:
     friend class GpuContext;  // binds the device object by name
-    uint32_t glName() const { return name_; }
+    uint32_t* glName() const { return name(); }
     int numIndices_;
-    uint32_t name_ = 0;
 };
 
 }  // namespace runtime

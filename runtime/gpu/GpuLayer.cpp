@@ -8,7 +8,9 @@
 
 #include "runtime/Error.h"
 #include "runtime/NativeApp.h"
+#include "runtime/gpu/GlContextState.h"
 #include "runtime/gpu/GpuContext.h"
+#include "runtime/gpu/GpuDevice.h"
 #include "runtime/gpu/GpuErrorEvent.h"
 #include "runtime/gpu/GpuWindow.h"
 
@@ -66,7 +68,32 @@ struct Compositor {
         return true;
     }
 };
-Compositor gCompositor;
+Compositor gCompositor;  // where GL runs
+
+struct Composite {
+    GlContextState* gl;
+    int width, height;
+    float left, bottom, right, top;
+};
+void compositeGl(const Composite& c) {
+    if (!gCompositor.ready()) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, c.width, c.height);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(gCompositor.program);
+    glUniform4f(gCompositor.rect, c.left, c.bottom, c.right, c.top);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, c.gl->displayTexture);
+    glBindSampler(0, 0);
+    glBindVertexArray(gCompositor.vao);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    dropGlStateCache();
+}
 bool gHooksInstalled = false;
 // Frame starts seen; a request is answered at the first frame start after it.
 uint64_t gFrameStarts = 0;
@@ -168,29 +195,12 @@ void GpuLayer::composite() {
     }
     if (index_ == 0 && !windowDrawn) GpuWindow::clear(w, h);
     if (!visible_ || !context_ || context_->disposed() || !context_->presented_) return;
-    if (!gCompositor.ready() || w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) return;
     const double lw = context_->backBufferWidth();
     const double lh = context_->backBufferHeight();
-    const float left = static_cast<float>(2 * x_ / w - 1);
-    const float right = static_cast<float>(2 * (x_ + lw) / w - 1);
-    const float top = static_cast<float>(1 - 2 * y_ / h);
-    const float bottom = static_cast<float>(1 - 2 * (y_ + lh) / h);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, w, h);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(gCompositor.program);
-    glUniform4f(gCompositor.rect, left, bottom, right, top);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, context_->displayTexture());
-    glBindSampler(0, 0);
-    glBindVertexArray(gCompositor.vao);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindVertexArray(0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    GpuContext::invalidateStateCache();
+    GpuDevice::record<&compositeGl>(Composite{
+        context_->glState(), w, h, static_cast<float>(2 * x_ / w - 1), static_cast<float>(1 - 2 * (y_ + lh) / h),
+        static_cast<float>(2 * (x_ + lw) / w - 1), static_cast<float>(1 - 2 * y_ / h)});
 }
 
 }  // namespace runtime

@@ -6,12 +6,16 @@
 #include <string>
 
 #include "runtime/Error.h"
+#include "runtime/gpu/GlContextState.h"
 #include "runtime/gpu/GpuContext.h"
+#include "runtime/gpu/GpuDevice.h"
 
 namespace runtime {
 namespace {
 
-GLuint compile(GLenum kind, const std::string& source) {
+// Errors come back as text: the build may run on the render thread, and
+// the caller raises them.
+GLuint compile(GLenum kind, const std::string& source, std::string& error) {
     GLuint shader = glCreateShader(kind);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
@@ -22,7 +26,8 @@ GLuint compile(GLenum kind, const std::string& source) {
         char log[2048] = {};
         glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
         glDeleteShader(shader);
-        throw Error(std::string(kind == GL_VERTEX_SHADER ? "Vertex" : "Fragment") + " program did not compile: " + log);
+        error = std::string(kind == GL_VERTEX_SHADER ? "Vertex" : "Fragment") + " program did not compile: " + log;
+        return 0;
     }
     return shader;
 }
@@ -47,26 +52,26 @@ void findArray(GLuint program, const char* name, int& location, int& count) {
     }
 }
 
-}  // namespace
+struct Build {
+    uint32_t* name;
+    const std::string* vertexSource;
+    const std::string* fragmentSource;
+    std::string error;
+    int vcLocation = -1, vcCount = 0, fcLocation = -1, fcCount = 0;
+};
 
-GpuProgram::GpuProgram(GpuContext& context) : GpuResource(context) {}
-
-GpuProgram::~GpuProgram() { dispose(); }
-
-void GpuProgram::upload(const std::string& vertexSource, const std::string& fragmentSource) {
-    requireValid();
-    GLuint vs = compile(GL_VERTEX_SHADER, vertexSource);
-    GLuint fs = 0;
-    try {
-        fs = compile(GL_FRAGMENT_SHADER, fragmentSource);
-    } catch (...) {
+void build(Build& b) {
+    GLuint vs = compile(GL_VERTEX_SHADER, *b.vertexSource, b.error);
+    if (!vs) return;
+    GLuint fs = compile(GL_FRAGMENT_SHADER, *b.fragmentSource, b.error);
+    if (!fs) {
         glDeleteShader(vs);
-        throw;
+        return;
     }
     GLuint program = glCreateProgram();
     glAttachShader(program, vs);
     glAttachShader(program, fs);
-    for (int i = 0; i < MAX_ATTRIBUTES; ++i) {
+    for (int i = 0; i < GpuProgram::MAX_ATTRIBUTES; ++i) {
         glBindAttribLocation(program, static_cast<GLuint>(i), ("va" + std::to_string(i)).c_str());
     }
     glLinkProgram(program);
@@ -78,25 +83,52 @@ void GpuProgram::upload(const std::string& vertexSource, const std::string& frag
         char log[2048] = {};
         glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
         glDeleteProgram(program);
-        throw Error(std::string("Program did not link: ") + log);
+        b.error = std::string("Program did not link: ") + log;
+        return;
     }
-    if (name_) releaseGl();
-    name_ = program;
-    findArray(program, "vc", vcLocation_, vcCount_);
-    findArray(program, "fc", fcLocation_, fcCount_);
+    if (*b.name) glDeleteProgram(*b.name);
+    *b.name = program;
+    findArray(program, "vc", b.vcLocation, b.vcCount);
+    findArray(program, "fc", b.fcLocation, b.fcCount);
     glUseProgram(program);
-    for (int i = 0; i < MAX_TEXTURES; ++i) {
+    for (int i = 0; i < GpuProgram::MAX_TEXTURES; ++i) {
         GLint at = glGetUniformLocation(program, ("fs" + std::to_string(i)).c_str());
         if (at >= 0) glUniform1i(at, i);
     }
     glUseProgram(0);
-    GpuContext::invalidateStateCache();
+    dropGlStateCache();
+}
+
+struct Release {
+    uint32_t* name;
+};
+void release(const Release& r) {
+    if (*r.name) glDeleteProgram(*r.name);
+    delete r.name;
+    dropGlStateCache();
+}
+
+}  // namespace
+
+GpuProgram::GpuProgram(GpuContext& context) : GpuResource(context) {}
+
+GpuProgram::~GpuProgram() { dispose(); }
+
+void GpuProgram::upload(const std::string& vertexSource, const std::string& fragmentSource) {
+    requireValid();
+    Build b{name(), &vertexSource, &fragmentSource, {}};
+    GpuDevice::call<&build>(b);
+    if (!b.error.empty()) throw Error(b.error);
+    linked_ = true;
+    vcLocation_ = b.vcLocation;
+    vcCount_ = b.vcCount;
+    fcLocation_ = b.fcLocation;
+    fcCount_ = b.fcCount;
 }
 
 void GpuProgram::releaseGl() {
-    if (name_) glDeleteProgram(name_);
-    name_ = 0;
-    GpuContext::invalidateStateCache();
+    linked_ = false;
+    GpuDevice::record<&release>(Release{takeName()});
 }
 
 }  // namespace runtime

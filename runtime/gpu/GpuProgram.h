@@ -26,7 +26,7 @@ public:
     // Compiles and links both stages, replacing what was loaded before.
     // Raises runtime::Error with the compiler's log on failure.
     void upload(const std::string& vertexSource, const std::string& fragmentSource);
-    bool linked() const { return name_ != 0; }
+    bool linked() const { return linked_; }
 
     // How many vec4 registers the program reads in each stage.
     int vertexConstantsCount() const { return vcCount_; }
@@ -37,10 +37,10 @@ protected:
 
 private:
     friend class GpuContext;  // binds the device object by name
-    uint32_t glName() const { return name_; }
+    uint32_t* glName() const { return name(); }
     int vertexConstantsLocation() const { return vcLocation_; }
     int fragmentConstantsLocation() const { return fcLocation_; }
-    uint32_t name_ = 0;
+    bool linked_ = false;
     int vcLocation_ = -1;
     int vcCount_ = 0;
     int fcLocation_ = -1;

@@ -5,12 +5,15 @@
 
 namespace runtime {
 
-GpuResource::GpuResource(GpuContext& context) : context_(&context) { context.registerResource(this); }
+GpuResource::GpuResource(GpuContext& context) : context_(&context), name_(new uint32_t(0)) {
+    context.registerResource(this);
+}
 
 GpuResource::~GpuResource() {
     // Derived destructors call dispose(); this only covers a resource whose
     // derived part never finished constructing.
     if (context_) context_->unregisterResource(this);
+    delete name_;  // still here when its GL object was never deleted (no device)
 }
 
 void GpuResource::dispose() {

@@ -5,16 +5,23 @@
 #include <algorithm>
 
 #include "runtime/Error.h"
+#include "runtime/gpu/GlContextState.h"
 #include "runtime/gpu/GpuContext.h"
+#include "runtime/gpu/GpuDevice.h"
 #include "runtime/image/BitmapData.h"
 
 namespace runtime {
 
-GpuTexture::GpuTexture(GpuContext& context, int width, int height, TextureFormat format, bool)
-    : GpuResource(context), width_(width), height_(height), format_(format) {
-    glGenTextures(1, &name_);
-    glBindTexture(GL_TEXTURE_2D, name_);
-    if (format == TextureFormat::BGRA) {
+namespace {
+
+struct Make {
+    uint32_t* name;
+    bool bgra;
+};
+void make(const Make& m) {
+    glGenTextures(1, m.name);
+    glBindTexture(GL_TEXTURE_2D, *m.name);
+    if (m.bgra) {
         // Pixels are stored as uploaded (B, G, R, A bytes in the R, G, B, A
         // channels); the swizzle lets shaders read them as RGBA.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_BLUE);
@@ -23,7 +30,46 @@ GpuTexture::GpuTexture(GpuContext& context, int width, int height, TextureFormat
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);
-    GpuContext::invalidateStateCache();
+    dropGlStateCache();
+}
+
+struct Upload {
+    uint32_t* name;
+    int level, width, height;
+    GLenum compressedFormat;  // 0 for raw pixels
+    int maxLevel;             // the texture's new top level, or -1
+};
+void upload(const Upload& u, const uint8_t* data, size_t size) {
+    glBindTexture(GL_TEXTURE_2D, *u.name);
+    countGlUpload();
+    if (u.compressedFormat) {
+        glCompressedTexImage2D(GL_TEXTURE_2D, 0, u.compressedFormat, u.width, u.height, 0, static_cast<GLsizei>(size),
+                               data);
+    } else {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        // Rows arrive top first; texture coordinate v = 0 is the top row.
+        glTexImage2D(GL_TEXTURE_2D, u.level, GL_RGBA8, u.width, u.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+    }
+    if (u.maxLevel >= 0) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, u.maxLevel);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    dropGlStateCache();
+}
+
+struct Release {
+    uint32_t* name;
+};
+void release(const Release& r) {
+    glDeleteTextures(1, r.name);
+    delete r.name;
+    dropGlStateCache();
+}
+
+}  // namespace
+
+GpuTexture::GpuTexture(GpuContext& context, int width, int height, TextureFormat format, bool)
+    : GpuResource(context), width_(width), height_(height), format_(format) {
+    GpuDevice::record<&make>(Make{name(), format == TextureFormat::BGRA});
 }
 
 GpuTexture::~GpuTexture() { dispose(); }
@@ -42,20 +88,10 @@ size_t GpuTexture::levelByteSize(int mipLevel) const {
 void GpuTexture::uploadLevel(const uint8_t* rows, int mipLevel) {
     const int w = std::max(1, width_ >> mipLevel);
     const int h = std::max(1, height_ >> mipLevel);
-    glBindTexture(GL_TEXTURE_2D, name_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    // Rows arrive top first; texture coordinate v = 0 is the top row.
-    ++GpuContext::counters().uploads;
-    glTexImage2D(GL_TEXTURE_2D, mipLevel, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows);
-    if (mipLevel > maxLevel_) {
-        maxLevel_ = mipLevel;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, maxLevel_);
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
-    GpuContext::invalidateStateCache();
+    int maxLevel = -1;
+    if (mipLevel > maxLevel_) maxLevel = maxLevel_ = mipLevel;
+    GpuDevice::record<&upload>(Upload{name(), mipLevel, w, h, 0, maxLevel}, rows, levelByteSize(mipLevel));
 }
-
 void GpuTexture::uploadFromBitmapData(const BitmapData& bitmap, int mipLevel) {
     requireValid();
     if (format_ != TextureFormat::BGRA) throw Error("Bitmaps upload only to bgra textures");
@@ -91,18 +127,10 @@ void GpuTexture::uploadCompressed(const uint8_t* bytes, size_t size) {
         throw ArgumentError("Compressed texture data has " + std::to_string(size) + " bytes, " +
                             std::to_string(width_) + "x" + std::to_string(height_) + " needs " + std::to_string(need));
     }
-    glBindTexture(GL_TEXTURE_2D, name_);
-    ++GpuContext::counters().uploads;
-    glCompressedTexImage2D(GL_TEXTURE_2D, 0, internal, width_, height_, 0, static_cast<GLsizei>(size), bytes);
     maxLevel_ = 0;
-    glBindTexture(GL_TEXTURE_2D, 0);
-    GpuContext::invalidateStateCache();
+    GpuDevice::record<&upload>(Upload{name(), 0, width_, height_, internal, -1}, bytes, size);
 }
 
-void GpuTexture::releaseGl() {
-    glDeleteTextures(1, &name_);
-    name_ = 0;
-    GpuContext::invalidateStateCache();
-}
+void GpuTexture::releaseGl() { GpuDevice::record<&release>(Release{takeName()}); }
 
 }  // namespace runtime

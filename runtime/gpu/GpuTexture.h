@@ -37,13 +37,12 @@ protected:
 
 private:
     friend class GpuContext;  // binds the device object by name
-    uint32_t glName() const { return name_; }
+    uint32_t* glName() const { return name(); }
     void uploadLevel(const uint8_t* rows, int mipLevel);
     int width_;
     int height_;
     TextureFormat format_;
     int maxLevel_ = -1;
-    uint32_t name_ = 0;
 };
 
 }  // namespace runtime

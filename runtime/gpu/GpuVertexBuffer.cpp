@@ -3,15 +3,46 @@
 #include <epoxy/gl.h>
 
 #include "runtime/Error.h"
+#include "runtime/gpu/GlContextState.h"
 #include "runtime/gpu/GpuContext.h"
+#include "runtime/gpu/GpuDevice.h"
 
 namespace runtime {
+namespace {
+
+struct Make {
+    uint32_t* name;
+    GLsizeiptr bytes;
+};
+void make(const Make& m) {
+    glGenBuffers(1, m.name);
+    glBindBuffer(GL_ARRAY_BUFFER, *m.name);
+    glBufferData(GL_ARRAY_BUFFER, m.bytes, nullptr, GL_STATIC_DRAW);
+}
+
+struct Upload {
+    uint32_t* name;
+    GLintptr offset;
+};
+void upload(const Upload& u, const uint8_t* data, size_t size) {
+    glBindBuffer(GL_ARRAY_BUFFER, *u.name);
+    countGlUpload();
+    glBufferSubData(GL_ARRAY_BUFFER, u.offset, static_cast<GLsizeiptr>(size), data);
+}
+
+struct Release {
+    uint32_t* name;
+};
+void release(const Release& r) {
+    glDeleteBuffers(1, r.name);
+    delete r.name;
+}
+
+}  // namespace
 
 GpuVertexBuffer::GpuVertexBuffer(GpuContext& context, int numVertices, int data32PerVertex)
     : GpuResource(context), numVertices_(numVertices), data32PerVertex_(data32PerVertex) {
-    glGenBuffers(1, &name_);
-    glBindBuffer(GL_ARRAY_BUFFER, name_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(numVertices) * data32PerVertex * 4, nullptr, GL_STATIC_DRAW);
+    GpuDevice::record<&make>(Make{name(), static_cast<GLsizeiptr>(numVertices) * data32PerVertex * 4});
 }
 
 GpuVertexBuffer::~GpuVertexBuffer() { dispose(); }
@@ -22,15 +53,10 @@ void GpuVertexBuffer::uploadFromVector(const float* data, int startVertex, int n
         throw RangeError("Vertex upload outside the buffer");
     }
     if (numVertices == 0) return;
-    glBindBuffer(GL_ARRAY_BUFFER, name_);
-    ++GpuContext::counters().uploads;
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(startVertex) * data32PerVertex_ * 4,
-                    static_cast<GLsizeiptr>(numVertices) * data32PerVertex_ * 4, data);
+    GpuDevice::record<&upload>(Upload{name(), static_cast<GLintptr>(startVertex) * data32PerVertex_ * 4}, data,
+                               static_cast<size_t>(numVertices) * data32PerVertex_ * 4);
 }
 
-void GpuVertexBuffer::releaseGl() {
-    glDeleteBuffers(1, &name_);
-    name_ = 0;
-}
+void GpuVertexBuffer::releaseGl() { GpuDevice::record<&release>(Release{takeName()}); }
 
 }  // namespace runtime

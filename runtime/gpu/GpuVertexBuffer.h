@@ -24,10 +24,9 @@ protected:
 
 private:
     friend class GpuContext;  // binds the device object by name
-    uint32_t glName() const { return name_; }
+    uint32_t* glName() const { return name(); }
     int numVertices_;
     int data32PerVertex_;
-    uint32_t name_ = 0;
 };
 
 }  // namespace runtime

@@ -4,33 +4,66 @@
 
 #include <vector>
 
+#include "runtime/gpu/GlContextState.h"
 #include "runtime/gpu/GpuContext.h"
+#include "runtime/gpu/GpuDevice.h"
 
 namespace runtime {
 namespace {
 
 // The fence of the frame handed over last; the next frame waits for it.
+// Where GL runs.
 GLsync gPreviousFrame = nullptr;
 
-}  // namespace
-
-void GpuWindow::clear(int width, int height) {
+struct Size {
+    int width, height;
+};
+void clearGl(const Size& s) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, s.width, s.height);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    GpuContext::invalidateStateCache();
+    dropGlStateCache();
 }
+
+struct Read {
+    int width, height;
+    std::vector<uint8_t>* rgba;
+};
+void readGl(Read& r) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, r.rgba->data());
+    dropGlStateCache();
+}
+
+void paceGl(const int&) {
+    GLsync current = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (gPreviousFrame) {
+        constexpr GLuint64 kSecond = 1000000000ull;
+        // A lost device signals nothing: give up after a second rather than hang.
+        glClientWaitSync(gPreviousFrame, GL_SYNC_FLUSH_COMMANDS_BIT, kSecond);
+        glDeleteSync(gPreviousFrame);
+    }
+    gPreviousFrame = current;
+}
+
+void forgetGl(const int&) {
+    if (gPreviousFrame) glDeleteSync(gPreviousFrame);
+    gPreviousFrame = nullptr;
+}
+
+}  // namespace
+
+void GpuWindow::clear(int width, int height) { GpuDevice::record<&clearGl>(Size{width, height}); }
 
 BitmapDataPtr GpuWindow::read(int width, int height) {
     if (!GpuContext::deviceAvailable() || width <= 0 || height <= 0) return nullptr;
     std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    GpuContext::invalidateStateCache();
+    Read r{width, height, &rgba};
+    GpuDevice::call<&readGl>(r);
     auto bitmap = std::make_shared<BitmapData>(width, height, false, 0xFF000000u);
     uint32_t* out = bitmap->pixels();
     for (int y = 0; y < height; ++y) {
@@ -45,19 +78,15 @@ BitmapDataPtr GpuWindow::read(int width, int height) {
 
 void GpuWindow::frameSubmitted() {
     if (!GpuContext::deviceAvailable()) return;
-    GLsync current = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    if (gPreviousFrame) {
-        constexpr GLuint64 kSecond = 1000000000ull;
-        // A lost device signals nothing: give up after a second rather than hang.
-        glClientWaitSync(gPreviousFrame, GL_SYNC_FLUSH_COMMANDS_BIT, kSecond);
-        glDeleteSync(gPreviousFrame);
-    }
-    gPreviousFrame = current;
+    GpuDevice::record<&paceGl>(0);
 }
 
 void GpuWindow::forgetFrames() {
-    if (gPreviousFrame && GpuContext::deviceAvailable()) glDeleteSync(gPreviousFrame);
-    gPreviousFrame = nullptr;
+    if (!GpuContext::deviceAvailable()) {
+        gPreviousFrame = nullptr;
+        return;
+    }
+    GpuDevice::record<&forgetGl>(0);
 }
 
 }  // namespace runtime

@@ -120,6 +120,8 @@ void NativeApp::pollWindowEvents() {
 // The browser shows what was drawn when the animation frame returns.
 void NativeApp::presentFrame() {}
 
+void NativeApp::stopRenderThread() {}  // the browser has none
+
 void NativeApp::setWindowSize(int width, int height) {
     // A page cannot size its window; the canvas keeps filling it.
     (void)width;

@@ -131,6 +131,62 @@ TEST(GameBinary, TouchLinesReachTheGameWithTouch) {
     fs::remove_all(dir);
 }
 
+// The render thread issues the frames the main thread would: a level
+// started by a tap and played on, with a context loss in between, gives
+// the same pixels, frame for frame, with and without it.
+TEST(GameBinary, TheRenderThreadDrawsExactlyWhatTheMainThreadDraws) {
+    fs::path dir = fs::temp_directory_path() / ("gulpo-render-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path script = dir / "tap.txt";
+    std::ofstream(script) << "90 touch-begin 130 250 4\n92 touch-end 130 250 4\n"
+                             "200 touch-begin 600 400 4\n230 touch-end 700 300 4\n";
+    const std::vector<int> frames{1, 60, 120, 180, 181, 240};
+    std::vector<std::vector<runtime::BitmapDataPtr>> runs;
+    for (const bool threaded : {true, false}) {
+        fs::remove_all(dir / "store");
+        std::vector<std::string> args{"--headless",
+                                      "--virtual-time",
+                                      "--random-seed",
+                                      "7",
+                                      "--frames",
+                                      "240",
+                                      "--touch",
+                                      "--input",
+                                      script.string(),
+                                      "--store-dir",
+                                      (dir / "store").string(),
+                                      "--lose-context",
+                                      "180"};
+        for (int f : frames) {
+            args.push_back("--screenshot");
+            args.push_back(std::to_string(f) + ":" + (dir / (std::to_string(f) + ".png")).string());
+        }
+        if (!threaded) args.push_back("--no-render-thread");
+        ASSERT_EQ(runGame(args), 0);
+        runs.emplace_back();
+        for (int f : frames) {
+            std::ifstream in(dir / (std::to_string(f) + ".png"), std::ios::binary);
+            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            runs.back().push_back(runtime::ImageDecoder::decode(bytes));
+            ASSERT_TRUE(runs.back().back()) << "frame " << f;
+        }
+    }
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const runtime::BitmapData& a = *runs[0][i];
+        const runtime::BitmapData& b = *runs[1][i];
+        ASSERT_EQ(a.width(), b.width());
+        ASSERT_EQ(a.height(), b.height());
+        size_t differing = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) differing += a.getPixel32(x, y) != b.getPixel32(x, y);
+        }
+        EXPECT_EQ(differing, 0u) << "frame " << frames[i];
+    }
+    // The level is on the screen (not the title's shade) by the last frame.
+    EXPECT_GT(int((runs[0].back()->getPixel32(700, 20) >> 8) & 0xFF), 0xCC * 0.95);
+    fs::remove_all(dir);
+}
+
 // The game binary in a folder of its own, with `library` beside it as its
 // asset library (none when empty).
 fs::path installCopy(const fs::path& dir, const std::vector<uint8_t>& library) {

@@ -109,6 +109,7 @@ PlayHarness::PlayHarness(PlayOptions options) : options_(std::move(options)) {
         launch.virtualTime = true;  // sounds follow the frames too
         launch.windowWidth = options_.width;
         launch.windowHeight = options_.height;
+        launch.renderThread = options_.renderThread;
         runtime::AudioOutput::get().followFrames();
         if (!app.start(launch, "gulpo")) {
             fail("the headless window did not open");

@@ -55,6 +55,9 @@ struct PlayOptions {
     // A touch device: the stage then listens to touches (and only to them),
     // and the harness presses with touches instead of the mouse.
     bool touch = false;
+    // GL calls from the render thread (the desktop's default); false keeps
+    // them on the main thread. Taken when the harness opens the window.
+    bool renderThread = true;
 };
 
 class PlayHarness {

@@ -1,5 +1,6 @@
 // The display list composited over a GPU frame in the headless window,
-// read back from the framebuffer.
+// read back from the framebuffer. The tests draw and read with GL
+// themselves, so GL stays on the main thread (no render thread).
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ using namespace runtime;
 TEST(DisplayOverlay, CompositedOnlyWhileSomethingIsVisible) {
     LaunchOptions options;
     options.headless = true;
+    options.renderThread = false;
     NativeApp& app = NativeApp::get();
     if (!app.hasWindow()) {
         ASSERT_TRUE(app.start(options, "overlay test"));
@@ -71,6 +73,7 @@ TEST(DisplayOverlay, CompositedOnlyWhileSomethingIsVisible) {
 TEST(DisplayOverlay, DrawnOverTheGpuLayersWithPremultipliedBlending) {
     LaunchOptions options;
     options.headless = true;
+    options.renderThread = false;
     NativeApp& app = NativeApp::get();
     if (!app.hasWindow()) {
         ASSERT_TRUE(app.start(options, "overlay test"));
