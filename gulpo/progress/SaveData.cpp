@@ -6,6 +6,7 @@
 #include "qob/Log.h"
 #include "qob/Error.h"
 #include "qob/Json.h"
+#include "runtime/Assert.h"
 
 namespace gulpo {
 namespace {
@@ -145,7 +146,12 @@ qob::Value SaveData::levelsList(const qob::Value& stored) {
     // (written by a build with more of them) are kept.
     qob::Array list = stored.isArray() ? *stored.asArray() : qob::Array();
     if (list.size() < Levels.size()) list.resize(Levels.size());
-    for (size_t i = 0; i < Levels.size(); ++i) list[i] = qob::Value(Levels[i]);
+    // What is written was read back (clamped) or set through setLevelStatus
+    // (checked), so every status is in range.
+    for (size_t i = 0; i < Levels.size(); ++i) {
+        GULPO_ASSERT(Levels[i] >= LOCKED && Levels[i] <= THREE_STAR);
+        list[i] = qob::Value(Levels[i]);
+    }
     return qob::Value::array(std::move(list));
 }
 

@@ -10,6 +10,7 @@
 #include "qob/Time.h"
 #include "qob/easing/EaseAny.h"
 #include "qob/easing/Easers.h"
+#include "runtime/Assert.h"
 
 namespace gulpo {
 
@@ -78,6 +79,7 @@ void LevelButton::revealNext(std::shared_ptr<std::vector<int>> stars, std::funct
         return;
     }
     const int index = stars->front();
+    GULPO_ASSERT(index >= 0 && static_cast<size_t>(index) < Parts.Filled.size());
     stars->erase(stars->begin());
     auto star = Parts.Filled[index];
     if (!star) {

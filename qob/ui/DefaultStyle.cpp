@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "runtime/Assert.h"
+
 namespace qob {
 
 namespace {
@@ -99,6 +101,7 @@ void frameKeys(const DictPtr& d, const StateLook& s) {
 }
 
 void buttonStates(const DictPtr& d, int states, const char* labelKey) {
+    GULPO_ASSERT(states >= 0 && static_cast<size_t>(states) <= std::size(kStates));
     for (int i = 0; i < states; ++i) {
         const StateLook& s = kStates[i];
         frameKeys(d, s);
