@@ -21,6 +21,11 @@ public:
     static std::unique_ptr<uint8_t[]> rawUncleared(const uint8_t* bytes, size_t size, size_t expectedSize);
     // Compresses into a raw DEFLATE stream (the asset builder and tests use it).
     static std::vector<uint8_t> deflateRaw(const uint8_t* bytes, size_t size, int level = 9);
+
+private:
+    // Each backend inflates into storage of exactly `expectedSize` bytes and
+    // raises runtime::Error naming what is wrong with the stream.
+    static void inflateInto(const uint8_t* bytes, size_t size, uint8_t* out, size_t expectedSize);
 };
 
 }  // namespace runtime

@@ -15,18 +15,7 @@ extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int data_len, 
 
 namespace runtime {
 
-namespace {
-
-// As on the desktop: a size no stream of this length can give is refused
-// before its buffer is made.
-void refuseImpossibleSize(size_t size, size_t expectedSize) {
-    if (expectedSize > size * Inflate::MaxRatio + 258) {
-        throw Error("DEFLATE stream of " + std::to_string(size) + " bytes cannot give " + std::to_string(expectedSize) +
-                    " bytes");
-    }
-}
-
-void inflateInto(const uint8_t* bytes, size_t size, uint8_t* out, size_t expectedSize) {
+void Inflate::inflateInto(const uint8_t* bytes, size_t size, uint8_t* out, size_t expectedSize) {
     uint8_t none = 0;  // an empty buffer may have no storage to point at
     std::string error;
     const long produced = RawInflater::inflate(bytes, size, out ? out : &none, expectedSize, error);
@@ -39,23 +28,6 @@ void inflateInto(const uint8_t* bytes, size_t size, uint8_t* out, size_t expecte
         throw Error("DEFLATE stream gave " + std::to_string(produced) + " bytes, expected " +
                     std::to_string(expectedSize));
     }
-}
-
-}  // namespace
-
-std::vector<uint8_t> Inflate::raw(const uint8_t* bytes, size_t size, size_t expectedSize) {
-    refuseImpossibleSize(size, expectedSize);
-    std::vector<uint8_t> out(expectedSize);
-    inflateInto(bytes, size, out.data(), expectedSize);
-    return out;
-}
-
-std::unique_ptr<uint8_t[]> Inflate::rawUncleared(const uint8_t* bytes, size_t size, size_t expectedSize) {
-    refuseImpossibleSize(size, expectedSize);
-    // new[] without braces leaves the bytes as they are.
-    std::unique_ptr<uint8_t[]> out(new uint8_t[expectedSize]);
-    inflateInto(bytes, size, out.get(), expectedSize);
-    return out;
 }
 
 std::vector<uint8_t> Inflate::deflateRaw(const uint8_t* bytes, size_t size, int level) {
