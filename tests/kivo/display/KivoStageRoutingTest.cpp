@@ -26,6 +26,10 @@ struct Scenario {
     std::vector<std::string> expected;  // deliveries per frame
 };
 
+// What CTest shows after the test's name: the scenario, not the bytes of the
+// struct (which hold addresses and so changed the name on every build).
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
 std::string shortType(const std::string& t) { return t.substr(3); }  // "KTEDown" -> "Down"
 
 class Routing : public kivotest::StageFixture, public ::testing::WithParamInterface<Scenario> {
