@@ -1,6 +1,7 @@
 #include "kivo/display/KivoBatch.h"
 
 #include <algorithm>
+#include <string>
 
 #include "kivo/display/KivoStage.h"
 #include "runtime/Assert.h"
@@ -25,24 +26,31 @@ const char* kFragment =
     "#version 300 es\nprecision highp float;\n"
     "uniform sampler2D fs0;\nin vec2 uv;\nin vec4 mult;\nin vec4 add;\nout vec4 color;\n"
     "void main() { vec4 m = texture(fs0, uv) * mult; color = m + add * m.a; }\n";
-// The same, with the texture chosen per vertex from four pages.
+// The same, with the texture chosen per vertex from `pages` pages.
 const char* kPagesVertex =
     "#version 300 es\nprecision highp float;\n"
     "in vec4 va0;\nin vec4 va1;\nin vec4 va2;\nin vec4 va3;\nin vec4 va4;\n"
     "out vec2 uv;\nout vec4 mult;\nout vec4 add;\nflat out int page;\n"
     "void main() { uv = va1.xy; mult = va2; add = va3; page = int(va4.x);\n"
     "  gl_Position = vec4(va0.xy, 0.0, 1.0); }\n";
-const char* kPagesFragment =
-    "#version 300 es\nprecision highp float;\n"
-    "uniform sampler2D fs0;\nuniform sampler2D fs1;\nuniform sampler2D fs2;\nuniform sampler2D fs3;\n"
-    "in vec2 uv;\nin vec4 mult;\nin vec4 add;\nflat in int page;\nout vec4 color;\n"
-    "void main() {\n"
-    "  vec4 t;\n"
-    "  if (page == 0) t = texture(fs0, uv);\n"
-    "  else if (page == 1) t = texture(fs1, uv);\n"
-    "  else if (page == 2) t = texture(fs2, uv);\n"
-    "  else t = texture(fs3, uv);\n"
-    "  vec4 m = t * mult; color = m + add * m.a; }\n";
+std::string pagesFragment(int pages) {
+    std::string samplers;
+    std::string choice;
+    for (int i = 0; i < pages; ++i) {
+        const std::string n = std::to_string(i);
+        samplers += "uniform sampler2D fs" + n + ";\n";
+        if (i + 1 < pages) {
+            choice +=
+                std::string(i == 0 ? "  if" : "  else if") + " (page == " + n + ") t = texture(fs" + n + ", uv);\n";
+        } else {
+            choice += "  else t = texture(fs" + n + ", uv);\n";
+        }
+    }
+    return "#version 300 es\nprecision highp float;\n" + samplers +
+           "in vec2 uv;\nin vec4 mult;\nin vec4 add;\nflat in int page;\nout vec4 color;\n"
+           "void main() {\n  vec4 t;\n" +
+           choice + "  vec4 m = t * mult; color = m + add * m.a; }\n";
+}
 }  // namespace
 
 KivoBatch::KivoBatch(KivoStage& stage) : stage_(stage) {
@@ -59,13 +67,15 @@ KivoBatch& KivoBatch::of(KivoStage& stage) {
 bool KivoBatch::ensureResources() {
     runtime::GpuContext* context = stage_.Context.get();
     if (!context || context->disposed()) return false;
-    if (program_ && program_->valid() && pagesProgram_->valid() && vertexBuffer_->valid() && indexBuffer_->valid()) {
-        return true;
-    }
+    const bool pagesValid = std::all_of(pagesPrograms_.begin(), pagesPrograms_.end(),
+                                        [](const auto& program) { return program && program->valid(); });
+    if (program_ && program_->valid() && pagesValid && vertexBuffer_->valid() && indexBuffer_->valid()) return true;
     program_ = context->createProgram();
     program_->upload(kVertex, kFragment);
-    pagesProgram_ = context->createProgram();
-    pagesProgram_->upload(kPagesVertex, kPagesFragment);
+    for (size_t i = 0; i < pagesPrograms_.size(); ++i) {
+        pagesPrograms_[i] = context->createProgram();
+        pagesPrograms_[i]->upload(kPagesVertex, pagesFragment(static_cast<int>(i) + 2));
+    }
     vertexBuffer_ = context->createVertexBuffer(MAX_QUADS * 4, FLOATS_PER_VERTEX);
     indexBuffer_ = context->createIndexBuffer(MAX_QUADS * 6);
     std::vector<uint16_t> indices(static_cast<size_t>(MAX_QUADS) * 6);
@@ -142,7 +152,7 @@ void KivoBatch::flush() {
         context.setSamplerStateAt(i, runtime::TextureWrap::CLAMP, state_.filter, runtime::MipFilter::MIPNONE);
         context.setTextureAt(i, pages_[static_cast<size_t>(i)]);
     }
-    context.setProgram(pages > 1 ? pagesProgram_.get() : program_.get());
+    context.setProgram(pages > 1 ? pagesPrograms_[static_cast<size_t>(pages - 2)].get() : program_.get());
     runtime::GpuVertexBuffer* vb = vertexBuffer_.get();
     context.setVertexBufferAt(0, vb, 0, 2);
     context.setVertexBufferAt(1, vb, 2, 2);
@@ -173,7 +183,7 @@ void KivoBatch::dispose() {
     pageCount_ = 0;
     white_.reset();
     program_.reset();
-    pagesProgram_.reset();
+    for (auto& program : pagesPrograms_) program.reset();
     vertexBuffer_.reset();
     indexBuffer_.reset();
 }

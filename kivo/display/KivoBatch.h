@@ -89,8 +89,11 @@ private:
     State state_;
     std::array<runtime::GpuTexture*, PAGE_SLOTS> pages_{};
     int pageCount_ = 0;
-    std::shared_ptr<runtime::GpuProgram> program_;       // one page
-    std::shared_ptr<runtime::GpuProgram> pagesProgram_;  // several pages, chosen per vertex
+    std::shared_ptr<runtime::GpuProgram> program_;  // one page
+    // pagesPrograms_[n - 2] samples n pages, chosen per vertex. A run gets
+    // the one for its own count: a software rasteriser runs every branch of
+    // the choice for every fragment, so each page more costs a sample more.
+    std::array<std::shared_ptr<runtime::GpuProgram>, PAGE_SLOTS - 1> pagesPrograms_;
     std::shared_ptr<runtime::GpuVertexBuffer> vertexBuffer_;
     std::shared_ptr<runtime::GpuIndexBuffer> indexBuffer_;
     std::shared_ptr<runtime::GpuTexture> white_;
