@@ -133,7 +133,7 @@ TEST_F(GameplayTest, StarsFromTheCoinsLeft) {
 
 TEST_F(GameplayTest, ADropBetweenWishesIsAWrongItem) {
     h->startLevel(1);
-    ASSERT_TRUE(h->feedWish());
+    ASSERT_TRUE(h->feedWish()) << h->failure;
     // The next wish comes one second after the meal; until then nothing is wanted.
     EXPECT_FALSE(game->TheShark->HungryFor);
     auto munchie = game->spawnMunchie();

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 class GulpoConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gputest::startHeadless(1024, 768);
+        gputest::startHeadlessSized(1024, 768);
         dir = fs::temp_directory_path() / ("gulpo-console-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "store");

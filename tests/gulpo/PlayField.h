@@ -18,6 +18,7 @@
 
 #include "gulpo/play/Gameplay.h"
 #include "gulpo/GulpoGame.h"
+#include "gulpo/assets/Sounds.h"
 #include "gulpo/progress/Levels.h"
 #include "gulpo/progress/SaveData.h"
 #include "kivo/KivoUtils.h"
@@ -37,7 +38,7 @@ public:
     static constexpr int FrameMs = 16;
 
     explicit PlayField(const std::filesystem::path& storeDir, int width = 1024, int height = 768) {
-        gputest::startHeadless(width, height);
+        gputest::startHeadlessSized(width, height);
         auto& app = runtime::NativeApp::get();
         app.setTimeSource([this] { return now; });
         qob::Time::init();
@@ -66,6 +67,8 @@ public:
         game.reset();
         stage.reset();
         gulpo::SaveData::StoreFolder.clear();
+        // The sounds a test set (muted, a phrase replaced) end with it.
+        gulpo::Sounds::reset();
         runtime::NativeApp::get().setTimeSource(nullptr);
     }
 

@@ -27,6 +27,14 @@ inline void startHeadless(int width = 64, int height = 64) {
     ASSERT_TRUE(app.start(options, "test"));
 }
 
+// The same at exactly this size: a test program run as one process keeps
+// the window an earlier test made, perhaps at another size.
+inline void startHeadlessSized(int width, int height) {
+    startHeadless(width, height);
+    runtime::NativeApp& app = runtime::NativeApp::get();
+    if (app.stageWidth() != width || app.stageHeight() != height) app.setWindowSize(width, height);
+}
+
 // A fresh context of layer `index`, reported on a later frame.
 inline std::shared_ptr<runtime::GpuContext> freshContext(int index = 0, int width = 64, int height = 64) {
     startHeadless();
