@@ -2,27 +2,11 @@
 
 #include <algorithm>
 
+#include "runtime/Utf8.h"
+
 namespace qob {
 
 namespace {
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // The code point at text[i], advancing i; U+FFFD for a malformed sequence
 // (which then consumes one byte only, so the next one gets its own chance).
@@ -83,7 +67,7 @@ std::string SafeText::make(std::string_view text, size_t maxChars) {
         } else if (c >= 0x80 && c < 0xA0) {
             c = 0xFFFD;  // C1 controls have no picture of their own
         }
-        appendUtf8(out, c);
+        runtime::appendUtf8(out, c);
         ++chars;
     }
     return out;

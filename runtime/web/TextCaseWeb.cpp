@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include "runtime/TextCase.h"
+#include "runtime/Utf8.h"
 
 namespace runtime {
 namespace {
@@ -30,24 +31,6 @@ int decode(const unsigned char* p, const unsigned char* end, uint32_t& c) {
     return length;
 }
 
-void encode(uint32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 std::string TextCase::toLower(std::string_view text) {
@@ -65,7 +48,7 @@ std::string TextCase::toLower(std::string_view text) {
         if (c < 0x80) {
             out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
         } else {
-            encode(static_cast<uint32_t>(gulpoLowerCodePoint(static_cast<int>(c))), out);
+            appendUtf8(out, static_cast<char32_t>(gulpoLowerCodePoint(static_cast<int>(c))));
         }
         p += length;
     }

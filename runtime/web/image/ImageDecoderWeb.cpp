@@ -46,15 +46,6 @@ BitmapDataPtr decodeWithStb(const char* format, const uint8_t* bytes, size_t siz
 
 }  // namespace
 
-bool ImageDecoder::isPNG(const uint8_t* bytes, size_t size) {
-    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return size >= 8 && std::memcmp(bytes, signature, 8) == 0;
-}
-
-bool ImageDecoder::isJPEG(const uint8_t* bytes, size_t size) {
-    return size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
-}
-
 BitmapDataPtr ImageDecoder::decode(const uint8_t* bytes, size_t size) {
     if (isPNG(bytes, size)) return decodeWithStb("PNG", bytes, size, true);
     if (isJPEG(bytes, size)) return decodeWithStb("JPEG", bytes, size, false);
