@@ -13,6 +13,24 @@
 
 namespace kivo {
 
+namespace {
+// Narrows a quad's corners and texture coordinates to a part of it, given as
+// fractions; the same map from one to the other holds inside it.
+void trimToVisible(const VisibleArea& part, float corners[4], float uv[4]) {
+    const float at[4] = {part.left, part.top, part.right, part.bottom};
+    const float x[2] = {corners[0], corners[2]}, y[2] = {corners[1], corners[3]};
+    const float u[2] = {uv[0], uv[2]}, v[2] = {uv[1], uv[3]};
+    for (int i = 0; i < 4; ++i) {
+        if (at[i] == (i < 2 ? 0.0f : 1.0f)) continue;  // that edge stays exactly where it was
+        const bool horizontal = i % 2 == 0;
+        const float* c = horizontal ? x : y;
+        const float* t = horizontal ? u : v;
+        corners[i] = c[0] + at[i] * (c[1] - c[0]);
+        uv[i] = t[0] + at[i] * (t[1] - t[0]);
+    }
+}
+}  // namespace
+
 KivoImage::KivoImage(KivoTexturePtr texture, bool smoothing) : Texture(std::move(texture)), Smoothing(smoothing) {
     Use9Slice = Texture && Texture->SliceRect.has_value();
 }
@@ -106,9 +124,14 @@ void KivoImage::render(const Affine2D& modelView, double orientation) {
             return;
         }
         const KivoTexture& t = *Texture;
-        const float corners[4] = {float(t.OffsetX), float(t.OffsetY), float(t.OffsetX + double(t.Width)),
-                                  float(t.OffsetY + double(t.Height))};
-        const float uv[4] = {float(t.MinU), float(t.MinV), float(t.MaxU), float(t.MaxV)};
+        float corners[4] = {float(t.OffsetX), float(t.OffsetY), float(t.OffsetX + double(t.Width)),
+                            float(t.OffsetY + double(t.Height))};
+        float uv[4] = {float(t.MinU), float(t.MinV), float(t.MaxU), float(t.MaxV)};
+        if (state.destination == runtime::BlendFactor::ONE_MINUS_SOURCE_ALPHA && !t.Visible.whole()) {
+            // Over what is drawn, clear margins change nothing: leave them out.
+            if (t.Visible.empty()) return;
+            trimToVisible(t.Visible, corners, uv);
+        }
         batch.addQuad(state, modelView, corners, uv, colours, colours + 4);
         return;
     }

@@ -15,6 +15,7 @@
 
 #include "kivo/Rectangle.h"
 #include "kivo/texture/TextureSource.h"
+#include "kivo/texture/VisibleArea.h"
 
 namespace runtime {
 class DisplayObject;
@@ -43,6 +44,9 @@ public:
     double MinU = 0, MinV = 0, MaxU = 1, MaxV = 1;
     std::optional<Rectangle> SliceRect;
     std::array<KivoTexture*, 9> SliceTextures{};
+    // What of the rectangle can show anything, learnt when the page's pixels
+    // are uploaded; the whole rectangle until then.
+    VisibleArea Visible;
 
     static KivoTexturePtr fromAnything(const TextureSource& source, const Rectangle& bounds, bool transparent = true,
                                        double pixelDensity = 1, int32_t offsetX = 0, int32_t offsetY = 0,

@@ -225,12 +225,26 @@ void KivoTexturePage::uploadBitmap(KivoTextureBinding& binding, runtime::GpuCont
     }
 }
 
+void KivoTexturePage::findVisibleAreas(const uint32_t* pixels, uint32_t width, uint32_t height) {
+    if (!SourceTransparent) return;  // drawn without blending: every texel is written
+    for (const auto& [name, t] : Textures) {
+        t->Visible = VisibleArea::of(pixels, static_cast<int>(width), static_cast<int>(height), t->PixelX, t->PixelY,
+                                     t->PixelWidth, t->PixelHeight);
+    }
+}
+
 void KivoTexturePage::loadPixels(KivoStage& stage, const KivoTextureBindingPtr& binding, Done onBound) {
     if (const auto* loader = TextureSource.get<TextureLoaderPtr>()) {
-        (*loader)->bind(*stage.Context, [&](std::shared_ptr<runtime::GpuTexture> texture) {
-            binding->MyTexture = std::move(texture);
-            if (onBound) onBound(binding->MyTexture != nullptr);
-        });
+        const auto seen = [this](const uint8_t* bgra, uint32_t width, uint32_t height) {
+            findVisibleAreas(reinterpret_cast<const uint32_t*>(bgra), width, height);
+        };
+        (*loader)->bind(
+            *stage.Context,
+            [&](std::shared_ptr<runtime::GpuTexture> texture) {
+                binding->MyTexture = std::move(texture);
+                if (onBound) onBound(binding->MyTexture != nullptr);
+            },
+            seen);
         return;
     }
     std::weak_ptr<KivoTexturePage> weakPage = weak_from_this();
@@ -252,6 +266,8 @@ void KivoTexturePage::loadPixels(KivoStage& stage, const KivoTextureBindingPtr& 
                 if (onBound) onBound(false);
                 return;
             }
+            page->findVisibleAreas(bitmap->pixels(), static_cast<uint32_t>(bitmap->width()),
+                                   static_cast<uint32_t>(bitmap->height()));
             page->uploadBitmap(*binding, *context, *bitmap);
             page->releaseIfMade(bitmap);
             if (onBound) onBound(binding->MyTexture != nullptr);
@@ -289,6 +305,8 @@ void KivoTexturePage::refreshPixels(Done onUpdated) {
                 if (onUpdated) onUpdated(false);
                 return;
             }
+            page->findVisibleAreas(bitmap->pixels(), static_cast<uint32_t>(bitmap->width()),
+                                   static_cast<uint32_t>(bitmap->height()));
             for (size_t i = 0; i < page->Bindings.size(); ++i) {
                 KivoStage* stage = KivoStage::Stages[i];
                 if (page->Bindings[i] && stage && stage->Context && !stage->Context->disposed()) {

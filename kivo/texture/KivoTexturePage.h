@@ -107,6 +107,8 @@ private:
     // Rasterises the source once and uploads it into every binding's texture.
     void refreshPixels(Done onUpdated);
     void uploadBitmap(KivoTextureBinding& binding, runtime::GpuContext& context, runtime::BitmapData& bitmap);
+    // Learns each texture's visible area from the page's 32-bit pixels.
+    void findVisibleAreas(const uint32_t* pixels, uint32_t width, uint32_t height);
     void releaseIfMade(const runtime::BitmapDataPtr& bitmap) const;
 
     std::map<std::string, KivoTexture*> Textures;

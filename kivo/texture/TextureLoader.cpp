@@ -44,7 +44,7 @@ std::unique_ptr<uint8_t[]> TextureLoader::takePrepared() {
     return prepared->take();
 }
 
-void TextureLoader::bind(runtime::GpuContext& context, const Complete& onComplete) {
+void TextureLoader::bind(runtime::GpuContext& context, const Complete& onComplete, const PixelsSeen& onPixels) {
     std::shared_ptr<runtime::GpuTexture> texture;
     try {
         const auto format = runtime::textureFormatFromName(TextureFormat);
@@ -59,6 +59,7 @@ void TextureLoader::bind(runtime::GpuContext& context, const Complete& onComplet
             const size_t size = size_t(Width) * Height * 4;
             const std::unique_ptr<uint8_t[]> pixels =
                 bytes ? runtime::Inflate::rawUncleared(bytes->data(), bytes->size(), size) : takePrepared();
+            if (onPixels) onPixels(pixels.get(), Width, Height);
             texture->uploadFromBytes(pixels.get(), size);
         } else {
             texture->uploadCompressed(bytes->data(), bytes->size());

@@ -22,6 +22,8 @@ namespace kivo {
 class TextureLoader : public std::enable_shared_from_this<TextureLoader> {
 public:
     using Complete = std::function<void(std::shared_ptr<runtime::GpuTexture>)>;
+    // Shown "bgra" pixels (width x height, rows from the top) before they go up.
+    using PixelsSeen = std::function<void(const uint8_t* bgra, uint32_t width, uint32_t height)>;
 
     TextureLoader(uint32_t width, uint32_t height, std::string format)
         : Width(width), Height(height), TextureFormat(std::move(format)) {}
@@ -33,7 +35,7 @@ public:
 
     // Reads, inflates and uploads before returning; onComplete gets the
     // texture, or none after "Error loading texture image: " is logged.
-    void bind(runtime::GpuContext& context, const Complete& onComplete);
+    void bind(runtime::GpuContext& context, const Complete& onComplete, const PixelsSeen& onPixels = nullptr);
     // Reads "bgra" pixels now and inflates them on the worker pool, so that
     // the next bind only waits for them and uploads: pages bound together
     // inflate side by side. Errors are still reported by that bind.

@@ -178,6 +178,45 @@ TEST_P(KivoImagePaths, TexturesAddedAfterBindingDrawOnlyAfterTheRebuild) {
     EXPECT_EQ(pixel(4, 4), 0xFFFF0000u);
 }
 
+// An image's clear margins are left out of its quad, and the picture stays
+// the same to the pixel: smoothed, turned, scaled, translucent, and beside
+// a lit neighbour on its page, whose side of the quad must stay whole.
+TEST_F(KivoImageTest, ClearMarginsAreLeftOutAndThePictureStaysTheSame) {
+    auto picture = std::make_shared<runtime::BitmapData>(32, 24, true, 0);
+    picture->fillRect(5, 6, 5, 4, 0xC0806040);
+    picture->setPixel32(11, 4, 0x40FFFFFF);
+    picture->fillRect(16, 8, 16, 4, 0xFF00FF00);  // the neighbour
+    auto page = std::make_shared<KivoTexturePage>(picture, Rectangle{0, 0, 32, 24}, true, 1);
+    auto texture = page->add("sprite", 0, 0, 16, 16);
+    auto image = std::make_shared<KivoImage>(texture, true);
+    image->setX(30.3);
+    image->setY(2.7);
+    image->setScaleX(2.6);
+    image->setScaleY(2.3);
+    image->setRotation(17);
+    image->alpha = 0.7;
+    stage->addChild(image);
+    settle();
+    frame();
+    EXPECT_FLOAT_EQ(texture->Visible.left, 4 / 16.f);
+    EXPECT_FLOAT_EQ(texture->Visible.top, 3 / 16.f);
+    EXPECT_FLOAT_EQ(texture->Visible.right, 1);
+    EXPECT_FLOAT_EQ(texture->Visible.bottom, 13 / 16.f);
+    const auto trimmed = stage->screenCapture();
+    texture->Visible = VisibleArea{};
+    frame();
+    const auto whole = stage->screenCapture();
+    int differing = 0, painted = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            differing += trimmed->getPixel32(x, y) != whole->getPixel32(x, y);
+            painted += whole->getPixel32(x, y) != BG;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(painted, 100);
+}
+
 TEST_F(KivoImageTest, LoadingPagesDrawWhenTheirPixelsArrive) {
     auto picture = halfRed();
     auto png = std::make_shared<std::vector<uint8_t>>(runtime::PngWriter::encode(*picture));
