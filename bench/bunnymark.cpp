@@ -14,6 +14,9 @@
 //                                          the path of placed layers)
 //   bunnymark --headless --no-render-thread (the engine's GL calls on the
 //                                          main thread)
+//   bunnymark --headless --whole-quads    (the engine draws each sprite's
+//                                          whole quad, clear margins and all,
+//                                          as SDL_Renderer does)
 //   bunnymark --headless --engine-only    (no SDL_Renderer runs: for profiling
 //                                          the engine alone, say under perf;
 //                                          also prints how many sprites were
@@ -23,6 +26,9 @@
 // driver family as the engine's OpenGL ES 3) and samples linearly, as the
 // engine's images do; a second SDL run with nearest sampling is reported
 // beside it, since sampling alone moves the count by about a quarter.
+// The picture is the same for both; the engine leaves the sprite's clear
+// margins out of its quad (they change no pixel), SDL_Renderer draws the
+// whole quad; --whole-quads makes the engine draw it whole too.
 // Frame time is wall time from one frame's start to the next. SDL's frames
 // and the engine's without a render thread (--no-render-thread) finish
 // their GPU work (glFinish) so a queued frame is not counted as done; with
@@ -295,6 +301,7 @@ public:
         }
         Verbose = std::find(args.begin(), args.end(), "--verbose") != args.end();
         framebuffer_ = std::find(args.begin(), args.end(), "--framebuffer") != args.end();
+        wholeQuads_ = std::find(args.begin(), args.end(), "--whole-quads") != args.end();
         engineOnly_ = std::find(args.begin(), args.end(), "--engine-only") != args.end();
         schedule_ = std::make_unique<Schedule>(maxSprites_);
         runtime::NativeApp& app = runtime::NativeApp::get();
@@ -325,6 +332,7 @@ public:
     void frameLoop() override {
         if (!stage_ || !stage_->Context || done_) return;
         const double start = nowMs(), cpu = benchsupport::threadCpuNs(), process = processCpuNs();
+        if (wholeQuads_) texture_->Visible = kivo::VisibleArea{};  // as learnt when the page's pixels arrive
         swarm_->step();
         const auto& motions = swarm_->motions();
         for (size_t i = 0; i < sprites_.size(); ++i) {
@@ -375,7 +383,7 @@ private:
         done_ = true;
         const bool threaded = runtime::NativeApp::get().options().renderThread;
         report(std::string(framebuffer_ ? "engine (through a framebuffer)" : "engine") +
-                   (threaded ? ", render thread" : ", GL on the main thread"),
+                   (threaded ? ", render thread" : ", GL on the main thread") + (wholeQuads_ ? ", whole quads" : ""),
                schedule_->figures());
         if (engineOnly_) std::printf("engine: %llu sprites drawn in all\n", spritesDrawn_);
         if (!engineOnly_) {
@@ -431,6 +439,7 @@ private:
     double lastStart_ = 0, lastCpu_ = 0, lastProcess_ = 0;
     bool done_ = false;
     bool framebuffer_ = false;
+    bool wholeQuads_ = false;
     bool engineOnly_ = false;
     unsigned long long spritesDrawn_ = 0;
     int warmedUp_ = 0;
