@@ -17,39 +17,44 @@ bool KivoBatch::Enabled = true;
 int KivoBatch::MaxPages = KivoBatch::PAGE_SLOTS;
 
 namespace {
-const char* kVertex =
-    "#version 300 es\nprecision highp float;\n"
-    "in vec4 va0;\nin vec4 va1;\nin vec4 va2;\nin vec4 va3;\n"
-    "out vec2 uv;\nout vec4 mult;\nout vec4 add;\n"
-    "void main() { uv = va1.xy; mult = va2; add = va3; gl_Position = vec4(va0.xy, 0.0, 1.0); }\n";
-const char* kFragment =
-    "#version 300 es\nprecision highp float;\n"
-    "uniform sampler2D fs0;\nin vec2 uv;\nin vec4 mult;\nin vec4 add;\nout vec4 color;\n"
-    "void main() { vec4 m = texture(fs0, uv) * mult; color = m + add * m.a; }\n";
-// The same, with the texture chosen per vertex from `pages` pages.
-const char* kPagesVertex =
-    "#version 300 es\nprecision highp float;\n"
-    "in vec4 va0;\nin vec4 va1;\nin vec4 va2;\nin vec4 va3;\nin vec4 va4;\n"
-    "out vec2 uv;\nout vec4 mult;\nout vec4 add;\nflat out int page;\n"
-    "void main() { uv = va1.xy; mult = va2; add = va3; page = int(va4.x);\n"
-    "  gl_Position = vec4(va0.xy, 0.0, 1.0); }\n";
-std::string pagesFragment(int pages) {
-    std::string samplers;
-    std::string choice;
-    for (int i = 0; i < pages; ++i) {
+// The batch programs, for 1 to PAGE_SLOTS pages and with or without an add
+// colour. A run whose quads add nothing leaves the add colour out: on a
+// software rasteriser every varying and every operation costs per fragment.
+// The samplers are highp: a lowp sampler makes the driver sample at half
+// precision and convert, which also keeps it off its fast path for plain
+// textured rectangles. The colours are the same at every corner of a quad,
+// so sampling them at the centroid changes nothing; it keeps the linker
+// from packing them into the texture coordinates' slot, which that fast
+// path does not expect.
+std::string vertexSource(int pages, bool add) {
+    std::string source =
+        "#version 300 es\nprecision highp float;\n"
+        "in vec4 va0;\nin vec4 va1;\nin vec4 va2;\n"
+        "out vec2 uv;\ncentroid out vec4 mult;\n";
+    if (add) source += "in vec4 va3;\ncentroid out vec4 add;\n";
+    if (pages > 1) source += "in vec4 va4;\nflat out int page;\n";
+    source += "void main() {\n  uv = va1.xy; mult = va2; gl_Position = vec4(va0.xy, 0.0, 1.0);\n";
+    if (add) source += "  add = va3;\n";
+    if (pages > 1) source += "  page = int(va4.x);\n";
+    return source + "}\n";
+}
+
+std::string fragmentSource(int pages, bool add) {
+    std::string source = "#version 300 es\nprecision highp float;\n";
+    for (int i = 0; i < pages; ++i) source += "uniform highp sampler2D fs" + std::to_string(i) + ";\n";
+    source += "in vec2 uv;\ncentroid in vec4 mult;\nout vec4 color;\n";
+    if (add) source += "centroid in vec4 add;\n";
+    if (pages > 1) source += "flat in int page;\n";
+    source += "void main() {\n  vec4 t;\n";
+    if (pages == 1) source += "  t = texture(fs0, uv);\n";
+    for (int i = 0; i < pages && pages > 1; ++i) {
         const std::string n = std::to_string(i);
-        samplers += "uniform sampler2D fs" + n + ";\n";
-        if (i + 1 < pages) {
-            choice +=
-                std::string(i == 0 ? "  if" : "  else if") + " (page == " + n + ") t = texture(fs" + n + ", uv);\n";
-        } else {
-            choice += "  else t = texture(fs" + n + ", uv);\n";
-        }
+        source += std::string(i == 0 ? "  if" : (i + 1 < pages ? "  else if" : "  else"));
+        if (i + 1 < pages) source += " (page == " + n + ")";
+        source += " t = texture(fs" + n + ", uv);\n";
     }
-    return "#version 300 es\nprecision highp float;\n" + samplers +
-           "in vec2 uv;\nin vec4 mult;\nin vec4 add;\nflat in int page;\nout vec4 color;\n"
-           "void main() {\n  vec4 t;\n" +
-           choice + "  vec4 m = t * mult; color = m + add * m.a; }\n";
+    source += add ? "  vec4 m = t * mult;\n  color = m + add * m.a;\n" : "  color = t * mult;\n";
+    return source + "}\n";
 }
 }  // namespace
 
@@ -67,14 +72,17 @@ KivoBatch& KivoBatch::of(KivoStage& stage) {
 bool KivoBatch::ensureResources() {
     runtime::GpuContext* context = stage_.Context.get();
     if (!context || context->disposed()) return false;
-    const bool pagesValid = std::all_of(pagesPrograms_.begin(), pagesPrograms_.end(),
-                                        [](const auto& program) { return program && program->valid(); });
-    if (program_ && program_->valid() && pagesValid && vertexBuffer_->valid() && indexBuffer_->valid()) return true;
-    program_ = context->createProgram();
-    program_->upload(kVertex, kFragment);
-    for (size_t i = 0; i < pagesPrograms_.size(); ++i) {
-        pagesPrograms_[i] = context->createProgram();
-        pagesPrograms_[i]->upload(kPagesVertex, pagesFragment(static_cast<int>(i) + 2));
+    const auto valid = [](const auto& program) { return program && program->valid(); };
+    const bool programsValid = std::all_of(programs_.begin(), programs_.end(), [&](const auto& withOrWithoutAdd) {
+        return std::all_of(withOrWithoutAdd.begin(), withOrWithoutAdd.end(), valid);
+    });
+    if (programsValid && vertexBuffer_ && vertexBuffer_->valid() && indexBuffer_->valid()) return true;
+    for (size_t add = 0; add < programs_.size(); ++add) {
+        for (size_t i = 0; i < programs_[add].size(); ++i) {
+            const int pages = static_cast<int>(i) + 1;
+            programs_[add][i] = context->createProgram();
+            programs_[add][i]->upload(vertexSource(pages, add != 0), fragmentSource(pages, add != 0));
+        }
     }
     vertexBuffer_ = context->createVertexBuffer(MAX_QUADS * 4, FLOATS_PER_VERTEX);
     indexBuffer_ = context->createIndexBuffer(MAX_QUADS * 6);
@@ -110,6 +118,7 @@ void KivoBatch::addQuad(const State& state, const Affine2D& matrix, const float 
     GULPO_ASSERT(queued_ < MAX_QUADS);
     GULPO_ASSERT(vertices_.size() >= static_cast<size_t>(queued_ + 1) * 4 * FLOATS_PER_VERTEX);
     state_ = state;
+    runAdds_ = runAdds_ || add[0] != 0 || add[1] != 0 || add[2] != 0 || add[3] != 0;
     float* out = vertices_.data() + static_cast<size_t>(queued_) * 4 * FLOATS_PER_VERTEX;
     // Corners in drawing order: top-left, top-right, bottom-right, bottom-left.
     const float xs[4] = {corners[0], corners[2], corners[2], corners[0]};
@@ -135,8 +144,10 @@ void KivoBatch::flush() {
     if (queued_ == 0) return;
     const int count = queued_;
     const int pages = pageCount_;
+    const bool adds = runAdds_;
     queued_ = 0;
     pageCount_ = 0;
+    runAdds_ = false;
     if (!ensureResources()) return;
     for (int i = 0; i < pages; ++i) {
         runtime::GpuTexture* page = pages_[static_cast<size_t>(i)];
@@ -152,17 +163,21 @@ void KivoBatch::flush() {
         context.setSamplerStateAt(i, runtime::TextureWrap::CLAMP, state_.filter, runtime::MipFilter::MIPNONE);
         context.setTextureAt(i, pages_[static_cast<size_t>(i)]);
     }
-    context.setProgram(pages > 1 ? pagesPrograms_[static_cast<size_t>(pages - 2)].get() : program_.get());
+    context.setProgram(programs_[adds ? 1 : 0][static_cast<size_t>(pages - 1)].get());
     runtime::GpuVertexBuffer* vb = vertexBuffer_.get();
     context.setVertexBufferAt(0, vb, 0, 2);
     context.setVertexBufferAt(1, vb, 2, 2);
     context.setVertexBufferAt(2, vb, 4, 4);
-    context.setVertexBufferAt(3, vb, 8, 4);
+    if (adds) context.setVertexBufferAt(3, vb, 8, 4);
     if (pages > 1) context.setVertexBufferAt(4, vb, 12, 1);
-    context.drawTriangles(*indexBuffer_, ring_ * 6, count * 2);
+    // In draws of at most DRAW_QUADS quads a software rasteriser sees the
+    // quads whole: it cuts longer ones where a quad's two triangles may part.
+    for (int first = 0; first < count; first += DRAW_QUADS) {
+        context.drawTriangles(*indexBuffer_, (ring_ + first) * 6, std::min(DRAW_QUADS, count - first) * 2);
+    }
     // Other programs read at most two attributes and one texture.
     context.setVertexBufferAt(2, nullptr);
-    context.setVertexBufferAt(3, nullptr);
+    if (adds) context.setVertexBufferAt(3, nullptr);
     if (pages > 1) context.setVertexBufferAt(4, nullptr);
     for (int i = 1; i < pages; ++i) context.setTextureAt(i, nullptr);
     ring_ += count;
@@ -182,8 +197,10 @@ void KivoBatch::dispose() {
     queued_ = 0;
     pageCount_ = 0;
     white_.reset();
-    program_.reset();
-    for (auto& program : pagesPrograms_) program.reset();
+    runAdds_ = false;
+    for (auto& withOrWithoutAdd : programs_) {
+        for (auto& program : withOrWithoutAdd) program.reset();
+    }
     vertexBuffer_.reset();
     indexBuffer_.reset();
 }

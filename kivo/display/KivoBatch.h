@@ -10,9 +10,8 @@
 // streaming vertex buffer; the batch program computes exactly what the
 // textured multiply-add program does (m = texel x mult; m + add x m.a),
 // which equals the plain, multiply and add programs for their colour
-// vectors. A driver that pays for every draw call and every constant update
-// (software rasterisers most of all) then pays once per run instead of once
-// per image.
+// vectors (a run that adds nothing computes texel x mult alone). A driver that pays for every draw call and every
+// constant update (software rasterisers most of all) then pays once per run instead of once per image.
 //
 // Anything that draws directly on the stage's context must call flush()
 // first, so that queued quads land below it.
@@ -39,6 +38,7 @@ class KivoStage;
 class KivoBatch {
 public:
     static constexpr int MAX_QUADS = 4096;
+    static constexpr int DRAW_QUADS = 170;        // per draw call: 1,020 indices
     static constexpr int FLOATS_PER_VERTEX = 13;  // x, y, u, v, mult rgba, add rgba, page
     static constexpr int PAGE_SLOTS = 4;
     // Off: images draw one call each from their page's buffers.
@@ -89,11 +89,12 @@ private:
     State state_;
     std::array<runtime::GpuTexture*, PAGE_SLOTS> pages_{};
     int pageCount_ = 0;
-    std::shared_ptr<runtime::GpuProgram> program_;  // one page
-    // pagesPrograms_[n - 2] samples n pages, chosen per vertex. A run gets
-    // the one for its own count: a software rasteriser runs every branch of
-    // the choice for every fragment, so each page more costs a sample more.
-    std::array<std::shared_ptr<runtime::GpuProgram>, PAGE_SLOTS - 1> pagesPrograms_;
+    bool runAdds_ = false;  // some quad of the run adds a colour
+    // programs_[adds][n - 1] samples n pages, chosen per vertex when n > 1,
+    // and adds the add colour when `adds`. A run gets the one for its own
+    // count: a software rasteriser runs every branch of the choice for every
+    // fragment, so each page more costs a sample more.
+    std::array<std::array<std::shared_ptr<runtime::GpuProgram>, PAGE_SLOTS>, 2> programs_;
     std::shared_ptr<runtime::GpuVertexBuffer> vertexBuffer_;
     std::shared_ptr<runtime::GpuIndexBuffer> indexBuffer_;
     std::shared_ptr<runtime::GpuTexture> white_;

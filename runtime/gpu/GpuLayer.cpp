@@ -167,7 +167,11 @@ void GpuLayer::deliverPending() {
 
 bool GpuLayer::mayDrawToWindow(const GpuContext& context) const {
     NativeApp& app = NativeApp::get();
-    if (&context != context_.get() || !visible_ || x_ != 0 || y_ != 0 || context.samples() != 0) return false;
+    // The window has no depth or stencil buffer (runtime/NativeAppWindow.cpp).
+    if (&context != context_.get() || !visible_ || x_ != 0 || y_ != 0 || context.samples() != 0 ||
+        context.hasDepthAndStencil()) {
+        return false;
+    }
     if (context.backBufferWidth() != app.stageWidth() || context.backBufferHeight() != app.stageHeight()) return false;
     int surfaceWidth = 0, surfaceHeight = 0;
     if (!GpuWindow::surfaceSize(surfaceWidth, surfaceHeight) || surfaceWidth != app.stageWidth() ||

@@ -51,8 +51,8 @@ public:
     void contextDisposed(GpuContext* context);
     // True when `context` (this layer's) may draw this frame straight into
     // the window: the layer is visible at the window's corner, the context
-    // covers the window exactly without multisampling, and no other visible
-    // layer holds a context.
+    // covers the window exactly without multisampling, depth or stencil,
+    // and no other visible layer holds a context.
     bool mayDrawToWindow(const GpuContext& context) const;
 
 private:

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "runtime/Error.h"
 #include "runtime/gpu/GlContextState.h"
@@ -12,7 +13,28 @@
 
 namespace runtime {
 
+#ifndef GL_BGRA_EXT
+#define GL_BGRA_EXT 0x80E1
+#endif
+
 namespace {
+
+// Whether the driver keeps B, G, R, A textures as they are
+// (EXT_texture_format_BGRA8888); asked once, on the thread that issues GL.
+// Such textures are sampled without a swizzle, which a software rasteriser
+// needs for its fast path for textured rectangles.
+bool nativeBgra() {
+    static const bool has = [] {
+        GLint count = 0;
+        glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+        for (GLint i = 0; i < count; ++i) {
+            const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+            if (name && std::strcmp(name, "GL_EXT_texture_format_BGRA8888") == 0) return true;
+        }
+        return false;
+    }();
+    return has;
+}
 
 struct Make {
     uint32_t* name;
@@ -21,7 +43,7 @@ struct Make {
 void make(const Make& m) {
     glGenTextures(1, m.name);
     glBindTexture(GL_TEXTURE_2D, *m.name);
-    if (m.bgra) {
+    if (m.bgra && !nativeBgra()) {
         // Pixels are stored as uploaded (B, G, R, A bytes in the R, G, B, A
         // channels); the swizzle lets shaders read them as RGBA.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_BLUE);
@@ -49,7 +71,12 @@ void upload(const Upload& u, const uint8_t* data, size_t size) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         // Rows arrive top first; texture coordinate v = 0 is the top row.
-        glTexImage2D(GL_TEXTURE_2D, u.level, GL_RGBA8, u.width, u.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+        if (nativeBgra()) {
+            glTexImage2D(GL_TEXTURE_2D, u.level, GL_BGRA_EXT, u.width, u.height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
+                         data);
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, u.level, GL_RGBA8, u.width, u.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+        }
     }
     if (u.maxLevel >= 0) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, u.maxLevel);
     glBindTexture(GL_TEXTURE_2D, 0);

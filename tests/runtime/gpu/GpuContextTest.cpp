@@ -318,7 +318,8 @@ TEST(GpuLayer, ShowsTheLastPresentedPicture) {
 }
 
 // A context that presents every frame draws straight into the window only
-// while it is alone, covers the window and is not multisampled; the picture
+// while it is alone, covers the window and is neither multisampled nor
+// asks for depth and stencil (the window has none); the picture
 // is the same either way, and a frame it draws without presenting shows
 // nothing of it.
 TEST(GpuLayer, DrawsStraightIntoTheWindowOnlyWhenAlone) {
@@ -330,16 +331,18 @@ TEST(GpuLayer, DrawsStraightIntoTheWindowOnlyWhenAlone) {
         int width, antiAlias;
         double x;
         bool secondLayer, present;
+        bool depthAndStencil = false;
         bool toWindow;
         uint32_t shown;  // at (40, 40)
     } cases[] = {
-        {"alone, full window", 64, 0, 0, false, true, true, 0xFFFF0000},
-        {"drawn, not presented", 64, 0, 0, false, false, true, 0xFF000000},
-        {"smaller than the window", 32, 0, 0, false, true, false, 0xFF000000},
-        {"placed off the corner", 64, 0, 8, false, true, false, 0xFFFF0000},
-        {"multisampled", 64, 4, 0, false, true, false, 0xFFFF0000},
-        {"another layer holds a context", 64, 0, 0, true, true, false, 0xFFFF0000},
-        {"alone again", 64, 0, 0, false, true, true, 0xFFFF0000},
+        {"alone, full window", 64, 0, 0, false, true, false, true, 0xFFFF0000},
+        {"drawn, not presented", 64, 0, 0, false, false, false, true, 0xFF000000},
+        {"smaller than the window", 32, 0, 0, false, true, false, false, 0xFF000000},
+        {"placed off the corner", 64, 0, 8, false, true, false, false, 0xFFFF0000},
+        {"multisampled", 64, 4, 0, false, true, false, false, 0xFFFF0000},
+        {"with depth and stencil", 64, 0, 0, false, true, true, false, 0xFFFF0000},
+        {"another layer holds a context", 64, 0, 0, true, true, false, false, 0xFFFF0000},
+        {"alone again", 64, 0, 0, false, true, false, true, 0xFFFF0000},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -350,7 +353,7 @@ TEST(GpuLayer, DrawsStraightIntoTheWindowOnlyWhenAlone) {
             second->present();
         }
         GpuLayer::layer(0).setPosition(k.x, 0);
-        c->configureBackBuffer(k.width, k.width, k.antiAlias, false);
+        c->configureBackBuffer(k.width, k.width, k.antiAlias, k.depthAndStencil);
         EXPECT_EQ(c->drawsToWindow(), k.toWindow);
         c->clear(1, 0, 0, 1);
         EXPECT_EQ(pixelAt(*c, 4, 4), 0xFFFF0000u);  // the back buffer reads back either way
