@@ -178,6 +178,48 @@ TEST_P(KivoImagePaths, TexturesAddedAfterBindingDrawOnlyAfterTheRebuild) {
     EXPECT_EQ(pixel(4, 4), 0xFFFF0000u);
 }
 
+// Tinted, translucent images at whole and half pixels draw the same colours
+// batched (where a software rasteriser takes its fast path for plain
+// textured rectangles) as drawn one call each through the image programs.
+TEST_F(KivoImageTest, BatchedTintedImagesDrawTheColoursOfSingleDraws) {
+    auto picture = std::make_shared<runtime::BitmapData>(8, 8, true, 0);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const uint32_t a = 0x80 + 0x10 * static_cast<uint32_t>(y);
+            picture->setPixel32(x, y, a << 24 | (0x20u * static_cast<uint32_t>(x)) << 16 | 0x4000 | 0xC0);
+        }
+    }
+    auto page = std::make_shared<KivoTexturePage>(picture, Rectangle{0, 0, 8, 8}, true, 1);
+    auto texture = page->add("t", 0, 0, 8, 8);
+    for (int i = 0; i < 16; ++i) {
+        auto image = std::make_shared<KivoImage>(texture, true);
+        image->setX(4 + (i % 4) * 14 + (i % 2) * 0.5);
+        image->setY(4 + (i / 4) * 14 + (i / 8) * 0.5);
+        image->setTint(i % 3 == 0 ? 0xFFFFFF : 0x80FF40);
+        image->alpha = i % 2 ? 0.6 : 1;
+        stage->addChild(image);
+    }
+    settle();
+    frame();
+    const auto batched = stage->screenCapture();
+    KivoBatch::Enabled = false;
+    frame();
+    const auto single = stage->screenCapture();
+    KivoBatch::Enabled = true;
+    int worst = 0, painted = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const uint32_t a = batched->getPixel32(x, y), b = single->getPixel32(x, y);
+            painted += b != BG;
+            for (int shift : {0, 8, 16}) {
+                worst = std::max(worst, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+            }
+        }
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(painted, 16 * 50);
+}
+
 // An image's clear margins are left out of its quad, and the picture stays
 // the same to the pixel: smoothed, turned, scaled, translucent, and beside
 // a lit neighbour on its page, whose side of the quad must stay whole.
