@@ -14,7 +14,7 @@
 namespace kivo {
 
 bool KivoBatch::Enabled = true;
-int KivoBatch::MaxPages = KivoBatch::PAGE_SLOTS;
+int KivoBatch::MaxPages = KivoBatch::AUTOMATIC;
 
 namespace {
 // The batch programs, for 1 to PAGE_SLOTS pages and with or without an add
@@ -101,9 +101,17 @@ int KivoBatch::pageSlot(runtime::GpuTexture* texture) {
     for (int i = 0; i < pageCount_; ++i) {
         if (pages_[static_cast<size_t>(i)] == texture) return i;
     }
-    if (pageCount_ >= std::clamp(MaxPages, 1, PAGE_SLOTS)) return -1;
+    if (pageCount_ >= pageLimit()) return -1;
     pages_[static_cast<size_t>(pageCount_)] = texture;
     return pageCount_++;
+}
+
+int KivoBatch::pageLimit() {
+    if (MaxPages != AUTOMATIC) return std::clamp(MaxPages, 1, PAGE_SLOTS);
+    if (automaticPages_ == 0 && stage_.Context && !stage_.Context->disposed()) {
+        automaticPages_ = stage_.Context->softwareRasteriser() ? 1 : PAGE_SLOTS;
+    }
+    return automaticPages_ == 0 ? PAGE_SLOTS : automaticPages_;
 }
 
 void KivoBatch::addQuad(const State& state, const Affine2D& matrix, const float corners[4], const float uv[4],

@@ -43,7 +43,11 @@ public:
     static constexpr int PAGE_SLOTS = 4;
     // Off: images draw one call each from their page's buffers.
     static bool Enabled;
-    // Pages bound at once, 1 to PAGE_SLOTS (1: a new page ends the run).
+    // Pages bound at once, 1 to PAGE_SLOTS (1: a new page ends the run), or
+    // AUTOMATIC: one on a software rasteriser, where each page a program
+    // may choose costs a sample in every fragment and draws cost little,
+    // PAGE_SLOTS on a GPU, where the draw count is what costs.
+    static constexpr int AUTOMATIC = 0;
     static int MaxPages;
 
     explicit KivoBatch(KivoStage& stage);
@@ -80,6 +84,8 @@ private:
     bool ensureResources();
     // The slot of `texture` in this run, adding it when there is room; -1 when full.
     int pageSlot(runtime::GpuTexture* texture);
+    // MaxPages, with AUTOMATIC decided for the stage's driver.
+    int pageLimit();
 
     KivoStage& stage_;
     std::vector<float> vertices_;
@@ -89,7 +95,8 @@ private:
     State state_;
     std::array<runtime::GpuTexture*, PAGE_SLOTS> pages_{};
     int pageCount_ = 0;
-    bool runAdds_ = false;  // some quad of the run adds a colour
+    int automaticPages_ = 0;  // AUTOMATIC's choice, once the driver is known
+    bool runAdds_ = false;    // some quad of the run adds a colour
     // programs_[adds][n - 1] samples n pages, chosen per vertex when n > 1,
     // and adds the add colour when `adds`. A run gets the one for its own
     // count: a software rasteriser runs every branch of the choice for every

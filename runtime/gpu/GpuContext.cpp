@@ -80,6 +80,13 @@ std::string GpuContext::driverInfo() const {
     return q.text;
 }
 
+bool GpuContext::isSoftwareRasteriser(const std::string& driverInfo) {
+    for (const char* name : {"llvmpipe", "softpipe", "SwiftShader"}) {
+        if (driverInfo.find(name) != std::string::npos) return true;
+    }
+    return false;
+}
+
 void GpuContext::dispose() {
     if (disposed_) return;
     disposed_ = true;

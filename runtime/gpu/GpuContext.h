@@ -50,6 +50,10 @@ public:
     bool disposed() const { return disposed_; }
     // "OpenGL ES 3.2 Mesa ... (llvmpipe ...)" or similar.
     std::string driverInfo() const;
+    // Whether the driver rasterises on the CPU (Mesa's llvmpipe or softpipe,
+    // SwiftShader): draw calls are cheap there, every fragment is not.
+    bool softwareRasteriser() const { return isSoftwareRasteriser(driverInfo()); }
+    static bool isSoftwareRasteriser(const std::string& driverInfo);
     // Frees every resource of this context. The layer that made it then
     // reports a new context on a later frame.
     void dispose();

@@ -286,5 +286,16 @@ TEST_F(KivoDraw, ImagesOnAlternatingPagesShareARun) {
         }
         for (auto& image : images) stage->removeChild(image.get());
     }
-    KivoBatch::MaxPages = KivoBatch::PAGE_SLOTS;
+    // Left to the batch, the limit follows the driver.
+    KivoBatch::MaxPages = KivoBatch::AUTOMATIC;
+    std::vector<KivoImagePtr> images;
+    for (int i = 0; i < 6; ++i) {
+        images.push_back(std::make_shared<KivoImage>(pages[static_cast<size_t>(i % 2)].second));
+        stage->addChild(images.back());
+    }
+    stage->draw();
+    const int before = stage->Batch->drawCalls();
+    stage->draw();
+    EXPECT_EQ(stage->Batch->drawCalls() - before, stage->Context->softwareRasteriser() ? 6 : 1);
+    for (auto& image : images) stage->removeChild(image.get());
 }

@@ -366,3 +366,11 @@ TEST(GpuLayer, DrawsStraightIntoTheWindowOnlyWhenAlone) {
     GpuLayer::layer(0).setPosition(0, 0);
     c->setPresentsEveryFrame(false);
 }
+
+TEST(GpuContext, TellsSoftwareRasterisersByTheirDriverNames) {
+    EXPECT_TRUE(GpuContext::isSoftwareRasteriser("OpenGL ES 3.2 Mesa 22.3.6 (llvmpipe (LLVM 15.0.6, 256 bits))"));
+    EXPECT_TRUE(GpuContext::isSoftwareRasteriser("OpenGL ES 3.1 Mesa 22.3.6 (softpipe)"));
+    EXPECT_TRUE(GpuContext::isSoftwareRasteriser("OpenGL ES 3.0 SwiftShader 4.1.0.7 (Google SwiftShader)"));
+    EXPECT_FALSE(GpuContext::isSoftwareRasteriser("OpenGL ES 3.2 Mesa 22.3.6 (AMD Radeon RX 580 (polaris10))"));
+    EXPECT_FALSE(GpuContext::isSoftwareRasteriser("OpenGL ES 3.2 (Mali-G52)"));
+}
