@@ -116,6 +116,8 @@ int KivoBatch::pageLimit() {
 
 void KivoBatch::addQuad(const State& state, const Affine2D& matrix, const float corners[4], const float uv[4],
                         const float mult[4], const float add[4]) {
+    float x[4], y[4], u[4], v[4];
+    if (!place(matrix, corners, uv, x, y, u, v)) return;
     if (queued_ > 0 && (!state.sharesRunWith(state_) || queued_ == MAX_QUADS)) flush();
     int page = pageSlot(state.texture);
     if (page < 0) {
@@ -128,16 +130,11 @@ void KivoBatch::addQuad(const State& state, const Affine2D& matrix, const float 
     state_ = state;
     runAdds_ = runAdds_ || add[0] != 0 || add[1] != 0 || add[2] != 0 || add[3] != 0;
     float* out = vertices_.data() + static_cast<size_t>(queued_) * 4 * FLOATS_PER_VERTEX;
-    // Corners in drawing order: top-left, top-right, bottom-right, bottom-left.
-    const float xs[4] = {corners[0], corners[2], corners[2], corners[0]};
-    const float ys[4] = {corners[1], corners[1], corners[3], corners[3]};
-    const float us[4] = {uv[0], uv[2], uv[2], uv[0]};
-    const float vs[4] = {uv[1], uv[1], uv[3], uv[3]};
     for (int i = 0; i < 4; ++i) {
-        out[0] = matrix.mapX(xs[i], ys[i]);
-        out[1] = matrix.mapY(xs[i], ys[i]);
-        out[2] = us[i];
-        out[3] = vs[i];
+        out[0] = x[i];
+        out[1] = y[i];
+        out[2] = u[i];
+        out[3] = v[i];
         for (int k = 0; k < 4; ++k) {
             out[4 + k] = mult[k];
             out[8 + k] = add[k];
@@ -146,6 +143,63 @@ void KivoBatch::addQuad(const State& state, const Affine2D& matrix, const float 
         out += FLOATS_PER_VERTEX;
     }
     ++queued_;
+}
+
+namespace {
+// Narrows the span [lo, hi] of object coordinates, which `scale * c +
+// offset` maps into window coordinates (-1 to 1 inside), to its part
+// inside the window, and its texture coordinates with it; false when no
+// part is inside.
+bool clipSpan(float scale, float offset, float& lo, float& hi, float& tLo, float& tHi) {
+    if (!(lo < hi)) return true;
+    if (scale == 0) return offset >= -1 && offset <= 1;
+    const float a = (-1 - offset) / scale, b = (1 - offset) / scale;
+    const float inLo = std::min(a, b), inHi = std::max(a, b);
+    if (!(hi > inLo && lo < inHi)) return false;
+    const float from = lo, span = hi - lo, t0 = tLo, dt = tHi - tLo;
+    if (lo < inLo) {
+        tLo = t0 + (inLo - from) / span * dt;
+        lo = inLo;
+    }
+    if (hi > inHi) {
+        tHi = t0 + (inHi - from) / span * dt;
+        hi = inHi;
+    }
+    return true;
+}
+
+bool allOutside(const float values[4]) {
+    return std::all_of(values, values + 4, [](float w) { return w > 1; }) ||
+           std::all_of(values, values + 4, [](float w) { return w < -1; });
+}
+}  // namespace
+
+// A quad that reaches outside the window sends its whole draw through the
+// driver's clipping stage, off a software rasteriser's fast path: an
+// axis-aligned one is cut to the window here, and one wholly outside is
+// left out.
+bool KivoBatch::place(const Affine2D& matrix, const float corners[4], const float uv[4], float x[4], float y[4],
+                      float u[4], float v[4]) {
+    float c[4] = {corners[0], corners[1], corners[2], corners[3]};
+    float t[4] = {uv[0], uv[1], uv[2], uv[3]};
+    const bool axisAligned = matrix.b == 0 && matrix.c == 0;
+    if (axisAligned && (!clipSpan(matrix.a, matrix.tx, c[0], c[2], t[0], t[2]) ||
+                        !clipSpan(matrix.d, matrix.ty, c[1], c[3], t[1], t[3]))) {
+        return false;
+    }
+    // Corners in drawing order: top-left, top-right, bottom-right, bottom-left.
+    const int xi[4] = {0, 2, 2, 0}, yi[4] = {1, 1, 3, 3};
+    for (int i = 0; i < 4; ++i) {
+        x[i] = matrix.mapX(c[xi[i]], c[yi[i]]);
+        y[i] = matrix.mapY(c[xi[i]], c[yi[i]]);
+        if (axisAligned) {  // rounding may leave a cut corner a hair outside
+            x[i] = std::clamp(x[i], -1.0f, 1.0f);
+            y[i] = std::clamp(y[i], -1.0f, 1.0f);
+        }
+        u[i] = t[xi[i]];
+        v[i] = t[yi[i]];
+    }
+    return !allOutside(x) && !allOutside(y);
 }
 
 void KivoBatch::flush() {

@@ -82,6 +82,10 @@ public:
 
 private:
     bool ensureResources();
+    // The quad's corners in window coordinates (-1 to 1) and their texture
+    // coordinates, in drawing order; false when nothing of it can show.
+    static bool place(const Affine2D& matrix, const float corners[4], const float uv[4], float x[4], float y[4],
+                      float u[4], float v[4]);
     // The slot of `texture` in this run, adding it when there is room; -1 when full.
     int pageSlot(runtime::GpuTexture* texture);
     // MaxPages, with AUTOMATIC decided for the stage's driver.

@@ -220,6 +220,61 @@ TEST_F(KivoImageTest, BatchedTintedImagesDrawTheColoursOfSingleDraws) {
     EXPECT_GT(painted, 16 * 50);
 }
 
+// An axis-aligned image that reaches out of the window is cut to it and
+// shows the same pixels as 32 pixels further in, mirrored or not; an image
+// wholly outside costs no draw.
+TEST_F(KivoImageTest, ImagesReachingOutOfTheWindowAreCutToIt) {
+    auto picture = std::make_shared<runtime::BitmapData>(16, 16, false, 0);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            picture->setPixel32(x, y, 0xFF000000u | uint32_t(x * 16) << 16 | uint32_t(y * 16) << 8 | 0x60);
+        }
+    }
+    auto page = std::make_shared<KivoTexturePage>(picture, Rectangle{0, 0, 16, 16}, true, 1);
+    auto texture = page->add("t", 0, 0, 16, 16);
+    auto image = std::make_shared<KivoImage>(texture, true);
+    image->setScaleY(2);
+    stage->addChild(image);
+    settle();
+    struct Case {
+        const char* what;
+        double x, y, scaleX;
+    } cases[] = {{"past the left and top edges", -6.5, -5.5, 2}, {"mirrored, past the left edge", 20.5, 4.25, -2}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        image->setScaleX(k.scaleX);
+        image->setX(k.x);
+        image->setY(k.y);
+        frame();
+        const auto cut = stage->screenCapture();
+        image->setX(k.x + 32);
+        image->setY(k.y + 32);
+        frame();
+        const auto inside = stage->screenCapture();
+        int worst = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const uint32_t a = cut->getPixel32(x, y), b = inside->getPixel32(x + 32, y + 32);
+                for (int shift : {0, 8, 16}) {
+                    worst = std::max(worst, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+                }
+            }
+        }
+        EXPECT_LE(worst, 2);
+        EXPECT_NE(cut->getPixel32(1, 20), BG);
+    }
+    const auto drawsOfAFrame = [&] {
+        frame();
+        const int before = stage->Batch->drawCalls();
+        frame();
+        return stage->Batch->drawCalls() - before;
+    };
+    image->setX(10);
+    const int withTheImage = drawsOfAFrame();
+    image->setX(120);  // mirrored: from 88 to 120
+    EXPECT_EQ(drawsOfAFrame(), withTheImage - 1);
+}
+
 // An image's clear margins are left out of its quad, and the picture stays
 // the same to the pixel: smoothed, turned, scaled, translucent, and beside
 // a lit neighbour on its page, whose side of the quad must stay whole.
