@@ -2,15 +2,16 @@
 // read back from the framebuffer. The tests draw and read with GL
 // themselves, so GL stays on the main thread (no render thread).
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
-#include <epoxy/gl.h>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "runtime/NativeApp.h"
 #include "runtime/display/Shape.h"
 #include "runtime/display/Sprite.h"
-
-#include <functional>
 #include "runtime/display/Stage.h"
 
 using namespace runtime;
@@ -93,13 +94,16 @@ TEST(DisplayOverlay, DrawnOverTheGpuLayersWithPremultipliedBlending) {
     app.stage().addChild(opaque);
     app.stage().addChild(half);
 
-    // Frame-end hooks run after every render pass, before the frame is presented.
-    std::vector<uint8_t> px(4 * 3);
-    app.addFrameEndHook([&] {
+    // Frame-end hooks run after every render pass, before the frame is
+    // presented. The hook stays registered after the test: it holds what it
+    // writes to.
+    const auto read = std::make_shared<std::vector<uint8_t>>(4 * 3);
+    std::vector<uint8_t>& px = *read;
+    app.addFrameEndHook([read, &app] {
         int h = app.stageHeight();
         for (int i = 0; i < 3; ++i) {
             int x = i == 0 ? 10 : i == 1 ? 50 : 100;
-            glReadPixels(x, h - 1 - 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &px[4 * i]);
+            glReadPixels(x, h - 1 - 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &(*read)[4 * i]);
         }
     });
     uint64_t before = app.stage().redrawCount();
