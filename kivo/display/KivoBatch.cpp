@@ -46,12 +46,12 @@ std::string fragmentSource(int pages, bool add) {
     if (add) source += "centroid in vec4 add;\n";
     if (pages > 1) source += "flat in int page;\n";
     source += "void main() {\n  vec4 t;\n";
-    if (pages == 1) source += "  t = texture(fs0, uv);\n";
-    for (int i = 0; i < pages && pages > 1; ++i) {
+    // "if (page == 0) ... else if (page == 1) ... else" the last page.
+    for (int i = 0; i < pages; ++i) {
         const std::string n = std::to_string(i);
-        source += std::string(i == 0 ? "  if" : (i + 1 < pages ? "  else if" : "  else"));
-        if (i + 1 < pages) source += " (page == " + n + ")";
-        source += " t = texture(fs" + n + ", uv);\n";
+        if (i + 1 < pages) source += std::string(i == 0 ? "  if" : "  else if") + " (page == " + n + ")";
+        else if (pages > 1) source += "  else";
+        source += "  t = texture(fs" + n + ", uv);\n";
     }
     source += add ? "  vec4 m = t * mult;\n  color = m + add * m.a;\n" : "  color = t * mult;\n";
     return source + "}\n";

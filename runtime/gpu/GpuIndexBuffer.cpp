@@ -3,7 +3,7 @@
 #include <epoxy/gl.h>
 
 #include "runtime/Error.h"
-#include "runtime/gpu/GlContextState.h"
+#include "runtime/gpu/GpuBufferCalls.h"
 #include "runtime/gpu/GpuContext.h"
 #include "runtime/gpu/GpuDevice.h"
 
@@ -30,24 +30,6 @@ void make(const Make& m) {
     glBindVertexArray(static_cast<GLuint>(vertexArray));
 }
 
-struct Upload {
-    uint32_t* name;
-    GLintptr offset;
-};
-void upload(const Upload& u, const uint8_t* data, size_t size) {
-    glBindBuffer(GL_COPY_WRITE_BUFFER, *u.name);
-    countGlUpload();
-    glBufferSubData(GL_COPY_WRITE_BUFFER, u.offset, static_cast<GLsizeiptr>(size), data);
-}
-
-struct Release {
-    uint32_t* name;
-};
-void release(const Release& r) {
-    glDeleteBuffers(1, r.name);
-    delete r.name;
-}
-
 }  // namespace
 
 GpuIndexBuffer::GpuIndexBuffer(GpuContext& context, int numIndices) : GpuResource(context), numIndices_(numIndices) {
@@ -62,10 +44,11 @@ void GpuIndexBuffer::uploadFromVector(const uint16_t* data, int startOffset, int
         throw RangeError("Index upload outside the buffer");
     }
     if (count == 0) return;
-    GpuDevice::record<&upload>(Upload{name(), static_cast<GLintptr>(startOffset) * 2}, data,
-                               static_cast<size_t>(count) * 2);
+    GpuDevice::record<&bufferCalls::upload>(
+        bufferCalls::Upload{name(), GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(startOffset) * 2}, data,
+        static_cast<size_t>(count) * 2);
 }
 
-void GpuIndexBuffer::releaseGl() { GpuDevice::record<&release>(Release{takeName()}); }
+void GpuIndexBuffer::releaseGl() { GpuDevice::record<&bufferCalls::release>(bufferCalls::Release{takeName()}); }
 
 }  // namespace runtime

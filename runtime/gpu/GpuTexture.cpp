@@ -71,12 +71,9 @@ void upload(const Upload& u, const uint8_t* data, size_t size) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         // Rows arrive top first; texture coordinate v = 0 is the top row.
-        if (nativeBgra()) {
-            glTexImage2D(GL_TEXTURE_2D, u.level, GL_BGRA_EXT, u.width, u.height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
-                         data);
-        } else {
-            glTexImage2D(GL_TEXTURE_2D, u.level, GL_RGBA8, u.width, u.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
-        }
+        const bool bgra = nativeBgra();
+        glTexImage2D(GL_TEXTURE_2D, u.level, bgra ? GL_BGRA_EXT : GL_RGBA8, u.width, u.height, 0,
+                     bgra ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, data);
     }
     if (u.maxLevel >= 0) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, u.maxLevel);
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -3,7 +3,7 @@
 #include <epoxy/gl.h>
 
 #include "runtime/Error.h"
-#include "runtime/gpu/GlContextState.h"
+#include "runtime/gpu/GpuBufferCalls.h"
 #include "runtime/gpu/GpuContext.h"
 #include "runtime/gpu/GpuDevice.h"
 
@@ -18,24 +18,6 @@ void make(const Make& m) {
     glGenBuffers(1, m.name);
     glBindBuffer(GL_ARRAY_BUFFER, *m.name);
     glBufferData(GL_ARRAY_BUFFER, m.bytes, nullptr, GL_STATIC_DRAW);
-}
-
-struct Upload {
-    uint32_t* name;
-    GLintptr offset;
-};
-void upload(const Upload& u, const uint8_t* data, size_t size) {
-    glBindBuffer(GL_ARRAY_BUFFER, *u.name);
-    countGlUpload();
-    glBufferSubData(GL_ARRAY_BUFFER, u.offset, static_cast<GLsizeiptr>(size), data);
-}
-
-struct Release {
-    uint32_t* name;
-};
-void release(const Release& r) {
-    glDeleteBuffers(1, r.name);
-    delete r.name;
 }
 
 }  // namespace
@@ -53,10 +35,11 @@ void GpuVertexBuffer::uploadFromVector(const float* data, int startVertex, int n
         throw RangeError("Vertex upload outside the buffer");
     }
     if (numVertices == 0) return;
-    GpuDevice::record<&upload>(Upload{name(), static_cast<GLintptr>(startVertex) * data32PerVertex_ * 4}, data,
-                               static_cast<size_t>(numVertices) * data32PerVertex_ * 4);
+    GpuDevice::record<&bufferCalls::upload>(
+        bufferCalls::Upload{name(), GL_ARRAY_BUFFER, static_cast<GLintptr>(startVertex) * data32PerVertex_ * 4}, data,
+        static_cast<size_t>(numVertices) * data32PerVertex_ * 4);
 }
 
-void GpuVertexBuffer::releaseGl() { GpuDevice::record<&release>(Release{takeName()}); }
+void GpuVertexBuffer::releaseGl() { GpuDevice::record<&bufferCalls::release>(bufferCalls::Release{takeName()}); }
 
 }  // namespace runtime

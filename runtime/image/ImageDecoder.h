@@ -33,6 +33,9 @@ public:
 
     static bool isPNG(const uint8_t* bytes, size_t size);
     static bool isJPEG(const uint8_t* bytes, size_t size);
+    // Raises runtime::Error for a declared size beyond the limits above
+    // ("<format> image too large: ..."); for the decoders of each backend.
+    static void requireDecodableSize(const char* format, uint64_t width, uint64_t height);
 };
 
 }  // namespace runtime

@@ -25,15 +25,6 @@ struct JpegGuard {
     ~JpegGuard() { jpeg_destroy_decompress(&info); }
 };
 
-// Raises for a declared size the decoder will not take memory for.
-void requireDecodableSize(const char* format, uint64_t width, uint64_t height) {
-    if (width <= ImageDecoder::MaxSide && height <= ImageDecoder::MaxSide && width * height <= ImageDecoder::MaxPixels)
-        return;
-    throw Error(std::string(format) + " image too large: " + std::to_string(width) + "x" + std::to_string(height) +
-                " pixels (at most " + std::to_string(ImageDecoder::MaxSide) + " a side and " +
-                std::to_string(ImageDecoder::MaxPixels) + " in all)");
-}
-
 BitmapDataPtr decodePNG(const uint8_t* bytes, size_t size) {
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -46,7 +37,7 @@ BitmapDataPtr decodePNG(const uint8_t* bytes, size_t size) {
     // simplified API premultiplies for the linear "AF" formats only, so
     // read straight alpha and premultiply ourselves.
     image.format = PNG_FORMAT_BGRA;
-    requireDecodableSize("PNG", image.width, image.height);
+    ImageDecoder::requireDecodableSize("PNG", image.width, image.height);
     auto bitmap = std::make_shared<BitmapData>(image.width, image.height, true, 0);
     if (!png_image_finish_read(&image, nullptr, bitmap->pixels(), 0, nullptr)) {
         throw Error(std::string("Corrupt PNG image: ") + image.message);
@@ -120,7 +111,7 @@ BitmapDataPtr decodeJPEG(const uint8_t* bytes, size_t size) {
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_BGRA;
     // Before decompressing: a progressive picture takes its whole size then.
-    requireDecodableSize("JPEG", info.image_width, info.image_height);
+    ImageDecoder::requireDecodableSize("JPEG", info.image_width, info.image_height);
     jpeg_start_decompress(&info);
     error.bitmap = std::make_shared<BitmapData>(info.output_width, info.output_height, false, 0);
     BitmapData& bitmap = *error.bitmap;

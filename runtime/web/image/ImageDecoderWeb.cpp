@@ -11,14 +11,6 @@
 namespace runtime {
 namespace {
 
-void requireDecodableSize(const char* format, uint64_t width, uint64_t height) {
-    if (width <= ImageDecoder::MaxSide && height <= ImageDecoder::MaxSide && width * height <= ImageDecoder::MaxPixels)
-        return;
-    throw Error(std::string(format) + " image too large: " + std::to_string(width) + "x" + std::to_string(height) +
-                " pixels (at most " + std::to_string(ImageDecoder::MaxSide) + " a side and " +
-                std::to_string(ImageDecoder::MaxPixels) + " in all)");
-}
-
 struct StbFree {
     void operator()(stbi_uc* p) const { stbi_image_free(p); }
 };
@@ -31,7 +23,7 @@ BitmapDataPtr decodeWithStb(const char* format, const uint8_t* bytes, size_t siz
     if (!stbi_info_from_memory(bytes, length, &w, &h, &channels)) {
         throw Error(std::string("Corrupt ") + format + " image: " + stbi_failure_reason());
     }
-    requireDecodableSize(format, static_cast<uint64_t>(w), static_cast<uint64_t>(h));
+    ImageDecoder::requireDecodableSize(format, static_cast<uint64_t>(w), static_cast<uint64_t>(h));
     std::unique_ptr<stbi_uc, StbFree> rgba(stbi_load_from_memory(bytes, length, &w, &h, &channels, 4));
     if (!rgba) throw Error(std::string("Corrupt ") + format + " image: " + stbi_failure_reason());
     auto bitmap = std::make_shared<BitmapData>(w, h, transparent, 0);
