@@ -29,6 +29,9 @@
 // The picture is the same for both; the engine leaves the sprite's clear
 // margins out of its quad (they change no pixel), SDL_Renderer draws the
 // whole quad; --whole-quads makes the engine draw it whole too.
+// Where SFML is installed, a third run draws the sprites as one SFML vertex
+// array, one draw a frame; SFML's contexts are GLX ones, so it runs only
+// with an X display (xvfb-run beside --headless).
 // Frame time is wall time from one frame's start to the next. SDL's frames
 // and the engine's without a render thread (--no-render-thread) finish
 // their GPU work (glFinish) so a queued frame is not counted as done; with
@@ -38,6 +41,9 @@
 // threads are not main-thread CPU but are process CPU.
 #include <SDL.h>
 #include <epoxy/gl.h>
+#ifdef GULPO_HAVE_SFML
+#include <SFML/Graphics.hpp>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -219,6 +225,59 @@ private:
     std::string name_;
 };
 
+#ifdef GULPO_HAVE_SFML
+// The same sprites as one SFML vertex array of quads on its own window,
+// one draw a frame, with the picture's premultiplied alpha and smoothing.
+class SfmlBunnies {
+public:
+    // Without an X display SFML ends the process at its first GL object.
+    static bool displayAtHand() {
+        const char* display = std::getenv("DISPLAY");
+        return display && *display;
+    }
+    bool open(int width, int height, const runtime::BitmapData& picture) {
+        window_.create(sf::VideoMode(static_cast<unsigned>(width), static_cast<unsigned>(height)), "bunnymark sfml",
+                       sf::Style::None);
+        if (!window_.isOpen() || !texture_.create(Swarm::kSize, Swarm::kSize)) return false;
+        window_.setVerticalSyncEnabled(false);
+        std::vector<uint8_t> rgba(static_cast<size_t>(Swarm::kSize) * Swarm::kSize * 4);
+        for (size_t i = 0; i < rgba.size() / 4; ++i) {
+            const uint32_t argb = picture.pixels()[i];
+            const uint8_t bytes[4] = {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)};
+            std::copy(bytes, bytes + 4, rgba.begin() + static_cast<long>(i * 4));
+        }
+        texture_.update(rgba.data());
+        texture_.setSmooth(true);
+        states_.texture = &texture_;
+        states_.blendMode = sf::BlendMode(sf::BlendMode::One, sf::BlendMode::OneMinusSrcAlpha);
+        return true;
+    }
+    void frame(const Swarm& swarm) {
+        const auto& motions = swarm.motions();
+        vertices_.resize(motions.size() * 4);
+        const float s = Swarm::kSize;
+        for (size_t i = 0; i < motions.size(); ++i) {
+            const float x = motions[i].x, y = motions[i].y;
+            vertices_[i * 4 + 0] = sf::Vertex({x, y}, {0, 0});
+            vertices_[i * 4 + 1] = sf::Vertex({x + s, y}, {s, 0});
+            vertices_[i * 4 + 2] = sf::Vertex({x + s, y + s}, {s, s});
+            vertices_[i * 4 + 3] = sf::Vertex({x, y + s}, {0, s});
+        }
+        window_.clear(sf::Color(0x30, 0x60, 0x90));
+        window_.draw(vertices_, states_);
+        window_.display();
+        glFinish();
+    }
+    std::string name() const { return "one vertex array, linear sampling"; }
+
+private:
+    sf::RenderWindow window_;
+    sf::Texture texture_;
+    sf::VertexArray vertices_{sf::Quads};
+    sf::RenderStates states_;
+};
+#endif
+
 double nowMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -389,42 +448,75 @@ private:
         if (!engineOnly_) {
             runSdlRenderer("opengles2", true);
             runSdlRenderer("opengles2", false);
+            runSfml();
         }
         exit(0);
     }
 
     // The same schedule through SDL_Renderer: its own loop, its own window.
     void runSdlRenderer(const char* driver, bool linear) {
-        SDL_Window* savedWindow = SDL_GL_GetCurrentWindow();
-        SDL_GLContext savedContext = SDL_GL_GetCurrentContext();
-        {
+        runPeer([&] {
             SdlRendererBunnies sdl;
             runtime::NativeApp& app = runtime::NativeApp::get();
             if (!sdl.open(app.stageWidth(), app.stageHeight(), *picture_, driver, linear)) {
                 std::printf("SDL_Renderer (%s): not available (%s)\n", driver, SDL_GetError());
-            } else {
-                Swarm swarm(app.stageWidth(), app.stageHeight());
-                Schedule schedule(maxSprites_);
-                swarm.add(100);
-                for (long next = 0; next >= 0;) {
-                    Window window;
-                    const int warmUp = schedule.warmUpFrames();
-                    for (int f = 0; f < warmUp + schedule.windowFrames(); ++f) {
-                        const double start = nowMs(), cpu = benchsupport::threadCpuNs(), process = processCpuNs();
-                        swarm.step();
-                        sdl.frame(swarm);
-                        if (f < warmUp) continue;
-                        window.add(nowMs() - start, (benchsupport::threadCpuNs() - cpu) / 1e6,
-                                   (processCpuNs() - process) / 1e6);
-                    }
-                    next = schedule.next(swarm.size(), window.mean(static_cast<int>(swarm.size())), maxSprites_);
-                    if (next >= 0) swarm.resize(static_cast<size_t>(next));
-                }
-                report("SDL_Renderer (" + sdl.name() + ")", schedule.figures());
+                return;
             }
+            measure(sdl, "SDL_Renderer (" + sdl.name() + ")");
+        });
+    }
+
+    void runSfml() {
+#ifdef GULPO_HAVE_SFML
+        if (!SfmlBunnies::displayAtHand()) {
+            std::printf("SFML: not run (it needs an X display: run under xvfb-run)\n");
+            return;
         }
+        runPeer([&] {
+            SfmlBunnies sfml;
+            runtime::NativeApp& app = runtime::NativeApp::get();
+            if (!sfml.open(app.stageWidth(), app.stageHeight(), *picture_)) {
+                std::printf("SFML: not available\n");
+                return;
+            }
+            measure(sfml, "SFML (" + sfml.name() + ")");
+        });
+#else
+        std::printf("SFML: not run (not installed when this was built)\n");
+#endif
+    }
+
+    // Runs a peer on its own GL context and gives the engine its own back.
+    template <class Run>
+    void runPeer(const Run& run) {
+        SDL_Window* savedWindow = SDL_GL_GetCurrentWindow();
+        SDL_GLContext savedContext = SDL_GL_GetCurrentContext();
+        run();
         SDL_GL_MakeCurrent(savedWindow, savedContext);
         runtime::GpuContext::invalidateStateCache();
+    }
+
+    template <class Peer>
+    void measure(Peer& peer, const std::string& name) {
+        runtime::NativeApp& app = runtime::NativeApp::get();
+        Swarm swarm(app.stageWidth(), app.stageHeight());
+        Schedule schedule(maxSprites_);
+        swarm.add(100);
+        for (long next = 0; next >= 0;) {
+            Window window;
+            const int warmUp = schedule.warmUpFrames();
+            for (int f = 0; f < warmUp + schedule.windowFrames(); ++f) {
+                const double start = nowMs(), cpu = benchsupport::threadCpuNs(), process = processCpuNs();
+                swarm.step();
+                peer.frame(swarm);
+                if (f < warmUp) continue;
+                window.add(nowMs() - start, (benchsupport::threadCpuNs() - cpu) / 1e6,
+                           (processCpuNs() - process) / 1e6);
+            }
+            next = schedule.next(swarm.size(), window.mean(static_cast<int>(swarm.size())), maxSprites_);
+            if (next >= 0) swarm.resize(static_cast<size_t>(next));
+        }
+        report(name, schedule.figures());
     }
 
     std::shared_ptr<kivo::KivoStage> stage_;

@@ -10,7 +10,7 @@ PACKAGES=(
     libpng-dev libjpeg62-turbo-dev zlib1g-dev libdeflate-dev
     libmpg123-dev libmp3lame-dev
     nlohmann-json3-dev libpugixml-dev libzip-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libsfml-dev
     flite sox libsox-fmt-mp3 fonts-comic-neue fonts-dejavu-core fonts-liberation2
     pocketsphinx pocketsphinx-en-us
     dpkg-dev fakeroot desktop-file-utils appstream lintian
